@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane_app {
+
+// Command line of the desktop executable.
+struct Options {
+    bool help = false;
+    bool headless = false;
+    std::optional<int64_t> frames;
+    std::optional<double> seconds;
+    std::optional<uint32_t> seed;
+    std::string dataDir;        // empty: the default data folder
+    std::string logLevel = "warning";
+    std::string deviceProfile;  // low | high | FILE
+};
+
+// Parses argv; on a bad command line returns nullopt and sets `error` to one line.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+std::string HelpText();
+
+}  // namespace korvane_app

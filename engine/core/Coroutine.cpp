@@ -1,0 +1,242 @@
+#include "engine/core/Coroutine.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+namespace {
+CoroutineScheduler* g_scheduler = nullptr;
+uint64_t g_passSerial = 0;
+
+// Waits record the pass serial and frame at which they began.
+void Suspend(WaitSpec spec) {
+    CoroutineScheduler* sch = CoroutineScheduler::Current();
+    if (!sch || !sch->Running()) return;
+    spec.frame = Time::FrameCount();
+    sch->Running()->wait = std::move(spec);
+}
+}  // namespace
+
+void Routine::promise_type::unhandled_exception() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Exception(e);
+    } catch (...) {
+        Log::Error("sequence ended by an unknown exception");
+    }
+}
+
+CoroutineState::~CoroutineState() {
+    if (handle) handle.destroy();
+    detail::Release(owner);
+}
+
+void Coroutine::await_suspend(std::coroutine_handle<>) const noexcept {
+    // The scheduler registers the waiter once the current step has returned.
+    WaitSpec w{WaitKind::Sequence};
+    w.other = state_;
+    Suspend(std::move(w));
+}
+
+void NextFrame::await_suspend(std::coroutine_handle<>) const noexcept { Suspend({WaitKind::NextFrame}); }
+
+void WaitForSeconds::await_suspend(std::coroutine_handle<>) const noexcept {
+    WaitSpec w{WaitKind::Seconds};
+    w.until = Time::CurrentTimeAsDouble() + seconds;
+    Suspend(std::move(w));
+}
+
+void WaitForSecondsRealtime::await_suspend(std::coroutine_handle<>) const noexcept {
+    WaitSpec w{WaitKind::Realtime};
+    w.until = Time::RealtimeSinceStartupAsDouble() + seconds;
+    Suspend(std::move(w));
+}
+
+void WaitForFixedUpdate::await_suspend(std::coroutine_handle<>) const noexcept {
+    WaitSpec w{WaitKind::FixedUpdate};
+    w.until = static_cast<double>(g_passSerial);
+    Suspend(std::move(w));
+}
+
+void WaitForEndOfFrame::await_suspend(std::coroutine_handle<>) const noexcept {
+    WaitSpec w{WaitKind::EndOfFrame};
+    w.until = static_cast<double>(g_passSerial);
+    Suspend(std::move(w));
+}
+
+void WaitUntil::await_suspend(std::coroutine_handle<>) const noexcept {
+    WaitSpec w{WaitKind::Condition};
+    w.condition = condition;
+    Suspend(std::move(w));
+}
+
+bool Routine::Awaiter::await_ready() noexcept {
+    CoroutineScheduler* sch = CoroutineScheduler::Current();
+    if (!sch || !sch->Running()) return true;
+    started = sch->Start(sch->Running()->ownerComponent, std::move(child));
+    return !started.IsRunning();
+}
+
+void Routine::Awaiter::await_suspend(std::coroutine_handle<> h) noexcept { started.await_suspend(h); }
+
+CoroutineScheduler::CoroutineScheduler() { g_scheduler = this; }
+CoroutineScheduler::~CoroutineScheduler() {
+    Shutdown();
+    if (g_scheduler == this) g_scheduler = nullptr;
+}
+CoroutineScheduler* CoroutineScheduler::Current() noexcept { return g_scheduler; }
+
+Coroutine CoroutineScheduler::Start(Component* owner, Routine r) {
+    if (!r) return {};
+    if (!owner || !owner->gameObject() || !owner->gameObject()->ActiveInHierarchy()) {
+        Log::Error("Coroutine couldn't be started because the game object '" +
+                   (owner && owner->gameObject() ? owner->gameObject()->name : std::string("?")) +
+                   "' is inactive!");
+        return {};
+    }
+    auto s = std::make_shared<CoroutineState>();
+    s->handle = r.Release();
+    s->handle.promise().state = s;
+    s->owner = owner->HandleBlockOf();
+    detail::Retain(s->owner);
+    s->ownerComponent = owner;
+    active_.push_back(s);
+    Resume(s);
+    return Coroutine(s);
+}
+
+void CoroutineScheduler::Resume(const std::shared_ptr<CoroutineState>& s) {
+    if (s->finished || s->running) return;
+    if (!s->owner || !s->owner->object) {
+        Kill(s);
+        return;
+    }
+    CoroutineState* prev = running_;
+    running_ = s.get();
+    s->running = true;
+    s->wait = WaitSpec{};
+    s->handle.resume();
+    s->running = false;
+    running_ = prev;
+    if (s->finished || s->handle.done()) {
+        Finish(s);
+        return;
+    }
+    if (s->wait.kind == WaitKind::Sequence && s->wait.other) {
+        s->wait.other->waiters.push_back(s);
+    }
+}
+
+void CoroutineScheduler::Finish(const std::shared_ptr<CoroutineState>& s) {
+    s->finished = true;
+    if (s->handle) {
+        s->handle.destroy();
+        s->handle = {};
+    }
+    s->wait = WaitSpec{};
+    auto waiters = std::move(s->waiters);
+    s->waiters.clear();
+    for (auto& w : waiters) {
+        auto sp = w.lock();
+        if (sp && !sp->finished && sp->wait.kind == WaitKind::Sequence && sp->wait.other == s) Resume(sp);
+    }
+}
+
+void CoroutineScheduler::Kill(const std::shared_ptr<CoroutineState>& s) {
+    if (s->running) {
+        // Destroyed once its current step returns.
+        s->finished = true;
+        return;
+    }
+    Finish(s);
+}
+
+void CoroutineScheduler::Stop(const Coroutine& c) {
+    if (!c.State() || c.State()->finished) return;
+    Kill(c.State());
+}
+
+void CoroutineScheduler::StopAll(const Component* owner) {
+    for (size_t i = 0; i < active_.size(); ++i) {
+        auto s = active_[i];
+        if (!s->finished && s->ownerComponent == owner) Kill(s);
+    }
+    Compact();
+}
+
+void CoroutineScheduler::Pass(WaitKind phase) {
+    const uint64_t serial = ++g_passSerial;
+    ++passDepth_;
+    const int64_t frame = Time::FrameCount();
+    const size_t n = active_.size();
+    for (size_t i = 0; i < n; ++i) {
+        std::shared_ptr<CoroutineState> s = active_[i];
+        if (s->finished || s->running) continue;
+        if (!s->owner || !s->owner->object) {
+            Kill(s);
+            continue;
+        }
+        const WaitSpec& w = s->wait;
+        bool ready = false;
+        switch (phase) {
+            case WaitKind::NextFrame:  // the after-Update pass
+                switch (w.kind) {
+                    case WaitKind::NextFrame: ready = frame > w.frame; break;
+                    case WaitKind::Seconds: ready = frame > w.frame && Time::CurrentTimeAsDouble() >= w.until; break;
+                    case WaitKind::Realtime:
+                        ready = frame > w.frame && Time::RealtimeSinceStartupAsDouble() >= w.until;
+                        break;
+                    case WaitKind::Condition: ready = frame > w.frame && (!w.condition || w.condition()); break;
+                    default: break;
+                }
+                break;
+            case WaitKind::FixedUpdate:
+            case WaitKind::EndOfFrame:
+                ready = w.kind == phase && static_cast<uint64_t>(w.until) < serial;
+                break;
+            default: break;
+        }
+        if (ready) Resume(s);
+    }
+    --passDepth_;
+    Compact();
+}
+
+void CoroutineScheduler::AfterFixedStep() { Pass(WaitKind::FixedUpdate); }
+void CoroutineScheduler::AfterUpdate() { Pass(WaitKind::NextFrame); }
+void CoroutineScheduler::AfterEndOfFrame() { Pass(WaitKind::EndOfFrame); }
+
+void CoroutineScheduler::Compact() {
+    if (passDepth_ != 0) return;
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [](const std::shared_ptr<CoroutineState>& s) { return s->finished; }),
+                  active_.end());
+}
+
+void CoroutineScheduler::Shutdown() {
+    auto all = std::move(active_);
+    active_.clear();
+    for (auto& s : all) {
+        s->finished = true;
+        if (s->handle && !s->running) {
+            s->handle.destroy();
+            s->handle = {};
+        }
+        s->waiters.clear();
+    }
+}
+
+size_t CoroutineScheduler::ActiveCount() const noexcept {
+    size_t n = 0;
+    for (auto& s : active_)
+        if (!s->finished) ++n;
+    return n;
+}
+
+}  // namespace engine

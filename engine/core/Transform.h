@@ -1,0 +1,102 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3.h"
+
+namespace engine {
+
+// Position, rotation and scale of a GameObject, and its place in the hierarchy.
+// Left-handed: x right, y up, z forward. World values are composed from the parents on demand.
+class Transform : public Component {
+public:
+    Transform() = default;
+    ~Transform() override = default;
+
+    // Local pose.
+    const Vector3& LocalPosition() const noexcept { return localPosition_; }
+    void SetLocalPosition(const Vector3& p) noexcept { localPosition_ = p; }
+    const Quaternion& LocalRotation() const noexcept { return localRotation_; }
+    void SetLocalRotation(const Quaternion& q) noexcept { localRotation_ = q; }
+    const Vector3& LocalScale() const noexcept { return localScale_; }
+    void SetLocalScale(const Vector3& s) noexcept { localScale_ = s; }
+    Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+
+    // World pose.
+    Vector3 Position() const;
+    void SetPosition(const Vector3& p);
+    Quaternion Rotation() const;
+    void SetRotation(const Quaternion& q);
+    Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+    void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+        SetPosition(p);
+        SetRotation(q);
+    }
+    // Product of the scales up the chain (exact for unrotated chains).
+    Vector3 LossyScale() const;
+
+    Vector3 Right() const { return Rotation() * Vector3::Right(); }
+    Vector3 Up() const { return Rotation() * Vector3::Up(); }
+    Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+    void SetRight(const Vector3& v) { SetRotation(Quaternion::FromToRotation(Vector3::Right(), v)); }
+    void SetUp(const Vector3& v) { SetRotation(Quaternion::FromToRotation(Vector3::Up(), v)); }
+    void SetForward(const Vector3& v) { SetRotation(Quaternion::LookRotation(v)); }
+
+    // Space conversions.
+    Vector3 TransformPoint(const Vector3& p) const;
+    Vector3 InverseTransformPoint(const Vector3& p) const;
+    Vector3 TransformDirection(const Vector3& d) const { return Rotation() * d; }
+    Vector3 InverseTransformDirection(const Vector3& d) const { return Rotation().Inverse() * d; }
+    Vector3 TransformVector(const Vector3& v) const;
+    Vector3 InverseTransformVector(const Vector3& v) const;
+    Matrix4x4 LocalToWorldMatrix() const;
+    Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
+
+    // Motion helpers.
+    enum class Space { World, Self };
+    void Translate(const Vector3& delta, Space space = Space::Self);
+    void Rotate(const Vector3& eulers, Space space = Space::Self);
+    void RotateAround(const Vector3& point, const Vector3& axis, float angleDeg);
+    void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vector3::Up());
+
+    // Hierarchy.
+    Transform* Parent() const noexcept { return parent_; }
+    // With worldPositionStays the world pose is kept; otherwise the local pose is.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* Root() const noexcept;
+    int ChildCount() const noexcept { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const noexcept;
+    const std::vector<Transform*>& Children() const noexcept { return children_; }
+    // A direct child by name, or a path of names separated by '/'.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* parent) const noexcept;
+    int GetSiblingIndex() const noexcept;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    void DetachChildren();
+    // Path from the root, names joined by '/'.
+    std::string HierarchyPath() const;
+
+    // Copies the pose and hierarchy links of `from` (used when a transform type is replaced).
+    virtual void CopyTransformFrom(const Transform& from);
+
+private:
+    friend class GameObject;
+    friend class Scene;
+
+    Vector3 localPosition_ = Vector3::Zero();
+    Quaternion localRotation_ = Quaternion::Identity();
+    Vector3 localScale_ = Vector3::One();
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace engine
