@@ -1,11 +1,11 @@
 #include "engine/core/Guid.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <random>
-
-#include <unistd.h>
 
 namespace engine {
 

@@ -230,9 +230,13 @@ void Log::Flush() {
         Warning("Log: " + std::to_string(dropped) + " entries from other threads were dropped (queue full)");
 }
 
-void Log::SetStderrLevel(LogLevelFilter level) { S().level.store(level, std::memory_order_relaxed); }
+void Log::SetStderrLevel(LogLevelFilter level) {
+    S().level.store(level, std::memory_order_relaxed);
+}
 
-LogLevelFilter Log::StderrLevel() { return S().level.load(std::memory_order_relaxed); }
+LogLevelFilter Log::StderrLevel() {
+    return S().level.load(std::memory_order_relaxed);
+}
 
 std::optional<LogLevelFilter> Log::ParseLevel(std::string_view text) {
     std::string lower(text);

@@ -37,7 +37,9 @@ void EnsureSeeded() {
     if (!g.seeded) Seed(std::random_device{}());
 }
 
-constexpr uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+constexpr uint32_t Rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 
 uint32_t Next() {
     EnsureSeeded();
@@ -55,7 +57,9 @@ uint32_t Next() {
 
 }  // namespace
 
-void Random::InitState(uint32_t seed) { Seed(seed); }
+void Random::InitState(uint32_t seed) {
+    Seed(seed);
+}
 
 RandomState Random::State() {
     EnsureSeeded();
@@ -71,7 +75,9 @@ void Random::SetState(const RandomState& state) {
     g.seeded = true;
 }
 
-uint32_t Random::NextUInt() { return Next(); }
+uint32_t Random::NextUInt() {
+    return Next();
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;

@@ -41,34 +41,60 @@ std::string Trimmed(std::string s) {
 
 }  // namespace
 
-std::string Application::Version() { return A().version; }
-void Application::SetVersion(std::string version) { A().version = std::move(version); }
+std::string Application::Version() {
+    return A().version;
+}
+void Application::SetVersion(std::string version) {
+    A().version = std::move(version);
+}
 
-std::string Application::Platform() { return A().platform; }
-void Application::SetPlatform(std::string platform) { A().platform = std::move(platform); }
+std::string Application::Platform() {
+    return A().platform;
+}
+void Application::SetPlatform(std::string platform) {
+    A().platform = std::move(platform);
+}
 
 std::string Application::PersistentDataPath() {
     AppState& s = A();
     if (!s.dataPath) s.dataPath = Paths::DefaultDataDir();
     return s.dataPath->string();
 }
-void Application::SetPersistentDataPath(const std::filesystem::path& path) { A().dataPath = path; }
+void Application::SetPersistentDataPath(const std::filesystem::path& path) {
+    A().dataPath = path;
+}
 
-int Application::TargetFrameRate() { return A().targetFrameRate; }
-void Application::SetTargetFrameRate(int framesPerSecond) { A().targetFrameRate = framesPerSecond; }
+int Application::TargetFrameRate() {
+    return A().targetFrameRate;
+}
+void Application::SetTargetFrameRate(int framesPerSecond) {
+    A().targetFrameRate = framesPerSecond;
+}
 
-NetworkReachability Application::InternetReachability() { return A().reachability; }
-void Application::SetInternetReachability(NetworkReachability reachability) { A().reachability = reachability; }
+NetworkReachability Application::InternetReachability() {
+    return A().reachability;
+}
+void Application::SetInternetReachability(NetworkReachability reachability) {
+    A().reachability = reachability;
+}
 
-bool Application::IsPlaying() { return A().playing; }
-void Application::SetIsPlaying(bool playing) { A().playing = playing; }
+bool Application::IsPlaying() {
+    return A().playing;
+}
+void Application::SetIsPlaying(bool playing) {
+    A().playing = playing;
+}
 
 void Application::Quit(int exitCode) {
     g_exitCode.store(exitCode);
     g_quitting.store(true);
 }
-bool Application::IsQuitting() { return g_quitting.load(); }
-int Application::ExitCode() { return g_exitCode.load(); }
+bool Application::IsQuitting() {
+    return g_quitting.load();
+}
+int Application::ExitCode() {
+    return g_exitCode.load();
+}
 void Application::CancelQuit() {
     g_quitting.store(false);
     g_exitCode.store(0);

@@ -1,11 +1,11 @@
 #include "engine/platform/Md5.h"
 
+#include <openssl/evp.h>
+
 #include <array>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-
-#include <openssl/evp.h>
 
 namespace engine {
 

@@ -14,7 +14,8 @@ public:
     static std::filesystem::path DefaultDataDir();
 
     // The whole file as bytes; nullopt when it cannot be read (the reason in *error).
-    static std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* error = nullptr);
+    static std::optional<std::string> ReadFile(const std::filesystem::path& path,
+                                               std::string* error = nullptr);
 
     // Replaces `path` with `data` so that a crash leaves either the old or the new content:
     // writes a temporary file beside it, syncs it, renames it over `path` and syncs the folder.

@@ -1,5 +1,8 @@
 #include "engine/platform/Preferences.h"
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -10,9 +13,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
@@ -76,7 +76,8 @@ struct LoadResult {
 };
 
 bool ReadRow(sqlite3_stmt* st, Values& values) {
-    if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) return false;
+    if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER)
+        return false;
     const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
     const int valueType = sqlite3_column_type(st, 2);
@@ -100,7 +101,8 @@ bool ReadRow(sqlite3_stmt* st, Values& values) {
         case kTypeString: {
             if (valueType != SQLITE_TEXT) return false;
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-            values[std::move(key)] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, 2)));
+            values[std::move(key)] =
+                std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, 2)));
             return true;
         }
         default:
@@ -369,34 +371,48 @@ bool Preferences::Open(const fs::path& dataDir) {
     return true;
 }
 
-void Preferences::Close() { St().Reset(); }
+void Preferences::Close() {
+    St().Reset();
+}
 
-bool Preferences::IsOpen() { return St().open; }
+bool Preferences::IsOpen() {
+    return St().open;
+}
 
-fs::path Preferences::StorePath() { return St().path; }
+fs::path Preferences::StorePath() {
+    return St().path;
+}
 
-fs::path Preferences::DefaultDataDir() { return Paths::DefaultDataDir(); }
+fs::path Preferences::DefaultDataDir() {
+    return Paths::DefaultDataDir();
+}
 
 int Preferences::GetInt(std::string_view key, int defaultValue) {
     const int* v = Find<int>(key);
     return v ? *v : defaultValue;
 }
 
-void Preferences::SetInt(std::string_view key, int value) { Set(key, value); }
+void Preferences::SetInt(std::string_view key, int value) {
+    Set(key, value);
+}
 
 float Preferences::GetFloat(std::string_view key, float defaultValue) {
     const float* v = Find<float>(key);
     return v ? *v : defaultValue;
 }
 
-void Preferences::SetFloat(std::string_view key, float value) { Set(key, value); }
+void Preferences::SetFloat(std::string_view key, float value) {
+    Set(key, value);
+}
 
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) {
     const std::string* v = Find<std::string>(key);
     return v ? *v : std::string(defaultValue);
 }
 
-void Preferences::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+void Preferences::SetString(std::string_view key, std::string_view value) {
+    Set(key, std::string(value));
+}
 
 bool Preferences::HasKey(std::string_view key) {
     Store& s = EnsureOpen();

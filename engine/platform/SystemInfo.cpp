@@ -1,14 +1,14 @@
 #include "engine/platform/SystemInfo.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <utility>
-
-#include <nlohmann/json.hpp>
-#include <sys/utsname.h>
 
 #include "engine/platform/Paths.h"
 
@@ -50,7 +50,9 @@ std::string FirstLine(const char* file) {
     return line;
 }
 
-int ToMb(long long kb) { return static_cast<int>(std::min<long long>(kb / 1024, INT_MAX)); }
+int ToMb(long long kb) {
+    return static_cast<int>(std::min<long long>(kb / 1024, INT_MAX));
+}
 
 int ReadMemoryMb() {
     const std::string total = ProcField("/proc/meminfo", "MemTotal");
@@ -183,9 +185,11 @@ std::optional<std::string> ApplyJson(const nlohmann::json& j, DeviceProfile& p) 
             if (!v.is_string()) return "'" + key + "' must be a text";
             *text = v.get<std::string>();
         } else if (key == "graphicsDeviceType") {
-            const auto type = v.is_string() ? SystemInfo::ParseGraphicsDeviceType(v.get<std::string>()) : std::nullopt;
-            if (!type) return "'graphicsDeviceType' must be one of OpenGLES2, OpenGLES3, OpenGLCore, Vulkan, Metal, "
-                              "Direct3D11, Direct3D12, Null, Other";
+            const auto type =
+                v.is_string() ? SystemInfo::ParseGraphicsDeviceType(v.get<std::string>()) : std::nullopt;
+            if (!type)
+                return "'graphicsDeviceType' must be one of OpenGLES2, OpenGLES3, OpenGLCore, Vulkan, Metal, "
+                       "Direct3D11, Direct3D12, Null, Other";
             p.graphicsDeviceType = *type;
         } else if (key == "graphicsMultiThreaded") {
             if (!v.is_boolean()) return std::string("'graphicsMultiThreaded' must be true or false");
@@ -200,16 +204,36 @@ std::optional<std::string> ApplyJson(const nlohmann::json& j, DeviceProfile& p) 
 
 }  // namespace
 
-int SystemInfo::SystemMemorySize() { return S().current.systemMemorySize; }
-int SystemInfo::GraphicsMemorySize() { return S().current.graphicsMemorySize; }
-int SystemInfo::ProcessorCount() { return S().current.processorCount; }
-int SystemInfo::ProcessorFrequency() { return S().current.processorFrequency; }
-std::string SystemInfo::GraphicsDeviceName() { return S().current.graphicsDeviceName; }
-GraphicsDeviceType SystemInfo::GraphicsDeviceType() { return S().current.graphicsDeviceType; }
-int SystemInfo::GraphicsShaderLevel() { return S().current.graphicsShaderLevel; }
-bool SystemInfo::GraphicsMultiThreaded() { return S().current.graphicsMultiThreaded; }
-std::string SystemInfo::DeviceModel() { return S().current.deviceModel; }
-std::string SystemInfo::OperatingSystem() { return S().current.operatingSystem; }
+int SystemInfo::SystemMemorySize() {
+    return S().current.systemMemorySize;
+}
+int SystemInfo::GraphicsMemorySize() {
+    return S().current.graphicsMemorySize;
+}
+int SystemInfo::ProcessorCount() {
+    return S().current.processorCount;
+}
+int SystemInfo::ProcessorFrequency() {
+    return S().current.processorFrequency;
+}
+std::string SystemInfo::GraphicsDeviceName() {
+    return S().current.graphicsDeviceName;
+}
+GraphicsDeviceType SystemInfo::GraphicsDeviceType() {
+    return S().current.graphicsDeviceType;
+}
+int SystemInfo::GraphicsShaderLevel() {
+    return S().current.graphicsShaderLevel;
+}
+bool SystemInfo::GraphicsMultiThreaded() {
+    return S().current.graphicsMultiThreaded;
+}
+std::string SystemInfo::DeviceModel() {
+    return S().current.deviceModel;
+}
+std::string SystemInfo::OperatingSystem() {
+    return S().current.operatingSystem;
+}
 
 std::optional<std::string> SystemInfo::LoadProfile(std::string_view nameOrPath) {
     if (nameOrPath == "low") {
@@ -236,21 +260,49 @@ std::optional<std::string> SystemInfo::LoadProfile(std::string_view nameOrPath) 
     return std::nullopt;
 }
 
-DeviceProfile SystemInfo::Profile() { return S().current; }
-void SystemInfo::SetProfile(const DeviceProfile& profile) { S().current = profile; }
-void SystemInfo::ResetToMachine() { S().current = S().machine; }
-DeviceProfile SystemInfo::MachineProfile() { return S().machine; }
+DeviceProfile SystemInfo::Profile() {
+    return S().current;
+}
+void SystemInfo::SetProfile(const DeviceProfile& profile) {
+    S().current = profile;
+}
+void SystemInfo::ResetToMachine() {
+    S().current = S().machine;
+}
+DeviceProfile SystemInfo::MachineProfile() {
+    return S().machine;
+}
 
-void SystemInfo::SetSystemMemorySize(int megabytes) { S().current.systemMemorySize = megabytes; }
-void SystemInfo::SetGraphicsMemorySize(int megabytes) { S().current.graphicsMemorySize = megabytes; }
-void SystemInfo::SetProcessorCount(int count) { S().current.processorCount = std::max(1, count); }
-void SystemInfo::SetProcessorFrequency(int megahertz) { S().current.processorFrequency = megahertz; }
-void SystemInfo::SetGraphicsDeviceName(std::string name) { S().current.graphicsDeviceName = std::move(name); }
-void SystemInfo::SetGraphicsDeviceType(engine::GraphicsDeviceType type) { S().current.graphicsDeviceType = type; }
-void SystemInfo::SetGraphicsShaderLevel(int level) { S().current.graphicsShaderLevel = level; }
-void SystemInfo::SetGraphicsMultiThreaded(bool multiThreaded) { S().current.graphicsMultiThreaded = multiThreaded; }
-void SystemInfo::SetDeviceModel(std::string model) { S().current.deviceModel = std::move(model); }
-void SystemInfo::SetOperatingSystem(std::string os) { S().current.operatingSystem = std::move(os); }
+void SystemInfo::SetSystemMemorySize(int megabytes) {
+    S().current.systemMemorySize = megabytes;
+}
+void SystemInfo::SetGraphicsMemorySize(int megabytes) {
+    S().current.graphicsMemorySize = megabytes;
+}
+void SystemInfo::SetProcessorCount(int count) {
+    S().current.processorCount = std::max(1, count);
+}
+void SystemInfo::SetProcessorFrequency(int megahertz) {
+    S().current.processorFrequency = megahertz;
+}
+void SystemInfo::SetGraphicsDeviceName(std::string name) {
+    S().current.graphicsDeviceName = std::move(name);
+}
+void SystemInfo::SetGraphicsDeviceType(engine::GraphicsDeviceType type) {
+    S().current.graphicsDeviceType = type;
+}
+void SystemInfo::SetGraphicsShaderLevel(int level) {
+    S().current.graphicsShaderLevel = level;
+}
+void SystemInfo::SetGraphicsMultiThreaded(bool multiThreaded) {
+    S().current.graphicsMultiThreaded = multiThreaded;
+}
+void SystemInfo::SetDeviceModel(std::string model) {
+    S().current.deviceModel = std::move(model);
+}
+void SystemInfo::SetOperatingSystem(std::string os) {
+    S().current.operatingSystem = std::move(os);
+}
 
 const char* SystemInfo::GraphicsDeviceTypeName(engine::GraphicsDeviceType type) {
     for (const auto& [t, name] : kTypeNames)

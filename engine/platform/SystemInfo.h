@@ -6,7 +6,17 @@
 
 namespace engine {
 
-enum class GraphicsDeviceType { OpenGLES2, OpenGLES3, OpenGLCore, Vulkan, Metal, Direct3D11, Direct3D12, Null, Other };
+enum class GraphicsDeviceType {
+    OpenGLES2,
+    OpenGLES3,
+    OpenGLCore,
+    Vulkan,
+    Metal,
+    Direct3D11,
+    Direct3D12,
+    Null,
+    Other
+};
 
 // Everything SystemInfo reports. Sizes in MB, frequency in MHz.
 struct DeviceProfile {

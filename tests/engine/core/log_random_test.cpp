@@ -214,7 +214,8 @@ TEST_F(LogTest, StderrFollowsLevelAndCaptureSilencesIt) {
     const int line = __LINE__ + 1;
     Log::Info("two\nlines");
     std::string out = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "[info] two\\nlines (tests/engine/core/log_random_test.cpp:" + std::to_string(line) + ")\n");
+    EXPECT_EQ(out,
+              "[info] two\\nlines (tests/engine/core/log_random_test.cpp:" + std::to_string(line) + ")\n");
 
     ::testing::internal::CaptureStderr();
     {
@@ -230,7 +231,8 @@ TEST(LogLevel, Parse) {
     EXPECT_EQ(Log::ParseLevel("WARNING"), LogLevelFilter::Warning);
     EXPECT_EQ(Log::ParseLevel("error"), LogLevelFilter::Error);
     EXPECT_EQ(Log::ParseLevel("off"), LogLevelFilter::Off);
-    for (const char* bad : {"", "warn", "debug", "info "}) EXPECT_EQ(Log::ParseLevel(bad), std::nullopt) << bad;
+    for (const char* bad : {"", "warn", "debug", "info "})
+        EXPECT_EQ(Log::ParseLevel(bad), std::nullopt) << bad;
 }
 
 // ---- Random ----

@@ -375,10 +375,15 @@ TEST(Quaternion, LookRotationMapsForwardAndKeepsUp) {
     }
     EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::Right()), Quaternion::Euler(0, 90, 0), 1e-3f));
     EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::Zero()), Quaternion::Identity(), 0.0f));
-    // Up parallel to forward: still faces forward, no NaN.
-    const Quaternion straightUp = Quaternion::LookRotation(Vector3::Up() * 2.0f);
-    EXPECT_TRUE(Near(straightUp * Vector3::Forward(), Vector3::Up(), 1e-5f));
-    EXPECT_NEAR(Quaternion::Dot(straightUp, straightUp), 1.0f, 1e-5f);
+    // Up parallel to forward: still a unit rotation facing forward.
+    const Case parallel[] = {
+        {{0, 2, 0}, {0, 1, 0}}, {{0, -1, 0}, {0, 1, 0}}, {{1, 0, 0}, {3, 0, 0}}, {{0, 0, -1}, {0, 0, 1}}};
+    for (const Case& c : parallel) {
+        const Quaternion q = Quaternion::LookRotation(c.forward, c.up);
+        EXPECT_NEAR(Quaternion::Dot(q, q), 1.0f, 1e-5f) << c.forward;
+        EXPECT_TRUE(Near(q * Vector3::Forward(), c.forward.Normalized(), 1e-5f)) << c.forward;
+        EXPECT_NEAR(Vector3::Dot(q * Vector3::Up(), c.forward.Normalized()), 0.0f, 1e-5f) << c.forward;
+    }
 }
 
 TEST(Quaternion, FromToRotationIsShortestArc) {

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cfloat>
@@ -15,10 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/core/Guid.h"
 #include "engine/core/Log.h"
@@ -64,9 +63,13 @@ struct IsolateDataHome {
 };
 const IsolateDataHome g_isolate;
 
-std::string Read(const fs::path& p) { return Paths::ReadFile(p).value_or("<unreadable>"); }
+std::string Read(const fs::path& p) {
+    return Paths::ReadFile(p).value_or("<unreadable>");
+}
 
-void Write(const fs::path& p, const std::string& data) { ASSERT_TRUE(Paths::WriteFileAtomic(p, data)); }
+void Write(const fs::path& p, const std::string& data) {
+    ASSERT_TRUE(Paths::WriteFileAtomic(p, data));
+}
 
 // Runs `fn` in a forked child and returns the child's wait status.
 int RunInChild(const std::function<int()>& fn) {
@@ -123,11 +126,13 @@ protected:
     TempDir dir_;
 };
 
-uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint32_t Bits(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
 
 TEST_F(PreferencesTest, ValuesSurviveCloseAndReopen) {
-    const std::vector<std::pair<std::string, int>> ints = {{"PlayerCoins", 10000}, {"min", INT_MIN}, {"max", INT_MAX},
-                                                           {"zero", 0}, {"", -1}};
+    const std::vector<std::pair<std::string, int>> ints = {
+        {"PlayerCoins", 10000}, {"min", INT_MIN}, {"max", INT_MAX}, {"zero", 0}, {"", -1}};
     const std::vector<float> floats = {0.1f, -0.0f, INFINITY, -INFINITY, FLT_MAX, FLT_TRUE_MIN, NAN};
     const std::vector<std::pair<std::string, std::string>> texts = {
         {"empty", ""},
@@ -259,7 +264,10 @@ const CorruptCase kCorruptCases[] = {
          for (size_t i = 4096; i < 2 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
          Write(store, bytes);
      }},
-    {"foreign schema", [](const fs::path&, const fs::path& store) { Sql(store, "CREATE TABLE other (x); INSERT INTO other VALUES (1);"); }},
+    {"foreign schema",
+     [](const fs::path&, const fs::path& store) {
+         Sql(store, "CREATE TABLE other (x); INSERT INTO other VALUES (1);");
+     }},
     {"unknown schema version",
      [](const fs::path& dir, const fs::path& store) {
          MakeValidStore(dir, 1);
@@ -522,7 +530,8 @@ protected:
 
 TEST_F(SystemInfoTest, MachineDefaults) {
     EXPECT_GT(SystemInfo::SystemMemorySize(), 0);
-    EXPECT_EQ(SystemInfo::ProcessorCount(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    EXPECT_EQ(SystemInfo::ProcessorCount(),
+              static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     EXPECT_FALSE(SystemInfo::OperatingSystem().empty());
     EXPECT_FALSE(SystemInfo::DeviceModel().empty());
 }
