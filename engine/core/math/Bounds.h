@@ -31,7 +31,9 @@ struct Bounds {
     }
 
     // Grows to include p.
-    constexpr void Encapsulate(const Vector3& p) { SetMinMax(Vector3::Min(Min(), p), Vector3::Max(Max(), p)); }
+    constexpr void Encapsulate(const Vector3& p) {
+        SetMinMax(Vector3::Min(Min(), p), Vector3::Max(Max(), p));
+    }
     constexpr void Encapsulate(const Bounds& b) {
         Encapsulate(b.Min());
         Encapsulate(b.Max());
@@ -48,10 +50,13 @@ struct Bounds {
     // Closed: boxes that only touch intersect.
     constexpr bool Intersects(const Bounds& o) const {
         const Vector3 lo = Min(), hi = Max(), olo = o.Min(), ohi = o.Max();
-        return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z && hi.z >= olo.z;
+        return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z &&
+               hi.z >= olo.z;
     }
     // The point of the box nearest p (p itself if inside).
-    constexpr Vector3 ClosestPoint(const Vector3& p) const { return Vector3::Max(Min(), Vector3::Min(p, Max())); }
+    constexpr Vector3 ClosestPoint(const Vector3& p) const {
+        return Vector3::Max(Min(), Vector3::Min(p, Max()));
+    }
     constexpr float SqrDistance(const Vector3& p) const { return (ClosestPoint(p) - p).SqrMagnitude(); }
 
     // Approximate, as Vector3 ==.

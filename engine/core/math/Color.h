@@ -106,13 +106,13 @@ struct Color32 {
         return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
     }
 
-    static Color32 Lerp(const Color32& x, const Color32& y, float t) {
-        return Color32{Color::Lerp(x, y, t)};
-    }
+    static Color32 Lerp(const Color32& x, const Color32& y, float t) { return Color32{Color::Lerp(x, y, t)}; }
 
     friend constexpr bool operator==(const Color32&, const Color32&) = default;
 
-    static uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::RoundToInt(Mathf::Clamp01(v) * 255.0f)); }
+    static uint8_t ToByte(float v) {
+        return static_cast<uint8_t>(Mathf::RoundToInt(Mathf::Clamp01(v) * 255.0f));
+    }
 
     // "(r, g, b, a)"
     std::string ToString() const;

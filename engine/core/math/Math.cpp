@@ -19,7 +19,9 @@ std::string Format(const char* fmt, Args... args) {
     return s;
 }
 
-double D(float f) { return static_cast<double>(f); }
+double D(float f) {
+    return static_cast<double>(f);
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -30,14 +32,24 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::string Vector2::ToString() const { return Format("(%.2f, %.2f)", D(x), D(y)); }
-std::string Vector3::ToString() const { return Format("(%.2f, %.2f, %.2f)", D(x), D(y), D(z)); }
-std::string Vector4::ToString() const { return Format("(%.2f, %.2f, %.2f, %.2f)", D(x), D(y), D(z), D(w)); }
+std::string Vector2::ToString() const {
+    return Format("(%.2f, %.2f)", D(x), D(y));
+}
+std::string Vector3::ToString() const {
+    return Format("(%.2f, %.2f, %.2f)", D(x), D(y), D(z));
+}
+std::string Vector4::ToString() const {
+    return Format("(%.2f, %.2f, %.2f, %.2f)", D(x), D(y), D(z), D(w));
+}
 std::string Quaternion::ToString() const {
     return Format("(%.5f, %.5f, %.5f, %.5f)", D(x), D(y), D(z), D(w));
 }
-std::string Color::ToString() const { return Format("(%.3f, %.3f, %.3f, %.3f)", D(r), D(g), D(b), D(a)); }
-std::string Color32::ToString() const { return Format("(%d, %d, %d, %d)", r, g, b, a); }
+std::string Color::ToString() const {
+    return Format("(%.3f, %.3f, %.3f, %.3f)", D(r), D(g), D(b), D(a));
+}
+std::string Color32::ToString() const {
+    return Format("(%d, %d, %d, %d)", r, g, b, a);
+}
 std::string Rect::ToString() const {
     return Format("(x:%.2f, y:%.2f, width:%.2f, height:%.2f)", D(x), D(y), D(width), D(height));
 }
@@ -54,15 +66,33 @@ std::string Matrix4x4::ToString() const {
     return s;
 }
 
-std::ostream& operator<<(std::ostream& os, const Vector2& v) { return os << v.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Vector3& v) { return os << v.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Vector4& v) { return os << v.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Quaternion& q) { return os << q.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Color& c) { return os << c.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Color32& c) { return os << c.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Rect& r) { return os << r.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Bounds& b) { return os << b.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Matrix4x4& m) { return os << m.ToString(); }
+std::ostream& operator<<(std::ostream& os, const Vector2& v) {
+    return os << v.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Vector3& v) {
+    return os << v.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Vector4& v) {
+    return os << v.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Quaternion& q) {
+    return os << q.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Color& c) {
+    return os << c.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Color32& c) {
+    return os << c.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << r.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Bounds& b) {
+    return os << b.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Matrix4x4& m) {
+    return os << m.ToString();
+}
 
 std::string Color::ToHtmlStringRGB() const {
     const Color32 c{*this};
@@ -89,7 +119,8 @@ bool Color::TryParseHtmlString(std::string_view html, Color& out) {
     if (n <= 4) {
         for (size_t i = 0; i < n; ++i) ch[i] = static_cast<uint8_t>(digits[i] * 17);  // 0xF -> 0xFF
     } else {
-        for (size_t i = 0; i < n / 2; ++i) ch[i] = static_cast<uint8_t>(digits[2 * i] * 16 + digits[2 * i + 1]);
+        for (size_t i = 0; i < n / 2; ++i)
+            ch[i] = static_cast<uint8_t>(digits[2 * i] * 16 + digits[2 * i + 1]);
     }
     out = Color32{ch[0], ch[1], ch[2], ch[3]};
     return true;

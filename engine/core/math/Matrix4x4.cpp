@@ -31,7 +31,9 @@ Minors ComputeMinors(const Matrix4x4& m) {
 
 }  // namespace
 
-float Matrix4x4::Determinant() const { return ComputeMinors(*this).det; }
+float Matrix4x4::Determinant() const {
+    return ComputeMinors(*this).det;
+}
 
 Matrix4x4 Matrix4x4::Inverse() const {
     const Matrix4x4& m = *this;

@@ -19,10 +19,13 @@ struct Matrix4x4 {
     constexpr Matrix4x4() = default;
     // From columns.
     constexpr Matrix4x4(const Vector4& c0, const Vector4& c1, const Vector4& c2, const Vector4& c3)
-        : data{c0.x, c0.y, c0.z, c0.w, c1.x, c1.y, c1.z, c1.w, c2.x, c2.y, c2.z, c2.w, c3.x, c3.y, c3.z, c3.w} {}
+        : data{c0.x, c0.y, c0.z, c0.w, c1.x, c1.y, c1.z, c1.w,
+               c2.x, c2.y, c2.z, c2.w, c3.x, c3.y, c3.z, c3.w} {}
 
     static constexpr Matrix4x4 Identity() { return {}; }
-    static constexpr Matrix4x4 Zero() { return {Vector4::Zero(), Vector4::Zero(), Vector4::Zero(), Vector4::Zero()}; }
+    static constexpr Matrix4x4 Zero() {
+        return {Vector4::Zero(), Vector4::Zero(), Vector4::Zero(), Vector4::Zero()};
+    }
 
     constexpr float& operator()(int row, int col) {
         assert(row >= 0 && row < 4 && col >= 0 && col < 4);
@@ -37,7 +40,9 @@ struct Matrix4x4 {
     constexpr Vector4 GetColumn(int c) const {
         return {(*this)(0, c), (*this)(1, c), (*this)(2, c), (*this)(3, c)};
     }
-    constexpr Vector4 GetRow(int r) const { return {(*this)(r, 0), (*this)(r, 1), (*this)(r, 2), (*this)(r, 3)}; }
+    constexpr Vector4 GetRow(int r) const {
+        return {(*this)(r, 0), (*this)(r, 1), (*this)(r, 2), (*this)(r, 3)};
+    }
     constexpr void SetColumn(int c, const Vector4& v) {
         for (int r = 0; r < 4; ++r) (*this)(r, c) = v[r];
     }
@@ -157,7 +162,8 @@ struct Matrix4x4 {
     // Projections use the GL clip convention: eye space looks down -Z, and the near/far planes
     // (z = -near, z = -far) map to NDC z = -1 / +1. fovY in degrees.
     static Matrix4x4 Perspective(float fovY, float aspect, float zNear, float zFar);
-    static constexpr Matrix4x4 Ortho(float left, float right, float bottom, float top, float zNear, float zFar) {
+    static constexpr Matrix4x4 Ortho(float left, float right, float bottom, float top, float zNear,
+                                     float zFar) {
         Matrix4x4 m;
         m(0, 0) = 2.0f / (right - left);
         m(1, 1) = 2.0f / (top - bottom);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cassert>
-#include <cmath>
 #include <iosfwd>
 #include <string>
 
@@ -117,7 +116,8 @@ struct Quaternion {
         const float s = Dot(a, b) < 0.0f ? -1.0f : 1.0f;
         const float u = 1.0f - t;
         const float v = t * s;
-        return Quaternion{a.x * u + b.x * v, a.y * u + b.y * v, a.z * u + b.z * v, a.w * u + b.w * v}.Normalized();
+        return Quaternion{a.x * u + b.x * v, a.y * u + b.y * v, a.z * u + b.z * v, a.w * u + b.w * v}
+            .Normalized();
     }
     static Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
         return LerpUnclamped(a, b, Mathf::Clamp01(t));

@@ -20,7 +20,8 @@ struct Vector4 {
     constexpr Vector4(float x_, float y_, float z_, float w_ = 0.0f) : x(x_), y(y_), z(z_), w(w_) {}
     // Explicit so a point never silently becomes a direction (w = 0).
     explicit constexpr Vector4(const Vector3& v, float w_ = 0.0f) : x(v.x), y(v.y), z(v.z), w(w_) {}
-    explicit constexpr Vector4(const Vector2& v, float z_ = 0.0f, float w_ = 0.0f) : x(v.x), y(v.y), z(z_), w(w_) {}
+    explicit constexpr Vector4(const Vector2& v, float z_ = 0.0f, float w_ = 0.0f)
+        : x(v.x), y(v.y), z(z_), w(w_) {}
     // Drop w (and z).
     explicit constexpr operator Vector3() const { return {x, y, z}; }
     explicit constexpr operator Vector2() const { return {x, y}; }

@@ -1,12 +1,11 @@
+#include "engine/core/math/Math.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <string>
 #include <type_traits>
-#include <vector>
-
-#include "engine/core/math/Math.h"
 
 namespace engine {
 namespace {
@@ -39,9 +38,11 @@ TEST(Mathf, RoundsHalfToEven) {
         float out;
     };
     const Case cases[] = {
-        {0.5f, 0.0f},         {1.5f, 2.0f},          {2.5f, 2.0f},     {3.5f, 4.0f},    {-0.5f, 0.0f},
-        {-1.5f, -2.0f},       {-2.5f, -2.0f},        {-3.5f, -4.0f},   {2.4999998f, 2}, {2.5000002f, 3},
-        {0.49999997f, 0.0f},  {-0.49999997f, 0.0f},  {-1.4f, -1.0f},   {-1.6f, -2.0f},  {8388607.5f, 8388608.0f},
+        {0.5f, 0.0f},          {1.5f, 2.0f},        {2.5f, 2.0f},
+        {3.5f, 4.0f},          {-0.5f, 0.0f},       {-1.5f, -2.0f},
+        {-2.5f, -2.0f},        {-3.5f, -4.0f},      {2.4999998f, 2},
+        {2.5000002f, 3},       {0.49999997f, 0.0f}, {-0.49999997f, 0.0f},
+        {-1.4f, -1.0f},        {-1.6f, -2.0f},      {8388607.5f, 8388608.0f},
         {8388609.0f, 8388609}, {1e9f, 1e9f},
     };
     for (const Case& c : cases) {
@@ -81,7 +82,7 @@ TEST(Mathf, Approximately) {
         {1e-30f, 1.0000005e-30f, true},  // relative, even for tiny magnitudes
         {1e-30f, 1.00001e-30f, false},
         {1e6f, 1e6f + 0.5f, true},
-        {1e6f, 1e6f + 1.0f, true},        // 1 < 1e-6 * 1000001
+        {1e6f, 1e6f + 1.0f, true},  // 1 < 1e-6 * 1000001
         {1e6f, 1e6f + 1.0625f, false},
         {1e30f, 1.0000005e30f, true},
         {1e30f, 1.00001e30f, false},
@@ -323,20 +324,22 @@ TEST(Quaternion, LeftHandedRotationConventions) {
 
 TEST(Quaternion, EulerAnglesInvertsEulerInCanonicalRange) {
     const Vector3 table[] = {
-        {0, 0, 0},      {10, 20, 30},    {330, 45, 300},  {45, 180, 270}, {89, 10, 20},
-        {271, 300, 5},  {0, 359.5f, 0},  {5, 0, 359},     {80, 170, 190}, {359.99f, 0.01f, 0},
-        {89.9f, 10, 20}, {270.1f, 200, 100},
+        {0, 0, 0},      {10, 20, 30},        {330, 45, 300},  {45, 180, 270},
+        {89, 10, 20},   {271, 300, 5},       {0, 359.5f, 0},  {5, 0, 359},
+        {80, 170, 190}, {359.99f, 0.01f, 0}, {89.9f, 10, 20}, {270.1f, 200, 100},
     };
     for (const Vector3& e : table) {
         const Vector3 got = Quaternion::Euler(e).EulerAngles();
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(Mathf::DeltaAngle(got[i], e[i]), 0.0f, 2e-3f) << e << " -> " << got;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(Mathf::DeltaAngle(got[i], e[i]), 0.0f, 2e-3f) << e << " -> " << got;
     }
 }
 
 TEST(Quaternion, EulerRoundTripReproducesRotation) {
     const Vector3 table[] = {
-        {120, 0, 0},  {-30, -45, -60}, {90, 30, 0},     {90, 30, 40},   {-90, 10, 20},  {270, 0, 45},
-        {89.999f, 10, 20}, {90.001f, -50, 70}, {180, 180, 180}, {720, -360, 400}, {200, 10, -170}, {0, 0, -0.001f},
+        {120, 0, 0},     {-30, -45, -60},  {90, 30, 0},       {90, 30, 40},
+        {-90, 10, 20},   {270, 0, 45},     {89.999f, 10, 20}, {90.001f, -50, 70},
+        {180, 180, 180}, {720, -360, 400}, {200, 10, -170},   {0, 0, -0.001f},
     };
     for (const Vector3& e : table) {
         const Quaternion q = Quaternion::Euler(e);
@@ -358,8 +361,9 @@ TEST(Quaternion, LookRotationMapsForwardAndKeepsUp) {
         Vector3 forward, up;
     };
     const Case cases[] = {
-        {{0, 0, 1}, {0, 1, 0}},   {{1, 0, 0}, {0, 1, 0}},  {{0, 0, -3}, {0, 1, 0}}, {{1, 1, 1}, {0, 1, 0}},
-        {{-2, 0.5f, 4}, {0, 1, 0}}, {{0, 0, 1}, {1, 1, 0}}, {{0, -1, 0.01f}, {0, 1, 0}}, {{3, -2, 1}, {0.2f, -1, 0.3f}},
+        {{0, 0, 1}, {0, 1, 0}},      {{1, 0, 0}, {0, 1, 0}},         {{0, 0, -3}, {0, 1, 0}},
+        {{1, 1, 1}, {0, 1, 0}},      {{-2, 0.5f, 4}, {0, 1, 0}},     {{0, 0, 1}, {1, 1, 0}},
+        {{0, -1, 0.01f}, {0, 1, 0}}, {{3, -2, 1}, {0.2f, -1, 0.3f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.forward << " up " << c.up);
@@ -391,8 +395,9 @@ TEST(Quaternion, FromToRotationIsShortestArc) {
         Vector3 from, to;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}},   {{0, 0, 1}, {0, 0, 1}},   {{0, 0, 2}, {0, 0, -5}}, {{1, 0, 0}, {-1, 0, 0}},
-        {{0, 1, 0}, {0, -1, 0}},  {{1, 2, 3}, {-3, 0.5f, 2}}, {{1, 1, 0}, {-1, -1, 1e-4f}},
+        {{1, 0, 0}, {0, 1, 0}},       {{0, 0, 1}, {0, 0, 1}},  {{0, 0, 2}, {0, 0, -5}},
+        {{1, 0, 0}, {-1, 0, 0}},      {{0, 1, 0}, {0, -1, 0}}, {{1, 2, 3}, {-3, 0.5f, 2}},
+        {{1, 1, 0}, {-1, -1, 1e-4f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
@@ -401,7 +406,8 @@ TEST(Quaternion, FromToRotationIsShortestArc) {
         EXPECT_TRUE(Near(q * c.from.Normalized(), c.to.Normalized(), 1e-4f));
         EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), q), Vector3::Angle(c.from, c.to), 2e-2f);
     }
-    EXPECT_TRUE(SameRotation(Quaternion::FromToRotation(Vector3::Zero(), Vector3::Up()), Quaternion::Identity(), 0));
+    EXPECT_TRUE(
+        SameRotation(Quaternion::FromToRotation(Vector3::Zero(), Vector3::Up()), Quaternion::Identity(), 0));
 }
 
 TEST(Quaternion, AngleAxisRoundTrip) {
@@ -409,7 +415,8 @@ TEST(Quaternion, AngleAxisRoundTrip) {
         float angle;
         Vector3 axis;
     };
-    const Case cases[] = {{90, {0, 1, 0}}, {10, {1, 1, 1}}, {179, {0, 0, -2}}, {0.5f, {3, -1, 2}}, {270, {1, 0, 0}}};
+    const Case cases[] = {
+        {90, {0, 1, 0}}, {10, {1, 1, 1}}, {179, {0, 0, -2}}, {0.5f, {3, -1, 2}}, {270, {1, 0, 0}}};
     for (const Case& c : cases) {
         float angle = 0;
         Vector3 axis;
@@ -546,8 +553,8 @@ TEST(Matrix4x4, PerspectiveMapsNearAndFarToMinusOneAndOne) {
     const Case cases[] = {
         {{0, 0, -zn}, {0, 0, -1}},
         {{0, 0, -zf}, {0, 0, 1}},
-        {{0, halfH * zn, -zn}, {0, 1, -1}},                          // top edge of the view
-        {{aspect * halfH * zf, -halfH * zf, -zf}, {1, -1, 1}},       // far bottom-right corner
+        {{0, halfH * zn, -zn}, {0, 1, -1}},                     // top edge of the view
+        {{aspect * halfH * zf, -halfH * zf, -zf}, {1, -1, 1}},  // far bottom-right corner
     };
     for (const Case& c : cases) {
         const Vector4 clip = p * Vector4{c.eye, 1.0f};
@@ -650,8 +657,8 @@ TEST(Rect, ContainsIsHalfOpen) {
         bool inside;
     };
     const Case cases[] = {
-        {{0, 0}, true},      {{5, 2.5f}, true},  {{9.999f, 4.999f}, true}, {{10, 0}, false},
-        {{0, 5}, false},     {{10, 5}, false},   {{-0.001f, 1}, false},    {{5, -0.001f}, false},
+        {{0, 0}, true},  {{5, 2.5f}, true}, {{9.999f, 4.999f}, true}, {{10, 0}, false},
+        {{0, 5}, false}, {{10, 5}, false},  {{-0.001f, 1}, false},    {{5, -0.001f}, false},
     };
     for (const Rect& r : rects) {
         EXPECT_EQ(r.Min(), Vector2(0, 0));
@@ -670,15 +677,13 @@ TEST(Rect, OverlapsExcludesTouchingEdges) {
         bool overlaps;
     };
     const Case cases[] = {
-        {{10, 0, 5, 5}, false},    // shares the right edge
-        {{0, -5, 5, 5}, false},    // shares the bottom edge
-        {{10, 10, 1, 1}, false},   // corner touch
-        {{9.9f, 9.9f, 5, 5}, true},
-        {{2, 2, 1, 1}, true},      // inside
-        {{-5, -5, 20, 20}, true},  // contains
-        {{-5, 4, 20, 1}, true},    // crosses
-        {{11, 0, 5, 5}, false},
-        {{5, 12, -4, -4}, true},   // negative size, spans y 8..12
+        {{10, 0, 5, 5}, false},                               // shares the right edge
+        {{0, -5, 5, 5}, false},                               // shares the bottom edge
+        {{10, 10, 1, 1}, false},                              // corner touch
+        {{9.9f, 9.9f, 5, 5}, true}, {{2, 2, 1, 1}, true},     // inside
+        {{-5, -5, 20, 20}, true},                             // contains
+        {{-5, 4, 20, 1}, true},                               // crosses
+        {{11, 0, 5, 5}, false},     {{5, 12, -4, -4}, true},  // negative size, spans y 8..12
     };
     for (const Case& c : cases) {
         EXPECT_EQ(r.Overlaps(c.other), c.overlaps) << c.other;
@@ -712,7 +717,7 @@ TEST(Bounds, ContainsAndIntersectIncludeFaces) {
         bool inside;
     };
     const PointCase points[] = {
-        {{1, 1, 1}, true},       {{0, 0, 0}, true},       {{2, 2, 2}, true},    {{2, 1, 0}, true},
+        {{1, 1, 1}, true},       {{0, 0, 0}, true},        {{2, 2, 2}, true},       {{2, 1, 0}, true},
         {{2.001f, 1, 1}, false}, {{1, -0.001f, 1}, false}, {{1, 1, 2.001f}, false},
     };
     for (const PointCase& c : points) EXPECT_EQ(b.Contains(c.p), c.inside) << c.p;
@@ -722,13 +727,13 @@ TEST(Bounds, ContainsAndIntersectIncludeFaces) {
         bool hit;
     };
     const BoxCase boxes[] = {
-        {Bounds::FromMinMax({2, 0, 0}, {3, 2, 2}), true},         // touching face
-        {Bounds::FromMinMax({2, 2, 2}, {3, 3, 3}), true},         // touching corner
+        {Bounds::FromMinMax({2, 0, 0}, {3, 2, 2}), true},  // touching face
+        {Bounds::FromMinMax({2, 2, 2}, {3, 3, 3}), true},  // touching corner
         {Bounds::FromMinMax({2.01f, 0, 0}, {3, 2, 2}), false},
         {Bounds::FromMinMax({0.5f, 0.5f, 0.5f}, {1, 1, 1}), true},  // inside
-        {Bounds::FromMinMax({-1, -1, -1}, {3, 3, 3}), true},      // around
-        {Bounds::FromMinMax({0, 0, 3}, {2, 2, 4}), false},        // x, y overlap but z apart
-        {Bounds({1, 1, 1}, {0, 0, 0}), true},                     // a point inside
+        {Bounds::FromMinMax({-1, -1, -1}, {3, 3, 3}), true},        // around
+        {Bounds::FromMinMax({0, 0, 3}, {2, 2, 4}), false},          // x, y overlap but z apart
+        {Bounds({1, 1, 1}, {0, 0, 0}), true},                       // a point inside
     };
     for (const BoxCase& c : boxes) {
         EXPECT_EQ(b.Intersects(c.other), c.hit) << c.other;
