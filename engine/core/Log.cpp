@@ -216,6 +216,11 @@ bool Log::IsMainThread() {
 void Log::Flush() {
     if (t_dispatching) return;
     State& s = S();
+    {
+        // The common case, nothing queued, makes no allocation.
+        std::lock_guard lock(s.mutex);
+        if (!OnMainThreadLocked(s) || (s.queue.empty() && s.dropped == 0)) return;
+    }
     std::deque<Queued> batch;
     size_t dropped = 0;
     {

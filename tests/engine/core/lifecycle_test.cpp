@@ -201,7 +201,11 @@ public:
 class Counter : public Component {
 public:
     int updates = 0;
-    void Update() override { ++updates; }
+    int* sink = nullptr;  // outlives the component
+    void Update() override {
+        ++updates;
+        if (sink) ++*sink;
+    }
 };
 class SelfDisabler : public Component {
 public:
@@ -219,7 +223,11 @@ TEST_F(Fixture, DestroyAndDisableDuringIteration) {
     GameObject* a = CreateGameObject("a");
     auto* killer = a->AddComponent<Killer>();
     std::vector<Counter*> counters;
-    for (int i = 0; i < 5; ++i) counters.push_back(CreateGameObject("v")->AddComponent<Counter>());
+    int victimUpdates[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        counters.push_back(CreateGameObject("v")->AddComponent<Counter>());
+        counters.back()->sink = &victimUpdates[i];
+    }
     for (auto* c : counters) killer->victims.emplace_back(c->gameObject());
     GameObject* d = CreateGameObject("d");
     auto* dis = d->AddComponent<SelfDisabler>();
@@ -227,7 +235,7 @@ TEST_F(Fixture, DestroyAndDisableDuringIteration) {
     dis->other = later;
     engine.RunFrames(1);
     // Marked objects still update this frame; removal at its end.
-    for (auto* c : counters) EXPECT_EQ(c->updates, 1);
+    for (int n : victimUpdates) EXPECT_EQ(n, 1);
     EXPECT_EQ(dis->updates, 1);
     EXPECT_EQ(later->updates, 0);  // disabled before its turn
     engine.RunFrames(3);

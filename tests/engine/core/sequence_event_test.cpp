@@ -98,6 +98,7 @@ TEST_F(SeqFixture, StoppingNeverRunsAnotherStepAndDestroysTheFrame) {
         bool destroyed = false;
         int steps = 0;
         Coroutine c = host->StartCoroutine(Forever(&destroyed, &steps));
+        Ref<Host> hostRef(host);
         engine.RunFrames(2);
         EXPECT_EQ(steps, 3);
         cs.stop(*this, c);
@@ -105,7 +106,7 @@ TEST_F(SeqFixture, StoppingNeverRunsAnotherStepAndDestroysTheFrame) {
         EXPECT_FALSE(c.IsRunning());
         engine.RunFrames(3);
         EXPECT_EQ(steps, 3);
-        if (!Ref<Host>(host) || host->IsDestroying()) host = nullptr;
+        if (!hostRef) host = nullptr;
     }
 }
 
