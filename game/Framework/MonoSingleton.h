@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Application.h"
+#include "game/Framework/GameDebug.h"
 
 namespace Korvane::Framework {
 
@@ -30,7 +31,7 @@ public:
         std::lock_guard<std::recursive_mutex> lock(SyncRoot());
         if (!_instance) {
             _instance = FindFirstInstanceInScene();
-            if (!_instance && AutoCreateIfMissing() && engine::Application::IsPlaying()) {
+            if (!_instance && T::AutoCreateIfMissing() && engine::Application::IsPlaying()) {
                 engine::GameObject* go = engine::CreateGameObject(detail::ShortTypeName(typeid(T)));
                 // Its creation step registers it and runs OnSingletonInit inside this lock.
                 if (go) _instance = go->AddComponent<T>();
@@ -50,6 +51,7 @@ public:
 protected:
     MonoSingleton() = default;
 
+    // A deriving class hides these to change them (read through T).
     static bool AutoCreateIfMissing() { return true; }
     static bool PersistAcrossScenes() { return false; }
 
@@ -66,9 +68,10 @@ protected:
             // One scene for the whole run: surviving scene loads needs no marking.
             RunSingletonInitOnce();
         } else if (_instance.Get() != self) {
-            engine::Log::Warning("[MonoSingleton] 检测到重复实例：" + detail::ShortTypeName(typeid(*this)) +
-                                     "，已自动销毁较晚创建的对象：" + gameObject()->name,
-                                 gameObject());
+            Q_GameFramework::GameDebug::LogWarning("[MonoSingleton] 检测到重复实例：" +
+                                                       detail::ShortTypeName(typeid(*this)) +
+                                                       "，已自动销毁较晚创建的对象：" + gameObject()->name,
+                                                   gameObject());
             engine::Destroy(gameObject());
         } else {
             // Adopted by an early lookup before this step ran: initialise now, once.

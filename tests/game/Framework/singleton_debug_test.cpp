@@ -65,11 +65,13 @@ TEST_F(SingletonFixture, MissingInstanceIsCreatedAndInitialisedOnce) {
 
 TEST_F(SingletonFixture, DuplicateWarnsAndIsDestroyedAtEndOfFrame) {
     AudioManager* first = CreateGameObject("A")->AddComponent<AudioManager>();
+    GameDebug::needDebugLogShow = true;
     LogCapture cap;
     GameObject* dupObj = CreateGameObject("B");
     AudioManager* dup = dupObj->AddComponent<AudioManager>();
     EXPECT_TRUE(cap.Contains("[MonoSingleton] 检测到重复实例：AudioManager，已自动销毁较晚创建的对象：B"));
     EXPECT_EQ(AudioManager::Instance(), first);
+    GameDebug::needDebugLogShow = false;
     EXPECT_EQ(dup->inits, 0);
     Ref<GameObject> r(dupObj);
     EXPECT_TRUE(r);
