@@ -58,6 +58,12 @@ public:
         ReplaceTransform(std::move(t));
         return raw;
     }
+    // Same, for a transform made elsewhere (templates create it by registered type name).
+    Transform* UseTransform(std::unique_ptr<Transform> t) {
+        Transform* raw = t.get();
+        ReplaceTransform(std::move(t));
+        return raw;
+    }
 
     // Lookups; types match by dynamic_cast so interfaces can be looked up too.
     // A component marked for destruction is still found until the end of the frame.

@@ -5,6 +5,19 @@
 #include <sstream>
 
 #include "engine/core/Random.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "game/Characters/Hero.h"
+#include "game/Managers/CameraManager.h"
+#include "game/Managers/GameStateManager.h"
+#include "game/Managers/Level.h"
+#include "game/Managers/PlayerControlAggregator.h"
+#include "game/Managers/TutorialManager.h"
+#include "game/Managers/VerticalLevelManager.h"
+#include "game/Managers/VerticalModeController.h"
+#include "game/Panels/CollectPanel.h"
+#include "game/Panels/HomePanel.h"
+#include "game/Panels/InGamePanel.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Preferences.h"
 #include "game/Framework/GameDebug.h"
@@ -342,7 +355,291 @@ void LevelManager::ApplyRemoteLevelOrder(const std::vector<std::string>* prefabO
     SaveLevelProgress();
 }
 
+// ---------------------------------------------------------------- loading and level flow
+
+void LevelManager::Start() {
+    if (isConfigValid && TotalLevels() > 0) StartLoadLevel(currentLevelIndex);
+}
+
+void LevelManager::OnDestroy() {
+    MonoSingleton::OnDestroy();
+    UnloadCurrentLevel();
+    OnLevelChanged.Clear();
+    OnLevelProgress.Clear();
+}
+
+void LevelManager::OnApplicationQuit() {
+    MonoSingleton::OnApplicationQuit();
+    UnloadCurrentLevel();
+}
+
+void LevelManager::StartLoadLevel(int levelIndex) { StartCoroutine(LoadLevelCoroutine(levelIndex)); }
+
+engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
+    std::string stage = "Init";
+    std::string prefabName = "Unknown";
+    std::string path = "Unknown";
+    auto messageA = [&](const std::string& what) {
+        GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage +
+                            ", levelIndex: " + std::to_string(levelIndex) + ", 错误: " + what);
+    };
+    auto messageB = [&](const std::string& what) {
+        GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage +
+                            ", levelIndex: " + std::to_string(levelIndex) + ", prefab: " + prefabName +
+                            ", 错误: " + what);
+    };
+
+    StopSpecialRescueMode();
+    StopCoinCollectMode();
+    if (PlayerControlAggregator* gate = PlayerControlAggregator::Instance()) gate->ClearAll();
+
+    stage = "StopVerticalMode";
+    try {
+        VerticalLevelManager* vlm = nullptr;
+        if (VerticalLevelManager::TryGet(vlm) && vlm->IsVerticalModeActive()) {
+            vlm->StopVerticalMode();
+            VerticalModeController* vmc = nullptr;
+            if (VerticalModeController::TryGet(vmc)) vmc->m_IsInVerticalMode = false;
+        }
+    } catch (const std::exception& e) {
+        messageA(e.what());
+        co_return;
+    }
+    co_await engine::NextFrame();
+
+    stage = "UnloadCurrentLevel";
+    try {
+        UnloadCurrentLevel();
+    } catch (const std::exception& e) {
+        messageA(e.what());
+        co_return;
+    }
+    co_await engine::NextFrame();
+    co_await engine::NextFrame();
+
+    {
+        auto release = engine::Resources::UnloadUnusedAssets();
+        while (release && !release->IsDone()) co_await engine::NextFrame();
+    }
+    co_await engine::NextFrame();
+
+    stage = "GetLevelConfig";
+    std::shared_ptr<engine::ResourceRequest> request;
+    try {
+        if (!levelOrderConfig) {
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", levelOrderConfig 为空");
+            co_return;
+        }
+        LevelInfo* info = levelOrderConfig->GetLevelBySequenceIndex(levelIndex);
+        if (!info) {
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage +
+                                ", levelInfo 为空, levelIndex: " + std::to_string(levelIndex));
+            co_return;
+        }
+        prefabName = info->prefabName.empty() ? "NullPrefabName" : info->prefabName;
+        path = info->prefabName.empty() ? "NullPath" : levelOrderConfig->GetLevelPrefabPath(*info);
+        if (path.empty() || path == "NullPath") {
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", 路径为空, levelIndex: " +
+                                std::to_string(levelIndex) + ", prefabName: " + prefabName);
+            co_return;
+        }
+        request = engine::Resources::LoadAsync<engine::Template>(path);
+    } catch (const std::exception& e) {
+        messageA(e.what());
+        co_return;
+    }
+    while (request && !request->IsDone()) co_await engine::NextFrame();
+
+    stage = "LoadPrefab";
+    std::shared_ptr<engine::Template> prefab;
+    try {
+        prefab = request ? request->Get<engine::Template>() : nullptr;
+        if (!prefab) {
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", 预制体加载失败, 路径: " + path);
+            co_return;
+        }
+    } catch (const std::exception& e) {
+        messageB(e.what());
+        co_return;
+    }
+    co_await engine::NextFrame();
+
+    stage = "InstantiateLevel";
+    try {
+        engine::GameObject* instance = engine::Instantiate(prefab, nullptr);
+        if (!instance) {
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", 实例化失败, prefab: " +
+                                prefabName);
+            co_return;
+        }
+        instance->name = prefabName;
+        currentLevelInstance = instance;
+    } catch (const std::exception& e) {
+        messageB(e.what());
+        co_return;
+    }
+    co_await engine::NextFrame();
+
+    stage = "InitializeLevel";
+    try {
+        engine::GameObject* instance = currentLevelInstance.Get();
+        if (!instance) throw std::runtime_error("level instance destroyed");
+        Level* level = instance->GetComponent<Level>();
+        if (!level) level = instance->AddComponent<Level>();
+        currentLevelComponent = level;
+        level->InitializeLevel(levelIndex, GetLevelDisplayName(levelIndex));
+        if (CameraManager* cam = GetCameraManager()) {
+            cam->SetCameraFollowMode(level->FollowMode());
+            cam->SetCameraBounds(level->UseCameraBounds(), level->WorldMinBounds(), level->WorldMaxBounds());
+        }
+    } catch (const std::exception& e) {
+        messageB(e.what());
+        co_return;
+    }
+    co_await engine::NextFrame();
+
+    try {
+        stage = "TriggerEvents";
+        OnLevelChanged.Invoke(levelIndex);
+        if (isEndlessMode)
+            OnLevelProgress.Invoke(TotalLevels() + endlessNormalLevelCount, 2147483647);
+        else
+            OnLevelProgress.Invoke(levelIndex + 1, TotalLevels());
+        stage = "TutorialCheck";
+        TryShowTutorialForFirstLevel(levelIndex);
+        stage = "SpecialLevelCheck";
+        if (IsSpecialRescueLevel(levelIndex)) {
+            StartSpecialRescueMode(levelIndex);
+            StartCoroutine(RunSpecialRescueIntro());
+        } else if (IsCoinCollectLevel(levelIndex)) {
+            StartCoinCollectMode(levelIndex);
+            StartCoroutine(RunCoinCollectIntro());
+        }
+    } catch (const std::exception& e) {
+        messageB(e.what());
+    }
+}
+
+void LevelManager::RestartCurrentLevel() {
+    hasLevelIndexAdvanced = false;
+    StartLoadLevel(currentLevelIndex);
+}
+
+void LevelManager::GoToNextLevel() {
+    if (hasLevelIndexAdvanced) {
+        hasLevelIndexAdvanced = false;
+    } else {
+        currentLevelIndex = NextLevelIndex();
+        SaveLevelProgress();
+    }
+    StartLoadLevel(currentLevelIndex);
+}
+
+bool LevelManager::JumpToLevelForDebug(int levelIndex) {
+    if (levelIndex < 0 || levelIndex > GetMaxLevelIndex()) return false;
+    currentLevelIndex = levelIndex;
+    if (unlockedMaxLevelIndex < levelIndex) unlockedMaxLevelIndex = levelIndex;
+    SaveLevelProgress();
+    StartLoadLevel(levelIndex);
+    return true;
+}
+
+void LevelManager::UnloadCurrentLevel() {
+    if (engine::GameObject* instance = currentLevelInstance.Get()) {
+        if (Level* level = currentLevelComponent.Get()) level->CleanupLevel();
+        currentLevelComponent.Reset();
+        engine::Destroy(instance);
+        currentLevelInstance.Reset();
+    }
+    StopSpecialRescueMode();
+    StopCoinCollectMode();
+    cachedHero.Reset();
+}
+
+bool LevelManager::CheckAndShowSkinReward(int levelIndex) {
+    if (!levelOrderConfig || !levelOrderConfig->HasSkinReward(levelIndex)) return false;
+    const int skin = levelOrderConfig->GetSkinRewardIndex(levelIndex);
+    if (skin < 0) return false;
+    CollectPanel* panel = GetCollectPanel();
+    if (!panel) return false;
+    CollectPanel::OnCollectPanelClosed.Remove(this, &LevelManager::OnCollectPanelClosed);
+    CollectPanel::OnCollectPanelClosed.Add(this, &LevelManager::OnCollectPanelClosed);
+    panel->ShowSkinReward(skin);
+    return true;
+}
+
+void LevelManager::OnCollectPanelClosed() {
+    CollectPanel::OnCollectPanelClosed.Remove(this, &LevelManager::OnCollectPanelClosed);
+    GameStateManager* gsm = nullptr;
+    if (GameStateManager::TryGet(gsm))
+        gsm->GoToNextLevel();
+    else
+        GoToNextLevel();
+}
+
+void LevelManager::ReviveHeroInCurrentLevel() {
+    if (Level* level = currentLevelComponent.Get()) {
+        level->ReviveHeroAtInitialPosition();
+        return;
+    }
+    if (Korvane::Characters::Hero* hero = GetHero()) {
+        hero->ResetHeroState(true);
+        StartCoroutine(RemoveHeroInvincibilityFallback());
+    }
+}
+
+engine::Routine LevelManager::RemoveHeroInvincibilityFallback() {
+    co_await engine::WaitForSeconds(1.5f);
+    if (Korvane::Characters::Hero* hero = GetHero()) hero->isInvincible = false;
+}
+
+void LevelManager::TryShowTutorialForFirstLevel(int levelIndex) {
+    if (levelIndex != 0) return;
+    TutorialManager* tm = nullptr;
+    if (TutorialManager::TryGet(tm)) tm->ResetTutorialForNewLevel();
+    StartCoroutine(AutoStartFirstLevel());
+}
+
+engine::Routine LevelManager::AutoStartFirstLevel() {
+    co_await engine::WaitForSeconds(0.5f);
+    if (HomePanel* home = GetHomePanel()) home->TriggerStartGame();
+    co_await engine::WaitForSeconds(0.5f);
+    TutorialManager* tm = nullptr;
+    if (TutorialManager::TryGet(tm)) tm->TryShowTutorial(0);
+}
+
+InGamePanel* LevelManager::GetInGamePanel() {
+    if (!cachedInGamePanel) cachedInGamePanel = InGamePanel::Instance();
+    return cachedInGamePanel.Get();
+}
+
+CameraManager* LevelManager::GetCameraManager() {
+    if (!cachedCameraManager) cachedCameraManager = CameraManager::Instance();
+    return cachedCameraManager.Get();
+}
+
+HomePanel* LevelManager::GetHomePanel() {
+    if (!cachedHomePanel) cachedHomePanel = HomePanel::Instance();
+    return cachedHomePanel.Get();
+}
+
+Korvane::Characters::Hero* LevelManager::GetHero() {
+    if (!cachedHero) {
+        if (engine::GameObject* instance = currentLevelInstance.Get())
+            cachedHero = instance->GetComponentInChildren<Korvane::Characters::Hero>(true);
+        if (!cachedHero) cachedHero = Korvane::Characters::Hero::Instance();
+    }
+    return cachedHero.Get();
+}
+
+CollectPanel* LevelManager::GetCollectPanel() {
+    if (!cachedCollectPanel) cachedCollectPanel = engine::FindObjectOfType<CollectPanel>();
+    return cachedCollectPanel.Get();
+}
+
 }  // namespace Korvane::Managers
+
+REGISTER_CONFIG(Korvane::Managers::LevelOrderConfig);
 
 REGISTER_COMPONENT(Korvane::Managers::LevelManager) {
     using Korvane::Managers::LevelManager;

@@ -6,10 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Coroutine.h"
+#include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
 #include "game/Framework/MonoSingleton.h"
 #include "game/Managers/LevelOrderConfig.h"
 
+class InGamePanel;
+class HomePanel;
+class CollectPanel;
+namespace Korvane::Characters {
+class Hero;
+}
+
 namespace Korvane::Managers {
+
+class Level;
+class CameraManager;
 
 // The player's place in the level sequence: current and unlocked indices, the endless mode
 // after the last level, the vertical-mode unlock, the rating-prompt rules and level names.
@@ -101,11 +114,59 @@ public:
     void ResetLevelProgress();
     void UnlockSkinRewardForCurrentLevel();
 
+    // ---- loading and level flow
+    engine::Ref<engine::GameObject> currentLevelInstance;
+    engine::Ref<Level> currentLevelComponent;
+    // Raised after each level is initialised (level index).
+    static inline engine::Event<int> OnLevelChanged;
+    // Raised after OnLevelChanged (current, total).
+    static inline engine::Event<int, int> OnLevelProgress;
+
+    Level* CurrentLevel() const { return currentLevelComponent.Get(); }
+    engine::Routine LoadLevelCoroutine(int levelIndex);
+    // Starts LoadLevelCoroutine on this object.
+    void StartLoadLevel(int levelIndex);
+    void LoadCurrentLevel() { StartLoadLevel(currentLevelIndex); }
+    void RestartCurrentLevel();
+    void GoToNextLevel();
+    bool JumpToLevelForDebug(int levelIndex);
+    void UnloadCurrentLevel();
+    bool CheckAndShowSkinReward(int levelIndex);
+    void OnCollectPanelClosed();
+    void ReviveHeroInCurrentLevel();
+    void TryShowTutorialForFirstLevel(int levelIndex);
+    engine::Routine AutoStartFirstLevel();
+
+    InGamePanel* GetInGamePanel();
+    CameraManager* GetCameraManager();
+    HomePanel* GetHomePanel();
+    Korvane::Characters::Hero* GetHero();
+    CollectPanel* GetCollectPanel();
+
+    // The rescue and coin-collection modes.
+    void StartSpecialRescueMode(int) {}
+    void StopSpecialRescueMode() {}
+    void StartCoinCollectMode(int) {}
+    void StopCoinCollectMode() {}
+    engine::Routine RunSpecialRescueIntro() { co_return; }
+    engine::Routine RunCoinCollectIntro() { co_return; }
+
 protected:
     void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+    void OnApplicationQuit() override;
 
 private:
     int ShownLevelId(int index) const;
+    engine::Routine RemoveHeroInvincibilityFallback();
+
+    engine::Ref<InGamePanel> cachedInGamePanel;
+    engine::Ref<CameraManager> cachedCameraManager;
+    engine::Ref<HomePanel> cachedHomePanel;
+    engine::Ref<Korvane::Characters::Hero> cachedHero;
+    engine::Ref<CollectPanel> cachedCollectPanel;
+    engine::EventToken collectClosedToken = 0;
 };
 
 }  // namespace Korvane::Managers

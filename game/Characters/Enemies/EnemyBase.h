@@ -1,6 +1,7 @@
 #pragma once
 
-// Seam until the enemies land: only the static death event other managers listen to.
+// Base of every enemy. Only the members the game flow calls so far.
+#include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
 namespace engine {
@@ -9,10 +10,12 @@ class GameObject;
 
 namespace Korvane::Characters::Enemies {
 
-class EnemyBase {
+class EnemyBase : public engine::Component {
 public:
     // The dead enemy's scene object.
     static inline engine::Event<engine::GameObject*> OnEnemyDeath;
+
+    virtual void NotifyHeroRevived() {}
 };
 
 }  // namespace Korvane::Characters::Enemies
