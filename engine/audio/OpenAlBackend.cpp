@@ -1,0 +1,178 @@
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kMaxVoices = 64;
+
+class OpenAlBackend : public AudioBackend {
+public:
+    OpenAlBackend(ALCdevice* d, ALCcontext* c) : device_(d), context_(c) {}
+    ~OpenAlBackend() override {
+        StopAll();
+        for (auto& [k, b] : buffers_) alDeleteBuffers(1, &b.id);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context_);
+        alcCloseDevice(device_);
+    }
+    const char* Name() const override { return "openal"; }
+
+    uint32_t Start(const std::shared_ptr<AudioClip>& clip, const VoiceParams& p, bool /*oneShot*/,
+                   std::string_view /*sourceName*/) override {
+        if (!clip || clip->samples.empty() || clip->channels < 1 || clip->channels > 2) return 0;
+        if (voices_.size() >= kMaxVoices) {
+            Tick();
+            if (voices_.size() >= kMaxVoices) {
+                if (!warnedFull_) Log::Warning("Audio: too many voices playing; sound skipped");
+                warnedFull_ = true;
+                return 0;
+            }
+        }
+        const ALuint buffer = BufferFor(clip);
+        if (!buffer) return 0;
+        ALuint src = 0;
+        alGetError();
+        alGenSources(1, &src);
+        if (alGetError() != AL_NO_ERROR) return 0;
+        alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(src, AL_POSITION, 0.f, 0.f, 0.f);
+        alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
+        Apply(src, p);
+        alSourcePlay(src);
+        const uint32_t id = next_++;
+        voices_[id] = Voice{src, clip};
+        return id;
+    }
+
+    void Stop(uint32_t voice) override {
+        auto it = voices_.find(voice);
+        if (it == voices_.end()) return;
+        Release(it->second);
+        voices_.erase(it);
+    }
+
+    void Update(uint32_t voice, const VoiceParams& p) override {
+        auto it = voices_.find(voice);
+        if (it != voices_.end()) Apply(it->second.src, p);
+    }
+
+    bool IsPlaying(uint32_t voice) const override {
+        auto it = voices_.find(voice);
+        if (it == voices_.end()) return false;
+        ALint state = 0;
+        alGetSourcei(it->second.src, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING || state == AL_INITIAL;
+    }
+
+    float Position(uint32_t voice) const override {
+        auto it = voices_.find(voice);
+        if (it == voices_.end()) return 0.f;
+        ALfloat s = 0.f;
+        alGetSourcef(it->second.src, AL_SEC_OFFSET, &s);
+        return s;
+    }
+
+    void Tick() override {
+        for (auto it = voices_.begin(); it != voices_.end();) {
+            if (!IsPlaying(it->first)) {
+                Release(it->second);
+                it = voices_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // Buffers of clips nobody holds any more.
+        for (auto it = buffers_.begin(); it != buffers_.end();) {
+            if (it->second.clip.expired()) {
+                alDeleteBuffers(1, &it->second.id);
+                it = buffers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void StopAll() override {
+        for (auto& [id, v] : voices_) Release(v);
+        voices_.clear();
+    }
+
+private:
+    struct Voice {
+        ALuint src = 0;
+        std::shared_ptr<AudioClip> clip;
+    };
+    struct Buffer {
+        std::weak_ptr<AudioClip> clip;
+        ALuint id = 0;
+    };
+
+    static void Apply(ALuint src, const VoiceParams& p) {
+        alSourcef(src, AL_GAIN, std::max(0.f, p.gain));
+        // OpenAL needs a positive pitch; 0 plays as slowly as it allows.
+        alSourcef(src, AL_PITCH, std::clamp(p.pitch, 0.01f, 4.f));
+        alSourcei(src, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+    }
+
+    void Release(Voice& v) {
+        alSourceStop(v.src);
+        alSourcei(v.src, AL_BUFFER, 0);
+        alDeleteSources(1, &v.src);
+    }
+
+    ALuint BufferFor(const std::shared_ptr<AudioClip>& clip) {
+        auto it = buffers_.find(clip.get());
+        if (it != buffers_.end()) {
+            if (it->second.clip.lock() == clip) return it->second.id;
+            alDeleteBuffers(1, &it->second.id);  // an old clip at the same address
+            buffers_.erase(it);
+        }
+        ALuint id = 0;
+        alGetError();
+        alGenBuffers(1, &id);
+        if (alGetError() != AL_NO_ERROR) return 0;
+        alBufferData(id, clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip->samples.data(),
+                     static_cast<ALsizei>(clip->samples.size() * sizeof(int16_t)), clip->frequency);
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &id);
+            return 0;
+        }
+        buffers_[clip.get()] = Buffer{clip, id};
+        return id;
+    }
+
+    ALCdevice* device_;
+    ALCcontext* context_;
+    std::unordered_map<uint32_t, Voice> voices_;
+    std::unordered_map<const AudioClip*, Buffer> buffers_;
+    uint32_t next_ = 1;
+    bool warnedFull_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> OpenOpenAlBackend(std::string& error) {
+    ALCdevice* dev = alcOpenDevice(nullptr);
+    if (!dev) {
+        error = "no OpenAL device could be opened";
+        return nullptr;
+    }
+    ALCcontext* ctx = alcCreateContext(dev, nullptr);
+    if (!ctx || !alcMakeContextCurrent(ctx)) {
+        if (ctx) alcDestroyContext(ctx);
+        alcCloseDevice(dev);
+        error = "no OpenAL context could be created";
+        return nullptr;
+    }
+    return std::make_unique<OpenAlBackend>(dev, ctx);
+}
+
+}  // namespace engine

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+
+using namespace engine;
+
+namespace {
+
+std::shared_ptr<AudioClip> Tone(const char* name, float seconds) {
+    return AudioClip::Create(name, std::vector<int16_t>(static_cast<size_t>(seconds * 1000), 100), 1, 1000);
+}
+
+class NullAudio : public ::testing::Test {
+protected:
+    Engine engine;
+    NullAudioDevice& dev = engine.GetModule<AudioSystem>().UseNullDevice();
+    AudioSource* MakeSource(const char* name = "Speaker") {
+        GameObject* g = CreateGameObject(name);
+        return g->AddComponent<AudioSource>();
+    }
+};
+
+TEST_F(NullAudio, OneShotsOverlapAndRecordVolumeAndPitch) {
+    AudioSource* s = MakeSource();
+    s->volume = 0.8f;
+    s->pitch = 1.5f;
+    auto clip = Tone("Hit", 1.f);
+    s->PlayOneShot(clip, 0.5f);
+    engine.RunSeconds(0.2);
+    s->PlayOneShot(clip, 1.f);
+    ASSERT_EQ(dev.Playing().size(), 2u);
+    EXPECT_TRUE(s->IsPlaying());
+
+    ASSERT_EQ(dev.Records().size(), 2u);
+    const PlayRecord& a = dev.Records()[0];
+    EXPECT_EQ(a.clip, "Hit");
+    EXPECT_EQ(a.source, "Speaker");
+    EXPECT_TRUE(a.oneShot);
+    EXPECT_FLOAT_EQ(a.volume, 0.4f);
+    EXPECT_FLOAT_EQ(a.pitch, 1.5f);
+    EXPECT_FLOAT_EQ(dev.Records()[1].volume, 0.8f);
+
+    // At pitch 1.5 a 1 s clip lasts 2/3 s: the first ends, the second still plays.
+    engine.RunSeconds(0.55);
+    EXPECT_EQ(dev.Playing().size(), 1u);
+    EXPECT_NEAR(dev.Records()[0].stopTime - dev.Records()[0].startTime, 1.0 / 1.5, 1e-3);
+    engine.RunSeconds(0.3);
+    EXPECT_FALSE(s->IsPlaying());
+}
+
+TEST_F(NullAudio, LoopedSourcePlaysUntilStopped) {
+    AudioSource* s = MakeSource();
+    s->clip = Tone("Music", 0.5f);
+    s->loop = true;
+    s->Play();
+    engine.RunSeconds(3.0);
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_LT(s->Time(), 0.5f);
+    EXPECT_LT(dev.Records()[0].stopTime, 0.0);
+    s->Stop();
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_GT(dev.Records()[0].stopTime, 2.9);
+    EXPECT_TRUE(dev.Records()[0].loop);
+}
+
+TEST_F(NullAudio, PlayRestartsAndMuteKeepsPlaying) {
+    AudioSource* s = MakeSource();
+    s->clip = Tone("Music", 1.f);
+    s->loop = true;
+    s->Play();
+    engine.RunSeconds(0.5);
+    s->mute = true;
+    engine.RunFrames(1);
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_FLOAT_EQ(s->Gain(1.f), 0.f);
+    s->Play();  // restarts: the old voice ends, a new one starts at 0
+    EXPECT_LT(s->Time(), 0.01f);
+    ASSERT_EQ(dev.Records().size(), 2u);
+    EXPECT_GE(dev.Records()[0].stopTime, 0.0);
+    EXPECT_TRUE(dev.Records()[1].muted);
+}
+
+TEST_F(NullAudio, ZeroPitchHoldsTheSound) {
+    AudioSource* s = MakeSource();
+    s->clip = Tone("Blip", 0.1f);
+    s->pitch = 0.f;
+    s->Play();
+    engine.RunSeconds(1.0);
+    EXPECT_TRUE(s->IsPlaying());
+}
+
+TEST_F(NullAudio, DisabledOrDestroyedSourceIsSilent) {
+    AudioSource* s = MakeSource();
+    s->clip = Tone("Blip", 5.f);
+    s->loop = true;
+    s->Play();
+    s->SetEnabled(false);
+    EXPECT_TRUE(dev.Playing().empty());
+    {
+        LogCapture log;
+        s->Play();
+        s->PlayOneShot(s->clip);
+        EXPECT_TRUE(log.Contains(LogType::Warning, "disabled"));
+    }
+    EXPECT_EQ(dev.Records().size(), 1u);
+
+    s->SetEnabled(true);
+    s->Play();
+    Destroy(s->gameObject());
+    engine.RunFrames(1);
+    EXPECT_TRUE(dev.Playing().empty());
+}
+
+TEST_F(NullAudio, PlayOnAwakeStartsOnEnable) {
+    GameObject* g = CreateGameObject("Loop");
+    g->SetActive(false);
+    auto* s = g->AddComponent<AudioSource>();
+    s->clip = Tone("Hum", 1.f);
+    s->loop = true;
+    EXPECT_TRUE(dev.Records().empty());
+    g->SetActive(true);
+    EXPECT_TRUE(s->IsPlaying());
+    g->SetActive(false);
+    EXPECT_FALSE(s->IsPlaying());
+}
+
+TEST_F(NullAudio, SpatialBlendAttenuatesWithListenerDistance) {
+    GameObject* ears = CreateGameObject("Ears");
+    ears->AddComponent<AudioListener>();
+    AudioSource* s = MakeSource();
+    s->minDistance = 2.f;
+    s->maxDistance = 10.f;
+    struct Case {
+        float blend, distance, gain;
+    };
+    for (const Case& c : {Case{0.f, 8.f, 1.f}, Case{1.f, 1.f, 1.f}, Case{1.f, 4.f, 0.5f},
+                          Case{1.f, 40.f, 0.2f}, Case{0.5f, 4.f, 0.75f}}) {
+        s->spatialBlend = c.blend;
+        s->transform()->SetPosition({c.distance, 0, 0});
+        EXPECT_NEAR(s->Gain(1.f), c.gain, 1e-5) << c.blend << " at " << c.distance;
+    }
+}
+
+TEST_F(NullAudio, SourceIsCreatableByNameForTemplates) {
+    const ComponentType* t = TypeRegistry::Find("AudioSource");
+    ASSERT_TRUE(t);
+    for (const char* f :
+         {"clip", "loop", "mute", "volume", "pitch", "spatialBlend", "minDistance", "maxDistance"})
+        EXPECT_TRUE(t->FindField(f)) << f;
+    EXPECT_TRUE(TypeRegistry::AddComponent(CreateGameObject("S"), "AudioListener"));
+}
+
+TEST(AudioClips, EveryGameSoundIsGenerated) {
+    for (const std::string& name : AudioClip::GeneratedNames()) {
+        auto clip = AudioClip::Generate(name);
+        ASSERT_TRUE(clip) << name;
+        EXPECT_EQ(clip->name, name);
+        EXPECT_GT(clip->Length(), 0.04f) << name;
+        EXPECT_LT(clip->Length(), 10.f) << name;
+        const bool audible = std::any_of(clip->samples.begin(), clip->samples.end(),
+                                         [](int16_t v) { return v > 3000 || v < -3000; });
+        EXPECT_TRUE(audible) << name;
+    }
+    EXPECT_FALSE(AudioClip::Generate("NoSuchSound"));
+
+    const AssetLoader* loader = AssetLoaders::Find(std::type_index(typeid(AudioClip)));
+    ASSERT_TRUE(loader);
+    auto asset = std::dynamic_pointer_cast<AudioClip>(loader->generate("sounds/CoinCollect"));
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->name, "CoinCollect");
+    EXPECT_EQ(asset->path, "sounds/CoinCollect");
+}
+
+void WriteWav(const std::string& file, const std::vector<int16_t>& pcm, int rate) {
+    std::ofstream f(file, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+    f.write("RIFF", 4);
+    u32(36 + bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * 2));
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(bytes);
+    f.write(reinterpret_cast<const char*>(pcm.data()), bytes);
+}
+
+TEST(AudioClips, LoadsWavAndReportsBadFiles) {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane_audio_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string good = (dir / "Beep.wav").string();
+    WriteWav(good, {0, 1000, -1000, 2000}, 8000);
+    std::string error;
+    auto clip = AudioClip::LoadWav(good, error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->name, "Beep");
+    EXPECT_EQ(clip->frequency, 8000);
+    EXPECT_EQ(clip->samples, (std::vector<int16_t>{0, 1000, -1000, 2000}));
+
+    const std::string bad = (dir / "Bad.wav").string();
+    std::ofstream(bad) << "RIFF not really";
+    EXPECT_FALSE(AudioClip::LoadWav(bad, error));
+    EXPECT_FALSE(error.empty());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AudioDevice, OpenedDevicePlaysLoopUntilStopped) {
+    Engine engine;
+    AudioSystem& sys = engine.GetModule<AudioSystem>();
+    LogCapture log;  // the fallback warning, when there is no device at all
+    GameObject* g = CreateGameObject("Speaker");
+    auto* s = g->AddComponent<AudioSource>();
+    s->clip = AudioClip::Generate("LightningChainLoop");
+    s->loop = true;
+    s->Play();
+    engine.RunFrames(3);
+    EXPECT_TRUE(s->IsPlaying()) << sys.DeviceName();
+    s->Stop();
+    EXPECT_FALSE(s->IsPlaying());
+    s->PlayOneShot(AudioClip::Generate("ButtonClick"));
+    EXPECT_TRUE(s->IsPlaying());
+}
+
+}  // namespace
