@@ -33,16 +33,27 @@ void Engine::AddModule(std::unique_ptr<EngineModule> m, std::type_index type) {
     modulesByType_[type] = raw;
     modules_.push_back(std::move(m));
     ordered_.push_back(raw);
+    // A module made during a frame joins the rest of that frame's phases; the order is restored
+    // once the frame ends (sorting now would move modules under the running loop).
+    if (inFrame_)
+        needsSort_ = true;
+    else
+        SortModules();
+}
+
+void Engine::SortModules() {
     std::stable_sort(ordered_.begin(), ordered_.end(),
                      [](EngineModule* a, EngineModule* b) { return a->Order() < b->Order(); });
+    needsSort_ = false;
 }
 
 void Engine::NotifyObjectDestroyed(GameObject* g) {
-    for (EngineModule* m : ordered_) m->OnObjectDestroyed(g);
+    for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->OnObjectDestroyed(g);
 }
 
 void Engine::Frame(double unscaledSeconds) {
     if (unscaledSeconds < 0.0) unscaledSeconds = 0.0;
+    inFrame_ = true;
     ++Time::frameCount_;
     const float scale = Time::timeScale_;
     const double scaled = std::min(unscaledSeconds * scale, static_cast<double>(Time::maximumDeltaTime_));
@@ -53,7 +64,7 @@ void Engine::Frame(double unscaledSeconds) {
     Time::time_ += scaled;
 
     Log::Flush();
-    for (EngineModule* m : ordered_) m->OnInput();
+    for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->OnInput();
 
     // Physics steps: a fixed-step accumulator fed with scaled time.
     scene_->RunPendingStarts();
@@ -71,7 +82,7 @@ void Engine::Frame(double unscaledSeconds) {
             Time::inFixedStep_ = true;
             scene_->RunPendingStarts();
             scene_->DispatchFixedUpdate();
-            for (EngineModule* m : ordered_) m->OnPhysicsStep(s);
+            for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->OnPhysicsStep(s);
             scheduler_.AfterFixedStep();
             Time::inFixedStep_ = false;
             ++stepsThisFrame_;
@@ -82,14 +93,16 @@ void Engine::Frame(double unscaledSeconds) {
     scene_->RunPendingStarts();
     scene_->DispatchUpdate();
     scheduler_.AfterUpdate();
-    for (EngineModule* m : ordered_) m->OnAnimate();
+    for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->OnAnimate();
     scene_->DispatchLateUpdate();
-    for (EngineModule* m : ordered_) m->OnGui();
-    for (EngineModule* m : ordered_) m->OnRender();
+    for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->OnGui();
+    for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->OnRender();
     scheduler_.AfterEndOfFrame();
-    for (EngineModule* m : ordered_) m->OnEndOfFrame();
+    for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->OnEndOfFrame();
     scene_->TickTimedDestroys(Time::time_);
     scene_->FlushDestroyed();
+    inFrame_ = false;
+    if (needsSort_) SortModules();
 }
 
 void Engine::RunFrames(int n) {
@@ -116,7 +129,7 @@ void Engine::Shutdown() {
     scheduler_.Shutdown();
     scene_->Clear();
     scheduler_.Shutdown();
-    for (EngineModule* m : ordered_) m->OnShutdown();
+    for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->OnShutdown();
     ordered_.clear();
     modulesByType_.clear();
     modules_.clear();

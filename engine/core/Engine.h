@@ -98,6 +98,7 @@ public:
 
 private:
     void AddModule(std::unique_ptr<EngineModule> m, std::type_index type);
+    void SortModules();
     void Shutdown();
 
     Options opts_;
@@ -109,6 +110,8 @@ private:
     double fixedAccumulator_ = 0.0;
     int64_t stepsThisFrame_ = 0;
     bool quitRequested_ = false;
+    bool inFrame_ = false;
+    bool needsSort_ = false;
     bool quitSent_ = false;
     Engine* previous_ = nullptr;
 };

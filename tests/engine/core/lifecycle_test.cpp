@@ -327,3 +327,41 @@ TEST_F(Fixture, ApplicationCallbacksReachEveryActiveComponent) {
     EXPECT_EQ(pp->seen, (Trace_t{"blur", "pause", "resume", "quit"}));
     EXPECT_TRUE(engine.IsQuitRequested());
 }
+
+namespace {
+struct LateModule : EngineModule {
+    int animated = 0;
+    int Order() const override { return -5; }
+    void OnAnimate() override { ++animated; }
+};
+// Makes many modules the first time it runs, as a click handler creating the first tween would.
+struct SpawningModule : EngineModule {
+    bool spawned = false;
+    void OnInput() override {
+        if (spawned) return;
+        spawned = true;
+        Engine* e = Engine::Current();
+        e->GetModule<LateModule>();
+        struct M1 : EngineModule {};
+        struct M2 : EngineModule {};
+        struct M3 : EngineModule {};
+        struct M4 : EngineModule {};
+        struct M5 : EngineModule {};
+        e->GetModule<M1>();
+        e->GetModule<M2>();
+        e->GetModule<M3>();
+        e->GetModule<M4>();
+        e->GetModule<M5>();
+    }
+};
+}  // namespace
+
+TEST(EngineModules, AModuleMadeDuringAPhaseJoinsTheFrameSafely) {
+    Engine engine;
+    engine.GetModule<SpawningModule>();
+    engine.RunFrames(1);
+    ASSERT_NE(engine.FindModule<LateModule>(), nullptr);
+    EXPECT_EQ(engine.FindModule<LateModule>()->animated, 1);  // joined the later phases of that frame
+    engine.RunFrames(1);
+    EXPECT_EQ(engine.FindModule<LateModule>()->animated, 2);
+}
