@@ -24,9 +24,11 @@ std::string HelpText() {
     return "usage: korvane [options]\n"
            "\n"
            "  --help                 show this help and exit\n"
-           "  --headless             no window; a virtual clock runs as fast as the machine allows\n"
+           "  --headless             no window (offscreen renderer); a virtual clock runs as fast as\n"
+           "                         the machine allows; without --frames or --seconds one frame\n"
            "  --frames N             stop after N frames\n"
            "  --seconds S            stop after S seconds of game time\n"
+           "  --screenshot PATH      write a PNG of the last frame to PATH (window or headless)\n"
            "  --seed N               fix the game's randomness\n"
            "  --data-dir DIR         where preferences and saved data live\n"
            "                         (default: $XDG_DATA_HOME/korvane or ~/.local/share/korvane)\n"
@@ -79,6 +81,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--device-profile") {
             if (!value(o.deviceProfile)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
+            if (o.screenshot.empty()) {
+                error = "--screenshot needs a file path";
+                return std::nullopt;
+            }
         } else if (a == "--log") {
             if (!value(o.logLevel)) return std::nullopt;
         } else {

@@ -14,9 +14,10 @@ struct Options {
     std::optional<int64_t> frames;
     std::optional<double> seconds;
     std::optional<uint32_t> seed;
-    std::string dataDir;        // empty: the default data folder
+    std::string dataDir;  // empty: the default data folder
     std::string logLevel = "warning";
     std::string deviceProfile;  // low | high | FILE
+    std::string screenshot;     // PNG of the last frame, when set
 };
 
 // Parses argv; on a bad command line returns nullopt and sets `error` to one line.

@@ -2,14 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "app/DemoScene.h"
 #include "app/Options.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/SystemInfo.h"
+#include "engine/render/Runner.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     }
     auto level = engine::Log::ParseLevel(opts->logLevel);
     if (!level) {
-        std::fprintf(stderr, "korvane: --log takes off, error, warning or info, got '%s'\n", opts->logLevel.c_str());
+        std::fprintf(stderr, "korvane: --log takes off, error, warning or info, got '%s'\n",
+                     opts->logLevel.c_str());
         return 2;
     }
     engine::Log::SetStderrLevel(*level);
@@ -40,19 +42,25 @@ int main(int argc, char** argv) {
     if (opts->seed) engine::Random::InitState(*opts->seed);
 
     engine::Engine eng;
-    engine::Application::SetIsPlaying(true);
-    // Until the window exists, the game runs on the virtual clock.
-    const int64_t frames = opts->frames.value_or(opts->seconds ? -1 : 1);
-    int64_t ran = 0;
-    while (!eng.IsQuitRequested()) {
-        if (opts->frames && ran >= frames) break;
-        if (opts->seconds && engine::Time::CurrentTimeAsDouble() >= *opts->seconds) break;
-        if (!opts->frames && !opts->seconds && ran >= frames) break;
-        eng.Frame(eng.FrameSeconds());
-        ++ran;
+    engine::RunnerOptions ro;
+    ro.headless = opts->headless;
+    ro.frames = opts->frames;
+    ro.seconds = opts->seconds;
+    ro.screenshot = opts->screenshot;
+    engine::Runner runner(ro);
+    if (!runner.Init(eng, error)) {
+        std::fprintf(stderr, "korvane: %s\n", error.c_str());
+        return 1;
     }
+    engine::Application::SetIsPlaying(true);
+    if (!korvane_app::BuildDemoScene(error)) {
+        std::fprintf(stderr, "korvane: %s\n", error.c_str());
+        return 1;
+    }
+    const int status = runner.Run(eng, error);
+    if (status != 0) std::fprintf(stderr, "korvane: %s\n", error.c_str());
     eng.Quit();
     engine::Preferences::Save();
     engine::Application::SetIsPlaying(false);
-    return 0;
+    return status != 0 ? status : engine::Application::ExitCode();
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+class Animator;
+class ParticleSystem;
+class SkeletonAnimation;
+
+// Advances animators, particle systems and skeletons once per frame (OnAnimate, scaled time).
+class AnimationSystem : public EngineModule {
+public:
+    static AnimationSystem* Find();  // the current engine's, or null
+    static AnimationSystem& Get();
+
+    void OnAnimate() override;
+    void OnShutdown() override;
+
+    template <typename T>
+    static void Add(std::vector<T*>& list, T* item) {
+        if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+    }
+
+    std::vector<Animator*> animators;
+    std::vector<ParticleSystem*> particles;
+    std::vector<SkeletonAnimation*> skeletons;
+};
+
+}  // namespace engine

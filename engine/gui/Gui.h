@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Rect.h"
+#include "engine/core/math/Vector2.h"
+
+struct ImGuiContext;
+struct ImFont;
+struct ImDrawData;
+union SDL_Event;
+
+namespace engine {
+
+class Texture;
+
+// A component that draws immediate-mode GUI (Dear ImGui calls) each frame while active and enabled.
+class GuiBehaviour : public Component {
+public:
+    virtual void OnGUI() = 0;
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+struct GuiFontConfig {
+    std::string file = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    std::vector<float> sizes = {12.f, 13.f, 15.f, 20.f};  // pixels; the first is the default
+    bool chineseGlyphs = true;                            // the common simplified Chinese set besides Latin
+};
+
+// Dear ImGui on the engine: input from engine Input (or scripted pointer steps), widgets built
+// in OnGui by GuiBehaviours and added drawers, drawn into the render system's renderer after the
+// scene and the UI (order 200). GUI coordinates are pixels with the origin at the top-left.
+class GuiSystem : public EngineModule {
+public:
+    GuiSystem();
+    ~GuiSystem() override;
+    static GuiSystem& Get();
+
+    int Order() const override { return 200; }
+    void OnInput() override;
+    void OnGui() override;
+    void OnRender() override;
+    void OnShutdown() override;
+
+    // Before the first frame; the default config otherwise. False when the font cannot be read
+    // (ImGui's built-in Latin font is used then).
+    bool SetFonts(const GuiFontConfig& config);
+    // The loaded font nearest to `pixels`.
+    ImFont* Font(float pixels);
+    // Width and height of `text` in pixels at that font size (single line unless it has '\n').
+    Vector2 CalcTextSize(std::string_view text, float pixels);
+
+    // A drawer run every GUI pass until removed.
+    int AddDrawer(std::function<void()> draw);
+    void RemoveDrawer(int id);
+
+    // Scripted pointer (top-left pixels): a click is a move, a press and a release on three
+    // frames. While steps are queued they replace the engine's pointer input.
+    void ScriptClick(Vector2 topLeftPixels);
+    void ScriptPointer(Vector2 topLeftPixels, bool down);
+    bool ScriptPending() const { return !script_.empty(); }
+    // Text typed into the focused field (the window layer forwards its text events here).
+    void AddInputCharacters(std::string_view utf8);
+    // Forwards SDL text and wheel events (the pointer and keys come through engine Input).
+    void ProcessEvent(const SDL_Event& e);
+
+    // The GUI wants the pointer (it is over a window or a widget is active).
+    bool WantCaptureMouse() const;
+    ImGuiContext* Context() const { return ctx_; }
+    // Draw lists of the last GUI pass.
+    ImDrawData* DrawData() const;
+
+    // Last rect of each Gui::BeginWindow window, by title.
+    std::map<std::string, Rect> windowRects;
+
+private:
+    friend class GuiBehaviour;
+    void EnsureFonts();
+    void RenderDrawData(ImDrawData* data);
+
+    ImGuiContext* ctx_ = nullptr;
+    GuiFontConfig fontConfig_;
+    bool fontsBuilt_ = false;
+    bool fontFileOk_ = false;
+    std::map<float, ImFont*> fonts_;
+    std::shared_ptr<Texture> atlas_;
+    std::vector<GuiBehaviour*> behaviours_;
+    std::vector<std::pair<int, std::function<void()>>> drawers_;
+    int nextDrawer_ = 1;
+    struct Step {
+        Vector2 pos;
+        bool down;
+    };
+    std::deque<Step> script_;
+    Vector2 lastScriptPos_;
+    bool scriptHeld_ = false;
+    bool frameOpen_ = false;
+    bool frameRendered_ = false;
+};
+
+// Small helpers over ImGui with engine types.
+namespace Gui {
+// Begin/End of a window at `rect` (top-left pixels); the rect follows when the user drags it.
+bool BeginWindow(const char* title, Rect& rect, bool movable = true);
+void EndWindow();
+void Label(std::string_view text, float fontPixels = 0.f);
+bool Button(const char* label, Vector2 size = {0, 0}, float fontPixels = 0.f);
+// A single-line field bound to `text`; true when it changed.
+bool TextField(const char* id, std::string& text, float width = 0.f, float fontPixels = 0.f);
+void PushColor(int imguiCol, Color c);
+void PopColor(int count = 1);
+// Drawn above every window (overlays such as toasts); any pixel size, one unwrapped line.
+void DrawTexture(Rect topLeftPixels, const Texture* texture, Color tint = Color::White());
+void DrawText(Vector2 topLeftPixels, std::string_view text, float fontPixels, Color color = Color::White());
+}  // namespace Gui
+
+}  // namespace engine

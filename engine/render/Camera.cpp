@@ -1,0 +1,138 @@
+#include "engine/render/Camera.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+Camera* Camera::Main() {
+    for (GameObject* g : GameObject::FindGameObjectsWithTag("MainCamera"))
+        for (Camera* c : g->GetComponents<Camera>())
+            if (c->IsActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+// The render texture, else the renderer's target, else the screen as last reported.
+float Camera::TargetWidth() const {
+    if (targetTexture) return static_cast<float>(targetTexture->Width());
+    const RenderSystem* rs = RenderSystem::Current();
+    return static_cast<float>(rs && rs->Renderer() ? rs->Width() : Screen::Width());
+}
+float Camera::TargetHeight() const {
+    if (targetTexture) return static_cast<float>(targetTexture->Height());
+    const RenderSystem* rs = RenderSystem::Current();
+    return static_cast<float>(rs && rs->Renderer() ? rs->Height() : Screen::Height());
+}
+
+Rect Camera::PixelRect() const {
+    const float w = TargetWidth(), h = TargetHeight();
+    return {rect.x * w, rect.y * h, rect.width * w, rect.height * h};
+}
+int Camera::PixelWidth() const {
+    return static_cast<int>(std::lround(PixelRect().width));
+}
+int Camera::PixelHeight() const {
+    return static_cast<int>(std::lround(PixelRect().height));
+}
+float Camera::Aspect() const {
+    const Rect r = PixelRect();
+    return r.height > 0 ? r.width / r.height : 1.0f;
+}
+
+float Camera::HalfHeightAt(float distance) const {
+    return orthographic ? orthographicSize : distance * std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+}
+
+Matrix4x4 Camera::CameraToWorldMatrix() const {
+    return Matrix4x4::TRS(transform()->Position(), transform()->Rotation(), Vector3::One());
+}
+Matrix4x4 Camera::WorldToCameraMatrix() const {
+    return CameraToWorldMatrix().Inverse();
+}
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+    const Vector3 e = WorldToCameraMatrix().MultiplyPoint3x4(world);
+    const float halfH = HalfHeightAt(orthographic ? 1.0f : e.z);
+    const float halfW = halfH * Aspect();
+    if (halfH == 0.0f) return {0.5f, 0.5f, e.z};
+    return {0.5f + 0.5f * e.x / halfW, 0.5f + 0.5f * e.y / halfH, e.z};
+}
+
+Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
+    const float halfH = HalfHeightAt(v.z);
+    const float halfW = halfH * Aspect();
+    const Vector3 e{(2.0f * v.x - 1.0f) * halfW, (2.0f * v.y - 1.0f) * halfH, v.z};
+    return CameraToWorldMatrix().MultiplyPoint3x4(e);
+}
+
+Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
+    const Rect r = PixelRect();
+    return {r.width != 0 ? (s.x - r.x) / r.width : 0.0f, r.height != 0 ? (s.y - r.y) / r.height : 0.0f, s.z};
+}
+Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {
+    const Rect r = PixelRect();
+    return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
+}
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
+
+Ray Camera::ViewportPointToRay(const Vector3& viewport) const {
+    const Vector3 nearP = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane});
+    if (orthographic) return Ray(nearP, transform()->Forward());
+    const Vector3 farP = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane + 1.0f});
+    return Ray(nearP, farP - nearP);
+}
+Ray Camera::ScreenPointToRay(const Vector3& screen) const {
+    return ViewportPointToRay(ScreenToViewportPoint(screen));
+}
+
+void Camera::Render() {
+    RenderSystem* rs = RenderSystem::Current();
+    SDL_Renderer* r = rs ? rs->Renderer() : nullptr;
+    if (!r) return;
+    SDL_Texture* target = targetTexture ? targetTexture->Handle() : nullptr;
+    if (targetTexture && !target) return;
+    SDL_SetRenderTarget(r, target);
+    const float tw = TargetWidth(), th = TargetHeight();
+    const Rect pr = PixelRect();
+    const Rect vp{pr.x, th - pr.y - pr.height, pr.width, pr.height};  // top-left origin
+    const SDL_Rect clip{static_cast<int>(std::lround(vp.x)), static_cast<int>(std::lround(vp.y)),
+                        static_cast<int>(std::lround(vp.width)), static_cast<int>(std::lround(vp.height))};
+    const bool full = clip.x <= 0 && clip.y <= 0 && clip.w >= tw && clip.h >= th;
+    SDL_RenderSetClipRect(r, full ? nullptr : &clip);
+    if (clearFlags == CameraClearFlags::SolidColor || clearFlags == CameraClearFlags::Skybox) {
+        const Color32 c(backgroundColor);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRect(r, &clip);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    }
+    RenderQueue queue(*this, vp);
+    if (Scene* scene = Scene::Active()) {
+        scene->VisitAll(false, [&](GameObject* g) {
+            if (!(static_cast<uint32_t>(cullingMask) & (1u << (g->layer & 31)))) return true;
+            for (const auto& comp : g->Components())
+                if (auto* rend = dynamic_cast<Renderer*>(comp.get()); rend && rend->IsActiveAndEnabled())
+                    rend->Render(queue);
+            return true;
+        });
+    }
+    queue.Flush();
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetRenderTarget(r, nullptr);
+}
+
+}  // namespace engine

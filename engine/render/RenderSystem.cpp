@@ -1,0 +1,177 @@
+#include "engine/render/RenderSystem.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+
+namespace engine {
+
+namespace {
+RenderSystem* g_current = nullptr;
+uint64_t g_generation = 1;
+}  // namespace
+
+RenderSystem::RenderSystem() : previous_(g_current) {
+    g_current = this;
+}
+
+RenderSystem::~RenderSystem() {
+    Close();
+    if (g_current == this) g_current = previous_;
+}
+
+RenderSystem* RenderSystem::Current() noexcept {
+    return g_current;
+}
+uint64_t RenderSystem::Generation() noexcept {
+    return g_generation;
+}
+
+bool RenderSystem::InitHeadless(int width, int height) {
+    Close();
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) {
+        Log::Error(std::string("offscreen surface failed: ") + SDL_GetError());
+        return false;
+    }
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        Log::Error(std::string("software renderer failed: ") + SDL_GetError());
+        Close();
+        return false;
+    }
+    ++g_generation;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    Screen::SetSize(width_, height_);
+    return true;
+}
+
+bool RenderSystem::InitWindowed(const std::string& title, int width, int height) {
+    Close();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Error(std::string("video init failed: ") + SDL_GetError());
+        return false;
+    }
+    videoInit_ = true;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, width), std::max(1, height), SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        Log::Error(std::string("window failed: ") + SDL_GetError());
+        Close();
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        Log::Error(std::string("renderer failed: ") + SDL_GetError());
+        Close();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    ++g_generation;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    int w = width, h = height;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    OnResized(w, h);
+    return true;
+}
+
+void RenderSystem::Close() {
+    if (renderer_) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        ++g_generation;
+    }
+    if (surface_) SDL_FreeSurface(surface_);
+    if (lastFrame_) SDL_FreeSurface(lastFrame_);
+    surface_ = lastFrame_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoInit_ = false;
+}
+
+void RenderSystem::OnResized(int width, int height) {
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    Screen::SetSize(width_, height_);
+}
+
+void RenderSystem::OnShutdown() {
+    Close();
+}
+
+void RenderSystem::OnRender() {
+    if (!renderer_) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    Scene* scene = Scene::Active();
+    if (!scene) return;
+    std::vector<Camera*> cams;
+    scene->VisitAll(false, [&](GameObject* g) {
+        for (Camera* c : g->GetComponents<Camera>())
+            if (c->IsActiveAndEnabled()) cams.push_back(c);
+        return true;
+    });
+    // Cameras drawing into textures go first so the screen's pass can show them.
+    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) {
+        const bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
+        if (ta != tb) return ta;
+        return a->depth < b->depth;
+    });
+    for (Camera* c : cams) c->Render();
+    SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void RenderSystem::OnEndOfFrame() {
+    if (!renderer_) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (window_ && keepLastFrame_) {
+        if (lastFrame_ && (lastFrame_->w != width_ || lastFrame_->h != height_)) {
+            SDL_FreeSurface(lastFrame_);
+            lastFrame_ = nullptr;
+        }
+        if (!lastFrame_)
+            lastFrame_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+        if (lastFrame_ && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, lastFrame_->pixels,
+                                               lastFrame_->pitch) != 0) {
+            SDL_FreeSurface(lastFrame_);
+            lastFrame_ = nullptr;
+        }
+    }
+    SDL_RenderPresent(renderer_);
+    ++frames_;
+}
+
+SDL_Surface* RenderSystem::CaptureLastFrame() const {
+    if (frames_ == 0) return nullptr;
+    if (surface_) return SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
+    if (lastFrame_) return SDL_ConvertSurfaceFormat(lastFrame_, SDL_PIXELFORMAT_RGBA32, 0);
+    return nullptr;
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& path) {
+    SDL_Surface* s = CaptureLastFrame();
+    if (!s) {
+        Log::Error("screenshot: no finished frame to save");
+        return false;
+    }
+    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) Log::Error("screenshot: cannot write '" + path + "': " + IMG_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Engine.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace engine {
+
+// Owns the window (or the offscreen surface) and its SDL renderer. OnRender (order 0) clears
+// and draws the scene's cameras; UI and debug GUI modules draw after it; OnEndOfFrame presents.
+class RenderSystem : public EngineModule {
+public:
+    RenderSystem();
+    ~RenderSystem() override;
+
+    static RenderSystem* Current() noexcept;
+    // Bumped whenever a renderer is created or destroyed; textures re-upload when it changes.
+    static uint64_t Generation() noexcept;
+
+    int Order() const override { return 0; }
+    void OnRender() override;
+    void OnEndOfFrame() override;
+    void OnShutdown() override;
+
+    // A resizable window with a vsync renderer. False (and a logged error) on failure.
+    bool InitWindowed(const std::string& title, int width, int height);
+    // The software renderer on an offscreen surface.
+    bool InitHeadless(int width, int height);
+    void Close();
+
+    SDL_Renderer* Renderer() const noexcept { return renderer_; }
+    SDL_Window* Window() const noexcept { return window_; }
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    bool Headless() const noexcept { return surface_ != nullptr; }
+    bool VSync() const noexcept { return vsync_; }
+    // The window layer reports a new size; Screen follows.
+    void OnResized(int width, int height);
+
+    // Windowed mode keeps a copy of each finished frame while this is on (headless always has one).
+    void SetKeepLastFrame(bool keep) noexcept { keepLastFrame_ = keep; }
+    // PNG of the last completed frame; false (and a logged error) if there is none or it can't be written.
+    bool SaveScreenshot(const std::string& path);
+    // A copy of the last completed frame (RGBA32), or null; the caller frees it.
+    SDL_Surface* CaptureLastFrame() const;
+
+    int64_t FramesRendered() const noexcept { return frames_; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;    // headless target
+    SDL_Surface* lastFrame_ = nullptr;  // windowed copy
+    SDL_Renderer* renderer_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    bool vsync_ = false;
+    bool keepLastFrame_ = false;
+    bool videoInit_ = false;
+    int64_t frames_ = 0;
+    RenderSystem* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,400 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderSystem.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kGuard = 2048.0f;  // pixels outside the viewport before triangles are clipped
+
+struct ClipVert {
+    float x, y, z;  // eye space, or screen x/y
+    Color c;
+    Vector2 uv;
+};
+
+ClipVert Lerp(const ClipVert& a, const ClipVert& b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+            Color::LerpUnclamped(a.c, b.c, t), Vector2::LerpUnclamped(a.uv, b.uv, t)};
+}
+
+// Keeps the part of the polygon where dist(v) >= 0. At most 9 vertices in and out here.
+template <typename D>
+int ClipPolygon(const ClipVert* in, int n, ClipVert* out, D dist) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const ClipVert& a = in[i];
+        const ClipVert& b = in[(i + 1) % n];
+        const float da = dist(a), db = dist(b);
+        if (da >= 0) out[m++] = a;
+        if ((da >= 0) != (db >= 0)) out[m++] = Lerp(a, b, da / (da - db));
+    }
+    return m;
+}
+
+SDL_Color ToSdl(const Color& c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+// Moves every edge of the triangle outward by half a pixel (miter joins, limited to 2 px), so
+// the rasterizer leaves no uncovered pixels along edges shared with neighbours.
+void SealTriangle(float* sx, float* sy) {
+    constexpr float kGrow = 0.5f, kLimit = 2.0f;
+    const Vector2 p[3] = {{sx[0], sy[0]}, {sx[1], sy[1]}, {sx[2], sy[2]}};
+    const Vector2 centre = (p[0] + p[1] + p[2]) / 3.0f;
+    Vector2 normal[3];  // of edge k -> k+1, pointing away from the centre
+    for (int k = 0; k < 3; ++k) {
+        const Vector2 d = p[(k + 1) % 3] - p[k];
+        const float len = d.Magnitude();
+        if (len < 1e-4f) return;
+        Vector2 nrm{d.y / len, -d.x / len};
+        if (Vector2::Dot(nrm, centre - p[k]) > 0) nrm = nrm * -1.0f;
+        normal[k] = nrm;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const Vector2& n1 = normal[(k + 2) % 3];
+        const Vector2& n2 = normal[k];
+        const float denom = 1.0f + Vector2::Dot(n1, n2);
+        Vector2 off = denom > 1e-3f ? (n1 + n2) * (kGrow / denom) : n2 * kGrow;
+        const float len = off.Magnitude();
+        if (len > kLimit) off = off * (kLimit / len);
+        sx[k] = p[k].x + off.x;
+        sy[k] = p[k].y + off.y;
+    }
+}
+
+static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 &&
+                  offsetof(SDL_Vertex, tex_coord) == 12,
+              "PackedVert mirrors SDL_Vertex");
+
+}  // namespace
+
+Vector3 RenderQueue::LightDirection() {
+    return Vector3{-0.35f, 0.8f, -0.5f}.Normalized();
+}
+
+namespace {
+// Triangle buffers kept between frames, so a steady frame allocates nothing.
+template <typename T>
+std::vector<std::vector<T>>& Pool() {
+    thread_local std::vector<std::vector<T>> pool;
+    return pool;
+}
+}  // namespace
+
+RenderQueue::RenderQueue(const Camera& camera, Rect viewport) : vp_(viewport) {
+    auto& pool = Pool<Tri>();
+    if (!pool.empty()) {
+        tris_.swap(pool.back());
+        pool.pop_back();
+    }
+    Transform* t = camera.transform();
+    camPos_ = t->Position();
+    worldToEye_ = camera.WorldToCameraMatrix();
+    ortho_ = camera.orthographic;
+    near_ = camera.nearClipPlane;
+    far_ = camera.farClipPlane;
+    const float aspect = viewport.height > 0 ? viewport.width / viewport.height : 1.0f;
+    const float halfH =
+        ortho_ ? camera.orthographicSize : std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
+    syScale_ = halfH > 0 ? 1.0f / halfH : 1.0f;
+    sxScale_ = syScale_ / aspect;
+}
+
+float RenderQueue::PixelsPerUnitAt(const Vector3& world) const {
+    const float z = ortho_ ? 1.0f : ToEye(world).z;
+    return z > 0.0f ? 0.5f * vp_.height * syScale_ / z : 0.0f;
+}
+
+RenderQueue::~RenderQueue() {
+    tris_.clear();
+    Pool<Tri>().push_back(std::move(tris_));
+}
+
+Vector3 RenderQueue::ToEye(const Vector3& world) const {
+    return worldToEye_.MultiplyPoint3x4(world);
+}
+
+bool RenderQueue::Project(const Vector3& e, float& sx, float& sy) const {
+    const float w = ortho_ ? 1.0f : e.z;
+    if (w <= 0.0f) return false;
+    const float nx = e.x * sxScale_ / w, ny = e.y * syScale_ / w;
+    sx = vp_.x + (nx * 0.5f + 0.5f) * vp_.width;
+    sy = vp_.y + (0.5f - ny * 0.5f) * vp_.height;
+    return true;
+}
+
+void RenderQueue::EyeTriangle(const EyeVert& a, const EyeVert& b, const EyeVert& c, SDL_Texture* tex,
+                              int order, float depth, bool seal) {
+    if (a.e.z < near_ && b.e.z < near_ && c.e.z < near_) return;
+    if (a.e.z > far_ && b.e.z > far_ && c.e.z > far_) return;
+    ClipVert poly[9] = {
+        {a.e.x, a.e.y, a.e.z, a.c, a.uv}, {b.e.x, b.e.y, b.e.z, b.c, b.uv}, {c.e.x, c.e.y, c.e.z, c.c, c.uv}};
+    ClipVert tmp[9];
+    int n = 3;
+    const float nearZ = near_;
+    if (a.e.z < nearZ || b.e.z < nearZ || c.e.z < nearZ) {
+        n = ClipPolygon(poly, n, tmp, [nearZ](const ClipVert& v) { return v.z - nearZ; });
+        std::copy(tmp, tmp + n, poly);
+    }
+    bool outside = false;
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    for (int i = 0; i < n; ++i) {
+        float sx, sy;
+        if (!Project({poly[i].x, poly[i].y, std::max(poly[i].z, nearZ)}, sx, sy)) return;
+        poly[i].x = sx;
+        poly[i].y = sy;
+        minX = std::min(minX, sx), maxX = std::max(maxX, sx), minY = std::min(minY, sy),
+        maxY = std::max(maxY, sy);
+    }
+    const float x0 = vp_.x, x1 = vp_.x + vp_.width, y0 = vp_.y, y1 = vp_.y + vp_.height;
+    if (maxX < x0 || minX > x1 || maxY < y0 || minY > y1) return;
+    outside = minX < x0 - kGuard || maxX > x1 + kGuard || minY < y0 - kGuard || maxY > y1 + kGuard;
+    if (outside) {
+        // Far off-screen coordinates overflow the rasterizer: cut to the guard band.
+        const float g = kGuard;
+        n = ClipPolygon(poly, n, tmp, [&](const ClipVert& v) { return v.x - (x0 - g); });
+        n = ClipPolygon(tmp, n, poly, [&](const ClipVert& v) { return (x1 + g) - v.x; });
+        n = ClipPolygon(poly, n, tmp, [&](const ClipVert& v) { return v.y - (y0 - g); });
+        n = ClipPolygon(tmp, n, poly, [&](const ClipVert& v) { return (y1 + g) - v.y; });
+    }
+    seal = seal && a.c.a >= 1.0f && b.c.a >= 1.0f && c.c.a >= 1.0f;
+    for (int i = 1; i + 1 < n; ++i) {
+        const ClipVert* v[3] = {&poly[0], &poly[i], &poly[i + 1]};
+        float sx[3] = {v[0]->x, v[1]->x, v[2]->x}, sy[3] = {v[0]->y, v[1]->y, v[2]->y};
+        const Color c[3] = {v[0]->c, v[1]->c, v[2]->c};
+        const Vector2 uv[3] = {v[0]->uv, v[1]->uv, v[2]->uv};
+        if (seal) SealTriangle(sx, sy);
+        Push(sx, sy, c, uv, tex, order, depth);
+    }
+}
+
+void RenderQueue::Push(const float* sx, const float* sy, const Color* c, const Vector2* uv, SDL_Texture* tex,
+                       int order, float depth) {
+    Tri t;
+    t.opaque = true;
+    for (int k = 0; k < 3; ++k) {
+        const SDL_Color col = ToSdl(c[k]);
+        t.v[k] = {sx[k], sy[k], col.r, col.g, col.b, col.a, uv[k].x, uv[k].y};
+        t.opaque = t.opaque && col.a == 255;
+    }
+    t.tex = tex;
+    t.order = order;
+    t.depth = depth;
+    tris_.push_back(t);
+}
+
+void RenderQueue::Triangle(const Vert& a, const Vert& b, const Vert& c, SDL_Texture* tex, int sortingOrder,
+                           float depthBias) {
+    const EyeVert ea{ToEye(a.p), a.c, a.uv}, eb{ToEye(b.p), b.c, b.uv}, ec{ToEye(c.p), c.c, c.uv};
+    EyeTriangle(ea, eb, ec, tex, sortingOrder, (ea.e.z + eb.e.z + ec.e.z) / 3.0f - depthBias);
+}
+
+void RenderQueue::MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
+                                int sortingOrder) {
+    thread_local std::vector<Vector3> eye;
+    thread_local std::vector<float> faceDepth;  // NaN for culled faces
+    thread_local std::vector<Color> faceColor;
+    const Matrix4x4 m = worldToEye_ * localToWorld;
+    eye.resize(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) eye[i] = m.MultiplyPoint3x4(mesh.vertices[i]);
+    // A mirrored transform turns the winding over.
+    const float det =
+        Vector3::Dot(Vector3::Cross(m.MultiplyVector(Vector3::Right()), m.MultiplyVector(Vector3::Up())),
+                     m.MultiplyVector(Vector3::Forward()));
+    const float flip = det < 0 ? -1.0f : 1.0f;
+    const Vector3 light = worldToEye_.MultiplyVector(LightDirection()).Normalized();
+    SDL_Texture* tex = mat.texture ? mat.texture->Handle() : nullptr;
+    const bool hasUv = mesh.uv.size() == mesh.vertices.size();
+    const int faces = mesh.FaceCount();
+    faceDepth.assign(static_cast<size_t>(faces), std::nanf(""));
+    faceColor.resize(static_cast<size_t>(faces));
+    for (int f = 0; f < faces; ++f) {
+        const int ia = mesh.triangles[f * 3], ib = mesh.triangles[f * 3 + 1], ic = mesh.triangles[f * 3 + 2];
+        const Vector3 &a = eye[ia], &b = eye[ib], &c = eye[ic];
+        Vector3 n = Vector3::Cross(b - a, c - a) * flip;
+        const bool back = ortho_ ? n.z >= 0.0f : Vector3::Dot(n, a) >= 0.0f;
+        if (back && !mesh.doubleSided) continue;
+        if (back) n = -n;
+        Color col = mat.color;
+        if (!mat.unlit) {
+            const float lambert = std::max(0.0f, Vector3::Dot(n.Normalized(), light));
+            const float k = kAmbient + (1.0f - kAmbient) * lambert;
+            col.r *= k, col.g *= k, col.b *= k;
+        }
+        const float depth = (a.z + b.z + c.z) / 3.0f;
+        faceDepth[static_cast<size_t>(f)] = depth;
+        faceColor[static_cast<size_t>(f)] = col;
+        const Vector2 zero;
+        EyeTriangle({a, col, hasUv ? mesh.uv[ia] : zero}, {b, col, hasUv ? mesh.uv[ib] : zero},
+                    {c, col, hasUv ? mesh.uv[ic] : zero}, tex, sortingOrder, depth, true);
+    }
+    if (mat.edgeWidth <= 0.0f) return;
+    // An edge goes just in front of the nearest triangle of the planes it borders, so no
+    // triangle of those planes is drawn over it.
+    thread_local std::vector<float> planeDepth;
+    const bool planes = mesh.facePlane.size() == static_cast<size_t>(faces);
+    planeDepth.assign(static_cast<size_t>(faces), std::nanf(""));
+    if (planes)
+        for (int f = 0; f < faces; ++f) {
+            const float fd = faceDepth[static_cast<size_t>(f)];
+            float& pd = planeDepth[static_cast<size_t>(mesh.facePlane[static_cast<size_t>(f)])];
+            if (!std::isnan(fd) && (std::isnan(pd) || fd < pd)) pd = fd;
+        }
+    auto depthOf = [&](int f) {
+        return planes ? planeDepth[static_cast<size_t>(mesh.facePlane[static_cast<size_t>(f)])]
+                      : faceDepth[static_cast<size_t>(f)];
+    };
+    for (const Mesh::Edge& e : mesh.sharpEdges) {
+        int face = e.face0;
+        float d = std::isnan(faceDepth[static_cast<size_t>(e.face0)]) ? std::nanf("") : depthOf(e.face0);
+        if (e.face1 >= 0 && !std::isnan(faceDepth[static_cast<size_t>(e.face1)])) {
+            const float d1 = depthOf(e.face1);
+            if (std::isnan(d) || d1 < d) d = d1, face = e.face1;
+        }
+        if (std::isnan(d)) continue;  // both faces turned away
+        // A see-through edge colour is mixed with its face here, so the strip stays opaque
+        // (the rasterizer's blended path is many times slower).
+        const Color& under = faceColor[static_cast<size_t>(face)];
+        Color ec = mat.edgeColor;
+        if (ec.a < 1.0f && under.a >= 1.0f) {
+            ec = Color::Lerp(under, ec, ec.a);
+            ec.a = 1.0f;
+        }
+        const Vector3 &a = eye[e.a], &b = eye[e.b];
+        if (a.z < near_ || b.z < near_) continue;
+        float ax, ay, bx, by;
+        if (!Project(a, ax, ay) || !Project(b, bx, by)) continue;
+        ScreenQuad({ax, ay}, {bx, by}, mat.edgeWidth, ec, sortingOrder, d - 0.01f);
+    }
+}
+
+void RenderQueue::ScreenQuad(Vector2 a, Vector2 b, float width, Color c, int order, float depth) {
+    const Vector2 d = b - a;
+    const float len = d.Magnitude();
+    if (len < 1e-3f) return;
+    if (std::fabs(a.x) > 1e5f || std::fabs(a.y) > 1e5f || std::fabs(b.x) > 1e5f || std::fabs(b.y) > 1e5f)
+        return;
+    const Vector2 u = d / len * (width * 0.5f);
+    const Vector2 n{-u.y, u.x};
+    const Color cs[3] = {c, c, c};
+    const Vector2 uv[3];
+    // Short pieces: the rasterizer scans each triangle's bounding box, which a long diagonal
+    // strip would make far larger than the strip.
+    const int pieces = std::clamp(static_cast<int>(len / 40.0f) + 1, 1, 64);
+    for (int i = 0; i < pieces; ++i) {
+        const Vector2 s0 = a + d * (static_cast<float>(i) / pieces) - (i == 0 ? u : Vector2{});
+        const Vector2 s1 = a + d * (static_cast<float>(i + 1) / pieces) + (i + 1 == pieces ? u : Vector2{});
+        const Vector2 p[4] = {s0 - n, s0 + n, s1 + n, s1 - n};
+        const float sx0[3] = {p[0].x, p[1].x, p[2].x}, sy0[3] = {p[0].y, p[1].y, p[2].y};
+        const float sx1[3] = {p[0].x, p[2].x, p[3].x}, sy1[3] = {p[0].y, p[2].y, p[3].y};
+        Push(sx0, sy0, cs, uv, nullptr, order, depth);
+        Push(sx1, sy1, cs, uv, nullptr, order, depth);
+    }
+}
+
+void RenderQueue::Ribbon(const std::vector<Vector3>& points, const std::vector<float>& widths,
+                         const std::vector<Color>& colors, int sortingOrder, bool loop) {
+    const size_t n = points.size();
+    if (n < 2 || widths.size() < n || colors.size() < n) return;
+    const Vector3 camFwd = worldToEye_.Inverse().MultiplyVector(Vector3::Forward());
+    thread_local std::vector<Vector3> side;
+    side.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vector3& prev = (i > 0) ? points[i - 1] : (loop ? points[n - 1] : points[i]);
+        const Vector3& next = (i + 1 < n) ? points[i + 1] : (loop ? points[0] : points[i]);
+        const Vector3 tangent = next - prev;
+        const Vector3 view = ortho_ ? -camFwd : camPos_ - points[i];
+        side[i] = Vector3::Cross(tangent, view).Normalized() * (widths[i] * 0.5f);
+    }
+    const size_t segs = loop ? n : n - 1;
+    for (size_t i = 0; i < segs; ++i) {
+        const size_t j = (i + 1) % n;
+        const Vert a{points[i] - side[i], colors[i], {0, 1}}, b{points[i] + side[i], colors[i], {0, 0}};
+        const Vert c{points[j] + side[j], colors[j], {1, 0}}, d{points[j] - side[j], colors[j], {1, 1}};
+        Triangle(a, b, c, nullptr, sortingOrder);
+        Triangle(a, c, d, nullptr, sortingOrder);
+    }
+}
+
+void RenderQueue::Flush() {
+    RenderSystem* rs = RenderSystem::Current();
+    SDL_Renderer* r = rs ? rs->Renderer() : nullptr;
+    if (!r || tris_.empty()) {
+        tris_.clear();
+        return;
+    }
+    // Sorting order ascending, then far to near, then submission order.
+    struct Key {
+        uint64_t key;
+        uint32_t index;
+    };
+    thread_local std::vector<Key> keys;
+    keys.resize(tris_.size());
+    for (size_t i = 0; i < tris_.size(); ++i) {
+        const Tri& t = tris_[i];
+        uint32_t bits;
+        std::memcpy(&bits, &t.depth, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);  // ascending as unsigned
+        const uint32_t order = static_cast<uint32_t>(t.order) ^ 0x80000000u;
+        keys[i] = {(static_cast<uint64_t>(order) << 32) | static_cast<uint64_t>(~bits),
+                   static_cast<uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+    thread_local std::vector<SDL_Vertex> verts;
+    verts.clear();
+    SDL_Texture* batchTex = tris_[keys.front().index].tex;
+    bool batchOpaque = true;
+    auto flushBatch = [&] {
+        if (verts.empty()) return;
+        // Opaque untextured batches skip per-pixel blending.
+        if (!batchTex) SDL_SetRenderDrawBlendMode(r, batchOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(r, batchTex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+        verts.clear();
+    };
+    for (const Key& k : keys) {
+        const Tri& t = tris_[k.index];
+        const bool opaque = t.opaque;
+        if (t.tex != batchTex || (!t.tex && opaque != batchOpaque)) {
+            flushBatch();
+            batchTex = t.tex;
+        }
+        batchOpaque = opaque;
+        const size_t at = verts.size();
+        verts.resize(at + 3);
+        std::memcpy(&verts[at], t.v, sizeof t.v);
+    }
+    flushBatch();
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    tris_.clear();
+}
+
+Material* Renderer::material() {
+    if (!ownsMaterial_) {
+        const Material& base = sharedMaterial ? *sharedMaterial : *Material::Default();
+        auto copy = std::make_shared<Material>(base);
+        copy->name = base.name + " (Instance)";
+        sharedMaterial = std::move(copy);
+        ownsMaterial_ = true;
+    }
+    return sharedMaterial.get();
+}
+
+const Material& Renderer::ActiveMaterial() const {
+    return sharedMaterial ? *sharedMaterial : *Material::Default();
+}
+
+}  // namespace engine

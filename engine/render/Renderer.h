@@ -1,0 +1,120 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Rect.h"
+#include "engine/core/math/Vector2.h"
+#include "engine/core/math/Vector3.h"
+#include "engine/render/Material.h"
+
+struct SDL_Texture;
+
+namespace engine {
+
+class Camera;
+class Mesh;
+
+// The triangles of one camera pass: renderers submit world-space geometry; Flush sorts it back
+// to front (by sorting order first) and draws it through SDL's geometry renderer.
+class RenderQueue {
+public:
+    struct Vert {
+        Vector3 p;  // world space on submission
+        Color c;
+        Vector2 uv;
+    };
+
+    // `viewport` in target pixels, origin top-left.
+    RenderQueue(const Camera& camera, Rect viewport);
+    ~RenderQueue();
+    RenderQueue(const RenderQueue&) = delete;
+    RenderQueue& operator=(const RenderQueue&) = delete;
+
+    // Unlit triangle in world space.
+    void Triangle(const Vert& a, const Vert& b, const Vert& c, SDL_Texture* tex, int sortingOrder,
+                  float depthBias = 0.0f);
+    // Flat-shaded mesh with back faces culled and, when the material asks, its sharp edges outlined.
+    void MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
+                       int sortingOrder);
+    // Quad strip of world points facing the camera (lines, trails); widths in world units.
+    void Ribbon(const std::vector<Vector3>& points, const std::vector<float>& widths,
+                const std::vector<Color>& colors, int sortingOrder, bool loop = false);
+
+    // Camera-space helpers.
+    Vector3 CameraPosition() const noexcept { return camPos_; }
+    Vector3 ToEye(const Vector3& world) const;  // x right, y up, z forward (distance)
+    size_t TriangleCount() const noexcept { return tris_.size(); }
+    // Screen pixels one world unit spans at this point (0 behind the camera).
+    float PixelsPerUnitAt(const Vector3& world) const;
+
+    void Flush();
+
+    // The fixed light: direction toward the light, and the ambient share.
+    static Vector3 LightDirection();
+    static constexpr float kAmbient = 0.42f;
+
+private:
+    struct EyeVert {
+        Vector3 e;  // eye space
+        Color c;
+        Vector2 uv;
+    };
+    // Laid out as SDL_Vertex.
+    struct PackedVert {
+        float x, y;
+        uint8_t r, g, b, a;
+        float u, v;
+    };
+    struct Tri {
+        PackedVert v[3];
+        SDL_Texture* tex;
+        int order;
+        float depth;
+        bool opaque;
+    };
+    void Push(const float* sx, const float* sy, const Color* c, const Vector2* uv, SDL_Texture* tex,
+              int order, float depth);
+    // `seal`: grow an opaque triangle by half a pixel so neighbours leave no cracks between them.
+    void EyeTriangle(const EyeVert& a, const EyeVert& b, const EyeVert& c, SDL_Texture* tex, int order,
+                     float depth, bool seal = false);
+    void ScreenQuad(Vector2 a, Vector2 b, float width, Color c, int order, float depth);
+    bool Project(const Vector3& eye, float& sx, float& sy) const;
+
+    Vector3 camPos_;
+    Matrix4x4 worldToEye_;
+    bool ortho_ = false;
+    float near_ = 0.3f, far_ = 1000.0f;
+    float sxScale_ = 1, syScale_ = 1;  // eye units to ndc
+    Rect vp_;
+    std::vector<Tri> tris_;
+};
+
+// Base of everything a camera draws. Collected from the active scene each frame.
+class Renderer : public Component {
+public:
+    int sortingOrder = 0;
+    std::shared_ptr<Material> sharedMaterial;
+
+    // A copy owned by this renderer, made on first call (later changes to the shared one no
+    // longer show here).
+    Material* material();
+    // The material in use: the own copy, the shared one, or the default.
+    const Material& ActiveMaterial() const;
+    void SetSharedMaterial(std::shared_ptr<Material> m) {
+        sharedMaterial = std::move(m);
+        ownsMaterial_ = false;
+    }
+
+    // Layer test against the camera's culling mask happens before this is called.
+    virtual void Render(RenderQueue& queue) = 0;
+
+private:
+    bool ownsMaterial_ = false;
+};
+
+}  // namespace engine

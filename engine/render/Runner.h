@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+// The desktop main loop: a window with real time (or an offscreen surface with the virtual
+// clock), events mapped to Input and to the engine's pause, focus and quit.
+struct RunnerOptions {
+    bool headless = false;
+    int width = 540;
+    int height = 960;
+    std::string title = "Korvane";
+    std::optional<int64_t> frames;  // stop after this many frames
+    std::optional<double> seconds;  // stop after this much game time
+    std::string screenshot;         // PNG of the last frame, when set
+};
+
+class Runner {
+public:
+    explicit Runner(RunnerOptions opts) : opts_(std::move(opts)) {}
+    // Creates the render and input modules on `eng`. False with `error` set on failure.
+    bool Init(Engine& eng, std::string& error);
+    // Runs until a stop condition or quit; returns the exit status (0, or 1 with `error` set).
+    int Run(Engine& eng, std::string& error);
+
+private:
+    bool Done(Engine& eng, int64_t ran) const;
+    void PumpEvents(Engine& eng);
+    RunnerOptions opts_;
+    bool minimized_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,101 @@
+#include "engine/render/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
+
+namespace engine {
+
+namespace {
+SDL_Renderer* CurrentRenderer() {
+    RenderSystem* rs = RenderSystem::Current();
+    return rs ? rs->Renderer() : nullptr;
+}
+}  // namespace
+
+Texture::~Texture() {
+    DropHandle();
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Texture::DropHandle() const {
+    // A handle of an earlier renderer died with it.
+    if (handle_ && generation_ == RenderSystem::Generation() && CurrentRenderer())
+        SDL_DestroyTexture(handle_);
+    handle_ = nullptr;
+}
+
+SDL_Texture* Texture::Handle() const {
+    if (handle_ && generation_ == RenderSystem::Generation()) return handle_;
+    handle_ = nullptr;
+    SDL_Renderer* r = CurrentRenderer();
+    if (!r || !surface_) return nullptr;
+    handle_ = SDL_CreateTextureFromSurface(r, surface_);
+    if (!handle_) {
+        Log::Error(std::string("texture upload failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(handle_, SDL_BLENDMODE_BLEND);
+    generation_ = RenderSystem::Generation();
+    return handle_;
+}
+
+std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!copy) {
+        Log::Error(std::string("texture from surface failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto t = std::make_shared<Texture>();
+    t->surface_ = copy;
+    t->width_ = copy->w;
+    t->height_ = copy->h;
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::Solid(Color color) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    const Color32 c(color);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+    auto t = FromSurface(s);
+    SDL_FreeSurface(s);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& file, std::string& error) {
+    SDL_Surface* s = IMG_Load(file.c_str());
+    if (!s) {
+        error = std::string("cannot read image: ") + IMG_GetError();
+        return nullptr;
+    }
+    auto t = FromSurface(s);
+    SDL_FreeSurface(s);
+    if (!t) error = "cannot convert image";
+    return t;
+}
+
+RenderTexture::RenderTexture(int width, int height) {
+    width_ = width < 1 ? 1 : width;
+    height_ = height < 1 ? 1 : height;
+}
+
+SDL_Texture* RenderTexture::Handle() const {
+    if (handle_ && generation_ == RenderSystem::Generation()) return handle_;
+    handle_ = nullptr;
+    SDL_Renderer* r = CurrentRenderer();
+    if (!r) return nullptr;
+    handle_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
+    if (!handle_) {
+        Log::Error(std::string("render texture failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(handle_, SDL_BLENDMODE_BLEND);
+    generation_ = RenderSystem::Generation();
+    return handle_;
+}
+
+}  // namespace engine

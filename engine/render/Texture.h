@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Asset.h"
+#include "engine/core/math/Color.h"
+
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+// Pixels kept in memory (RGBA) and uploaded to the current renderer on demand, so a texture
+// survives a renderer being replaced.
+class Texture : public Asset {
+public:
+    Texture() = default;
+    ~Texture() override;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // The renderer's texture, created on first use for the current renderer; null without one.
+    virtual SDL_Texture* Handle() const;
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    // The pixels (RGBA32), or null for a render texture.
+    SDL_Surface* Surface() const noexcept { return surface_; }
+
+    // Copies the surface; the caller keeps its own. Null if the surface is null.
+    static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface);
+    // 4x4 pixels of one colour.
+    static std::shared_ptr<Texture> Solid(Color color);
+    // A PNG (or any format SDL_image reads); null and `error` set on failure.
+    static std::shared_ptr<Texture> LoadFile(const std::string& file, std::string& error);
+
+protected:
+    void DropHandle() const;
+    SDL_Surface* surface_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    mutable SDL_Texture* handle_ = nullptr;
+    mutable uint64_t generation_ = 0;  // renderer generation the handle belongs to
+};
+
+// A texture a camera renders into (and the UI shows). Its contents are lost when the renderer
+// is replaced; the next frame redraws them.
+class RenderTexture : public Texture {
+public:
+    RenderTexture(int width, int height);
+    SDL_Texture* Handle() const override;
+};
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/math/Vector2.h"
+
+namespace engine {
+
+class Camera;
+class RectTransform;
+
+enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+
+// The root of a UI tree. An overlay canvas covers the screen (its units are pixels divided by
+// the scale factor); a world-space canvas is placed like any object and seen through a camera.
+// Root canvases draw in ascending sortingOrder; inside a canvas, sibling order is draw order.
+class Canvas : public Component {
+public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    int sortingOrder = 0;
+    Ref<Camera> worldCamera;  // world space: the camera that sees it (Camera::Main() when empty)
+
+    RectTransform* rectTransform() const;
+    bool IsRootCanvas() const;
+    Canvas* RootCanvas();
+    // Pixels per canvas unit (from a CanvasScaler on the object, else 1).
+    float ScaleFactor() const;
+    // The camera used for conversions, or null for overlay canvases.
+    const Camera* EventCamera() const;
+    // Overlay: fits the rect transform to the screen at the current scale factor.
+    void UpdateLayout(int screenWidth, int screenHeight);
+
+    void Awake() override;
+    void OnEnable() override;
+};
+
+enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
+// The scale factor of an overlay canvas: constant, or from a reference resolution matched by
+// width (0) or height (1), interpolated logarithmically in between.
+class CanvasScaler : public Component {
+public:
+    ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    float scaleFactor = 1.f;
+    Vector2 referenceResolution{1080.f, 1920.f};
+    float matchWidthOrHeight = 0.f;
+
+    float ComputeScaleFactor(int screenWidth, int screenHeight) const;
+};
+
+// Alpha, interactable and raycast blocking for a subtree; groups multiply down the tree
+// unless one ignores its parents.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1.f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
+
+    // The combined values of the groups above `go` (itself included).
+    static float EffectiveAlpha(const GameObject* go);
+    static bool EffectiveInteractable(const GameObject* go);
+    static bool EffectiveBlocksRaycasts(const GameObject* go);
+};
+
+// Clips its children to its own rectangle (drawing and pointer hits).
+class RectMask2D : public Component {};
+
+// Clips its children to its rectangle; its own graphic is drawn unless showMaskGraphic is off.
+class Mask : public Component {
+public:
+    bool showMaskGraphic = true;
+};
+
+}  // namespace engine

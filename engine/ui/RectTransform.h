@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/core/Transform.h"
+#include "engine/core/math/Rect.h"
+#include "engine/core/math/Vector2.h"
+
+namespace engine {
+
+class Camera;
+
+// A transform laid out in its parent's rectangle: anchors (fractions of the parent's rect),
+// a pivot (fraction of its own), the pivot's offset from the anchors, and the size beyond the
+// anchors' span. Units are the canvas's (pixels / scale factor).
+class RectTransform : public Transform {
+public:
+    enum class Axis { Horizontal, Vertical };
+
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 anchoredPosition;
+    Vector2 sizeDelta{100.f, 100.f};
+    Vector2 pivot{0.5f, 0.5f};
+
+    // The rectangle in local space (relative to the pivot).
+    Rect GetRect() const;
+    Vector2 Size() const { return GetRect().Size(); }
+    Vector2 OffsetMin() const;
+    Vector2 OffsetMax() const;
+    void SetOffsetMin(const Vector2& v);
+    void SetOffsetMax(const Vector2& v);
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+    // Stretches over the whole parent with no offsets.
+    void StretchToParent();
+
+    // bottom-left, top-left, top-right, bottom-right.
+    void GetLocalCorners(Vector3 out[4]) const;
+    void GetWorldCorners(Vector3 out[4]) const;
+
+    RectTransform* ParentRect() const;
+    // Writes the local position from the anchored position (or the reverse when the local
+    // position was changed directly since the last call). The UI runs it every frame.
+    void SyncLocalPosition();
+    // Syncs this transform and its whole subtree, parents first.
+    void SyncSubtree();
+
+    void CopyTransformFrom(const Transform& from) override;
+
+private:
+    Vector2 AnchorReference() const;
+    Vector2 lastAnchored_{0.f, 0.f};
+    Vector3 syncedLocal_{0.f, 0.f, 0.f};
+    bool synced_ = false;
+};
+
+// Conversions between screen pixels (origin bottom-left) and rect transforms. The camera is
+// used for world-space canvases; overlay canvases pass null.
+class RectTransformUtility {
+public:
+    static bool ScreenPointToLocalPointInRectangle(const RectTransform* rect, const Vector2& screenPoint,
+                                                   const Camera* cam, Vector2& localPoint);
+    static bool RectangleContainsScreenPoint(const RectTransform* rect, const Vector2& screenPoint,
+                                             const Camera* cam = nullptr);
+    static Vector2 WorldToScreenPoint(const Camera* cam, const Vector3& world);
+    // Screen-space bounds of the rect (axis-aligned around its corners).
+    static Rect ScreenRect(const RectTransform* rect, const Camera* cam = nullptr);
+};
+
+// The screen's safe area as anchors, for a panel that should avoid notches.
+struct SafeArea {
+    // Sets anchors of `rt` to the safe area of a full-screen parent, offsets to zero.
+    static void Apply(RectTransform* rt);
+    static void AnchorsFor(const Rect& safeArea, int screenWidth, int screenHeight, Vector2& anchorMin,
+                           Vector2& anchorMax);
+};
+
+}  // namespace engine

@@ -1,0 +1,198 @@
+#include "engine/ui/Text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+#include "engine/core/Log.h"
+#include "engine/render/Draw2D.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+namespace {
+struct Caches {
+    std::string defaultFont;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    std::map<std::tuple<std::string, int, std::string>, std::shared_ptr<Texture>> lines;
+    std::map<std::string, bool> failed;
+    ~Caches() { Clear(); }
+    void Clear() {
+        lines.clear();
+        for (auto& [k, f] : fonts)
+            if (f) TTF_CloseFont(f);
+        fonts.clear();
+    }
+};
+
+Caches& C() {
+    static Caches c;
+    return c;
+}
+
+size_t Utf8Len(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c >> 5) == 0x6) return 2;
+    if ((c >> 4) == 0xE) return 3;
+    if ((c >> 3) == 0x1E) return 4;
+    return 1;
+}
+
+// A line may break before a CJK character and after a space.
+bool IsWide(const std::string& s, size_t i) {
+    return static_cast<unsigned char>(s[i]) >= 0xE2;
+}
+
+int Measure(TTF_Font* f, const std::string& s) {
+    int w = 0, h = 0;
+    if (s.empty() || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+constexpr size_t kMaxLineTextures = 1024;
+}  // namespace
+
+const std::string& Text::DefaultFontPath() {
+    Caches& c = C();
+    if (c.defaultFont.empty()) {
+        const char* env = std::getenv("KORVANE_UI_FONT");
+        c.defaultFont = env && *env ? env : "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    }
+    return c.defaultFont;
+}
+
+void Text::SetDefaultFontPath(std::string path) {
+    C().defaultFont = std::move(path);
+}
+
+TTF_Font* Text::GetFont(const std::string& path, int pixelSize) {
+    if (pixelSize < 1) pixelSize = 1;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        Log::Error(std::string("Text: TTF_Init failed: ") + TTF_GetError());
+        return nullptr;
+    }
+    Caches& c = C();
+    auto key = std::make_pair(path, pixelSize);
+    auto it = c.fonts.find(key);
+    if (it != c.fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!f && !c.failed[path]) {
+        c.failed[path] = true;
+        Log::Error("Text: cannot open font '" + path + "': " + TTF_GetError());
+    }
+    c.fonts[key] = f;
+    return f;
+}
+
+void Text::ClearCaches() {
+    C().Clear();
+}
+
+std::vector<TextLine> Text::Layout(int pixelSize, float maxWidth) const {
+    std::vector<TextLine> out;
+    TTF_Font* f = GetFont(font.empty() ? DefaultFontPath() : font, pixelSize);
+    if (!f) return out;
+    const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && maxWidth > 0.f;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        std::string para = text.substr(start, nl - start);
+        if (!para.empty() && para.back() == '\r') para.pop_back();
+        if (!wrap) {
+            out.push_back({para, Measure(f, para)});
+        } else {
+            // Greedy: keep adding pieces while the line fits.
+            std::string line;
+            size_t i = 0;
+            while (i < para.size()) {
+                size_t j = i + Utf8Len(static_cast<unsigned char>(para[i]));
+                if (!IsWide(para, i))
+                    while (j < para.size() && para[j] != ' ' && !IsWide(para, j))
+                        j += Utf8Len(static_cast<unsigned char>(para[j]));
+                if (j < para.size() && para[j] == ' ') ++j;
+                const std::string piece = para.substr(i, j - i);
+                const std::string candidate = line + piece;
+                if (!line.empty() && Measure(f, candidate) > maxWidth) {
+                    while (!line.empty() && line.back() == ' ') line.pop_back();
+                    out.push_back({line, Measure(f, line)});
+                    line = piece;
+                } else {
+                    line = candidate;
+                }
+                i = j;
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out.push_back({line, Measure(f, line)});
+        }
+        if (nl >= text.size()) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+float Text::PreferredWidth() const {
+    int w = 0;
+    auto saved = horizontalOverflow;
+    const_cast<Text*>(this)->horizontalOverflow = HorizontalWrapMode::Overflow;
+    for (auto& l : Layout(fontSize, 0.f)) w = std::max(w, l.width);
+    const_cast<Text*>(this)->horizontalOverflow = saved;
+    return static_cast<float>(w);
+}
+
+float Text::PreferredHeight() const {
+    TTF_Font* f = GetFont(font.empty() ? DefaultFontPath() : font, fontSize);
+    if (!f) return 0.f;
+    const size_t n = Layout(fontSize, rectTransform() ? rectTransform()->GetRect().width : 0.f).size();
+    return static_cast<float>(TTF_FontHeight(f)) +
+           static_cast<float>(n > 0 ? n - 1 : 0) * TTF_FontLineSkip(f) * lineSpacing;
+}
+
+void Text::Draw(const Rect& sr, float ppu, const Color& col, int screenHeight) const {
+    if (text.empty() || fontSize <= 0) return;
+    const int px = std::max(1, static_cast<int>(std::lround(fontSize * ppu)));
+    const std::string path = font.empty() ? DefaultFontPath() : font;
+    TTF_Font* f = GetFont(path, px);
+    if (!f) return;
+    const std::vector<TextLine> lines = Layout(px, sr.width);
+    const float lineH = static_cast<float>(TTF_FontLineSkip(f)) * lineSpacing;
+    const float fontH = static_cast<float>(TTF_FontHeight(f));
+    const float totalH = fontH + (lines.empty() ? 0.f : (lines.size() - 1) * lineH);
+    const int a = static_cast<int>(alignment);
+    const int col3 = a % 3, row = a / 3;
+    // Top of the block in screen pixels (y up).
+    float top = sr.YMax();
+    if (row == 1) top = sr.YMax() - (sr.height - totalH) * 0.5f;
+    if (row == 2) top = sr.YMin() + totalH;
+    Caches& c = C();
+    if (c.lines.size() > kMaxLineTextures) c.lines.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const float lineTop = top - static_cast<float>(i) * lineH;
+        if (verticalOverflow == VerticalWrapMode::Truncate && lineTop - fontH < sr.YMin() - 0.5f) break;
+        const TextLine& l = lines[i];
+        if (l.text.empty()) continue;
+        auto key = std::make_tuple(path, px, l.text);
+        auto it = c.lines.find(key);
+        if (it == c.lines.end()) {
+            SDL_Surface* s = TTF_RenderUTF8_Blended(f, l.text.c_str(), SDL_Color{255, 255, 255, 255});
+            std::shared_ptr<Texture> tex = s ? Texture::FromSurface(s) : nullptr;
+            if (s) SDL_FreeSurface(s);
+            it = c.lines.emplace(key, tex).first;
+        }
+        const Texture* tex = it->second.get();
+        if (!tex) continue;
+        float x = sr.XMin();
+        if (col3 == 1) x = sr.XMin() + (sr.width - tex->Width()) * 0.5f;
+        if (col3 == 2) x = sr.XMax() - tex->Width();
+        const Rect dst(std::round(x), std::round(screenHeight - lineTop), static_cast<float>(tex->Width()),
+                       static_cast<float>(tex->Height()));
+        Draw2D::Quad(dst, col, tex);
+    }
+}
+
+}  // namespace engine
