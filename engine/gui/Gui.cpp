@@ -1,5 +1,7 @@
 #include "engine/gui/Gui.h"
 
+#include "engine/render/Runner.h"
+
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -85,9 +87,14 @@ GuiSystem::GuiSystem() {
     for (auto& [imKey, code] : kKeys) io.KeyMap[imKey] = static_cast<int>(code);
     ImGui::StyleColorsDark();
     ImGui::SetCurrentContext(prev);
+    // Typed text and the wheel come from the window's events.
+    windowEvents_ = Runner::WindowEvents().Add([this](const SDL_Event& e) {
+        if (e.type == SDL_TEXTINPUT || e.type == SDL_MOUSEWHEEL) ProcessEvent(e);
+    });
 }
 
 GuiSystem::~GuiSystem() {
+    Runner::WindowEvents().Remove(windowEvents_);
     if (ctx_) {
         ImGuiContext* prev = ImGui::GetCurrentContext();
         ImGui::DestroyContext(ctx_);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/math/Color.h"
@@ -45,6 +46,8 @@ class GuiSystem : public EngineModule {
 public:
     GuiSystem();
     ~GuiSystem() override;
+    GuiSystem(const GuiSystem&) = delete;
+    GuiSystem& operator=(const GuiSystem&) = delete;
     static GuiSystem& Get();
 
     int Order() const override { return 200; }
@@ -90,6 +93,7 @@ private:
     void RenderDrawData(ImDrawData* data);
 
     ImGuiContext* ctx_ = nullptr;
+    EventToken windowEvents_ = 0;
     GuiFontConfig fontConfig_;
     bool fontsBuilt_ = false;
     bool fontFileOk_ = false;

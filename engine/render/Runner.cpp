@@ -89,6 +89,11 @@ bool Runner::Done(Engine& eng, int64_t ran) const {
     return opts_.headless && !opts_.frames && !opts_.seconds && ran >= 1;
 }
 
+Event<const SDL_Event&>& Runner::WindowEvents() {
+    static Event<const SDL_Event&> events;
+    return events;
+}
+
 void Runner::PumpEvents(Engine& eng) {
     RenderSystem* rs = eng.FindModule<RenderSystem>();
     const float h = rs ? static_cast<float>(rs->Height()) : 0.0f;
@@ -161,6 +166,7 @@ void Runner::PumpEvents(Engine& eng) {
             default:
                 break;
         }
+        WindowEvents().Invoke(e);
     }
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Event.h"
+
+union SDL_Event;
 
 namespace engine {
 
@@ -27,6 +30,9 @@ public:
     bool Init(Engine& eng, std::string& error);
     // Runs until a stop condition or quit; returns the exit status (0, or 1 with `error` set).
     int Run(Engine& eng, std::string& error);
+    // Every window event, after the runner's own handling (the immediate-mode GUI takes typed
+    // text and the wheel from here).
+    static Event<const SDL_Event&>& WindowEvents();
 
 private:
     bool Done(Engine& eng, int64_t ran) const;
