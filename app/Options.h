@@ -18,6 +18,8 @@ struct Options {
     std::string logLevel = "warning";
     std::string deviceProfile;  // low | high | FILE
     std::string screenshot;     // PNG of the last frame, when set
+    bool checkAssets = false;   // check every template and configuration asset, then exit
+    std::string checkAssetsDir; // empty: the asset root
 };
 
 // Parses argv; on a bad command line returns nullopt and sets `error` to one line.

@@ -11,6 +11,10 @@
 #include "engine/platform/Preferences.h"
 #include "engine/platform/SystemInfo.h"
 #include "engine/render/Runner.h"
+#include "engine/resources/CheckAssets.h"
+#include "engine/resources/Resources.h"
+
+#include <iostream>
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -31,6 +35,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Log::SetStderrLevel(*level);
+    if (opts->checkAssets) {
+        const std::string dir = opts->checkAssetsDir.empty() ? engine::Resources::Root() : opts->checkAssetsDir;
+        const int status = engine::CheckAssets(dir, std::cerr, &std::cout);
+        engine::Resources::ClearCache();
+        return status;
+    }
     if (!opts->deviceProfile.empty()) {
         if (auto err = engine::SystemInfo::LoadProfile(opts->deviceProfile)) {
             std::fprintf(stderr, "korvane: --device-profile: %s\n", err->c_str());
@@ -61,6 +71,7 @@ int main(int argc, char** argv) {
     if (status != 0) std::fprintf(stderr, "korvane: %s\n", error.c_str());
     eng.Quit();
     engine::Preferences::Save();
+    engine::Resources::ClearCache();
     engine::Application::SetIsPlaying(false);
     return status != 0 ? status : engine::Application::ExitCode();
 }
