@@ -38,6 +38,8 @@ public:
     int Width() const noexcept { return width_; }
     int Height() const noexcept { return height_; }
     bool Headless() const noexcept { return surface_ != nullptr; }
+    // The headless target surface (null in a window).
+    SDL_Surface* OffscreenSurface() const noexcept { return surface_; }
     bool VSync() const noexcept { return vsync_; }
     // The window layer reports a new size; Screen follows.
     void OnResized(int width, int height);

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SoftRaster.h"
 
 namespace engine {
 
@@ -190,6 +192,7 @@ void RenderQueue::Push(const float* sx, const float* sy, const Color* c, const V
         t.v[k] = {sx[k], sy[k], col.r, col.g, col.b, col.a, uv[k].x, uv[k].y};
         t.opaque = t.opaque && col.a == 255;
     }
+    t.flat = std::memcmp(&t.v[0].r, &t.v[1].r, 4) == 0 && std::memcmp(&t.v[0].r, &t.v[2].r, 4) == 0;
     t.tex = tex;
     t.order = order;
     t.depth = depth;
@@ -356,6 +359,12 @@ void RenderQueue::Flush() {
               [](const Key& a, const Key& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
     thread_local std::vector<SDL_Vertex> verts;
     verts.clear();
+    // On the offscreen software target, flat opaque triangles are filled directly; everything
+    // queued in SDL before them is drawn first.
+    SDL_Surface* direct = SoftRaster::DirectTarget(r, rs->OffscreenSurface());
+    std::optional<SoftRaster> raster;
+    if (direct) raster.emplace(direct, r);
+    bool sdlPending = true;
     SDL_Texture* batchTex = tris_[keys.front().index].tex;
     bool batchOpaque = true;
     auto flushBatch = [&] {
@@ -364,10 +373,20 @@ void RenderQueue::Flush() {
         if (!batchTex) SDL_SetRenderDrawBlendMode(r, batchOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(r, batchTex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
         verts.clear();
+        sdlPending = true;
     };
-    for (const Key& k : keys) {
-        const Tri& t = tris_[k.index];
+    for (size_t i = 0; i < keys.size(); ++i) {
+        // Sorted order jumps around the triangle buffer.
+        if (i + 8 < keys.size()) __builtin_prefetch(&tris_[keys[i + 8].index]);
+        const Tri& t = tris_[keys[i].index];
         const bool opaque = t.opaque;
+        if (raster && !t.tex && opaque && t.flat) {
+            flushBatch();
+            if (sdlPending) SDL_RenderFlush(r), sdlPending = false;
+            const float x[3] = {t.v[0].x, t.v[1].x, t.v[2].x}, y[3] = {t.v[0].y, t.v[1].y, t.v[2].y};
+            raster->FillTriangle(x, y, t.v[0].r, t.v[0].g, t.v[0].b, t.v[0].a);
+            continue;
+        }
         if (t.tex != batchTex || (!t.tex && opaque != batchOpaque)) {
             flushBatch();
             batchTex = t.tex;

@@ -76,6 +76,7 @@ private:
         int order;
         float depth;
         bool opaque;
+        bool flat;  // one colour on all three vertices
     };
     void Push(const float* sx, const float* sy, const Color* c, const Vector2* uv, SDL_Texture* tex,
               int order, float depth);
