@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -144,15 +145,40 @@ struct WaitForEndOfFrame : WaitBase {
     void await_suspend(std::coroutine_handle<> h) const noexcept;
 };
 // Predicate tested once per frame after Update; true at once resumes without suspending.
+//
+// GCC 12 destroys a lambda temporary written inside a co_await expression twice, so a lambda
+// passed as a temporary must own nothing (capture by reference or by pointer); a lambda that
+// owns state (a shared_ptr, a Ref, a string) is stored in a named variable first:
+//   auto done = [op] { return op->IsDone(); };
+//   co_await WaitUntil(done);
 struct WaitUntil {
     std::function<bool()> condition;
-    explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, WaitUntil> &&
+                 !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>)
+    explicit WaitUntil(F&& c) : condition(std::forward<F>(c)) {
+        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                      "a temporary lambda in co_await must capture by reference or pointer (see WaitUntil)");
+    }
+    explicit WaitUntil(const std::function<bool()>& c) : condition(c) {}
     bool await_ready() const { return condition(); }
     void await_suspend(std::coroutine_handle<> h) const noexcept;
     void await_resume() const noexcept {}
 };
 struct WaitWhile : WaitUntil {
-    explicit WaitWhile(std::function<bool()> c) : WaitUntil([c = std::move(c)] { return !c(); }) {}
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, WaitWhile> &&
+                 !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>)
+    explicit WaitWhile(F&& c) : WaitUntil(Negate(std::function<bool()>(std::forward<F>(c)))) {
+        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                      "a temporary lambda in co_await must capture by reference or pointer (see WaitUntil)");
+    }
+    explicit WaitWhile(const std::function<bool()>& c) : WaitUntil(Negate(c)) {}
+
+private:
+    static std::function<bool()> Negate(std::function<bool()> c) {
+        return [c = std::move(c)] { return !c(); };
+    }
 };
 
 struct Routine::Awaiter {

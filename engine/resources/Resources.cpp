@@ -323,7 +323,8 @@ void Resources::ClearCache() {
 
 WaitUntil AsyncOperation::operator co_await() {
     std::shared_ptr<AsyncOperation> self = shared_from_this();
-    return WaitUntil([self] { return self->IsDone(); });
+    auto done = [self] { return self->IsDone(); };
+    return WaitUntil(done);
 }
 
 void AsyncOperation::Finish() {

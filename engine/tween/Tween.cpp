@@ -247,10 +247,11 @@ float Tween::Duration(bool includeLoops) const {
 
 WaitUntil Tween::WaitForCompletion() const {
     std::shared_ptr<detail::TweenCore> c = core_;
-    return WaitUntil([c] {
+    auto done = [c] {
         const auto* r = Root(c.get());
         return !r || r->killed || c->killed;
-    });
+    };
+    return WaitUntil(done);
 }
 
 // Ready-made tweens. Each captures a handle to its target so it never writes through a dead object.

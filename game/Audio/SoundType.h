@@ -28,4 +28,16 @@ enum class SoundType : int {
     LightningChainLoop = 21,
 };
 
+// The enumerator's name ("PortalEnter"); "Unknown" for other values.
+inline const char* SoundTypeName(SoundType t) {
+    static constexpr const char* kNames[] = {
+        "ButtonClick", "HeroKick",    "HeroDeath",   "EnemyHit",           "Victory",       "Defeat",
+        "GlassBreak",  "WoodBreak",   "GateRetract", "SkeinWebShoot",      "BombExplosion", "BombThrow",
+        "CoinCollect", "KillStreak1", "KillStreak2", "KillStreak3",        "KillStreak4",   "KillStreak5",
+        "KillStreak6", "PortalEnter", "PortalExit",  "LightningChainLoop",
+    };
+    const int i = static_cast<int>(t);
+    return i >= 0 && i < static_cast<int>(sizeof(kNames) / sizeof(kNames[0])) ? kNames[i] : "Unknown";
+}
+
 }  // namespace Korvane::Audio

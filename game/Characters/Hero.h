@@ -1,20 +1,63 @@
 #pragma once
 
 // The player character: aiming, launch, flight and landing; combat, death and special states.
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Coroutine.h"
 #include "engine/core/Event.h"
+#include "engine/core/math/Vector2.h"
 #include "engine/core/math/Vector3.h"
 
 namespace engine {
+class Animator;
+class Camera;
+class Collider;
+class Collision;
 class GameObject;
+class ParticleSystem;
+class PointerEventData;
+class Rigidbody;
+class Template;
+class Transform;
+}  // namespace engine
+
+namespace Korvane::Weapons {
+class SkeinWeb;
+class WeaponMountManager;
+}  // namespace Korvane::Weapons
+
+namespace Korvane::Managers {
+class PlayerControlAggregator;
 }
 
 namespace Korvane::Characters {
 
+class GhostAfterimageController;
+
 class Hero : public engine::Component {
 public:
+    // The surface the hero clings to.
+    enum class HeroPositionState { Ground = 0, Ceiling = 1, LeftWall = 2, RightWall = 3, Unknown = 4 };
+    // The class of a direction.
+    enum class MoveDirectionType { Left = 0, Right = 1, Up = 2, Down = 3, Diagonal = 4, None = 5 };
+
+    static inline const engine::Vector3 centerOffset{0.f, 0.3f, 0.f};
+    static constexpr float directionThreshold = 0.9f;
+    static constexpr float horizontalThreshold = 0.3f;
+    static constexpr float HORIZONTAL_OFFSET = -0.01f;
+    static constexpr float UP_OFFSET = 0.01f;
+    static constexpr float DOWN_OFFSET = 0.04f;
+    static constexpr float Z_AXIS_MIN_BOUND = -1.f;
+    static constexpr float Z_AXIS_MAX_BOUND = 1.f;
+    static constexpr float TARGET_Z_POSITION = 0.f;
+    static constexpr float slowMoThreshold = 0.1f;
+    static constexpr float POSITION_DETECTION_INTERVAL = 0.1f;
+
     static Hero* Instance() { return s_instance.Get(); }
 
     // ---- fields read and written by other classes
@@ -22,10 +65,102 @@ public:
     engine::Vector3 moveDirection;
     bool isInvincible = false;
     bool isTeleportInvincible = false;
+    // Protection of a running strength skill, apart from the victory and revive protection.
+    bool isSkillInvincible = false;
     bool isSlowingDownForShield = false;
     bool isHit = false;
 
     // ---- input, aiming, launch and movement
+    float moveSpeed = 5.f;
+    float preAttackDistance = 1.5f;
+    float preAttackRadius = 0.5f;
+    int enemyLayerMask = 0;
+    float raycastMaxDistance = 50.f;
+    float moveThreshold = 0.5f;
+    float directionCircleRadius = 1.5f;
+    float shieldSlowdownFactor = 0.05f;
+    float repelSpeedMultiplier = 1.f;
+    bool enableMovementCompensation = true;
+    float externalSpeedMultiplier = 1.f;
+    std::vector<std::string> attackAnimations{"Attack From Ground To Wall", "Attack From Air To Wall",
+                                              "Attack Tilt From Ceil To Ground", "Attack From Air To Ground"};
+    engine::Ref<engine::Animator> animator;
+    engine::Ref<engine::Rigidbody> rb;
+    engine::Ref<engine::Collider> selfCollider;
+    engine::Ref<engine::Transform> chestTransform;
+    std::vector<engine::Ref<engine::Collider>> ragdollColliders;
+    std::vector<engine::Ref<engine::Rigidbody>> ragdollRigidbodies;
+    engine::Ref<Korvane::Weapons::SkeinWeb> leftSkeinWeb, rightSkeinWeb;
+    engine::Ref<Korvane::Weapons::WeaponMountManager> weaponMountManager;
+    std::shared_ptr<engine::Template> arrowPrefab;
+    engine::Ref<engine::GameObject> arrowInstance;
+    engine::Ref<engine::GameObject> speedSkillEffectObject, strengthSkillEffectObject,
+        attackSlashEffectObject;
+    engine::Ref<engine::ParticleSystem> speedSkillParticleSystem, strengthSkillParticleSystem,
+        attackSlashParticleSystem;
+    engine::Ref<GhostAfterimageController> afterimageController;
+    engine::Ref<engine::Camera> cachedMainCamera;
+    std::shared_ptr<engine::PointerEventData> cachedPointerEventData;
+    std::vector<engine::GameObject*> uiRaycastResults;
+    bool canPlayerControl = false;
+    bool isSelectingDirection = false;
+    engine::Vector3 selectedDirection;
+    engine::Vector2 touchStartPosition;
+    float touchStartTime = 0.f;
+    bool isTouchValid = false;
+    bool slowMoPending = false;
+    std::string directionSelectEffectId;
+    std::optional<engine::Vector3> targetPosition;
+    engine::Vector3 lastNonZeroMoveDir;
+    bool isStoppingMovement = false;
+    float lastPhysicsPreventionTime = 0.f;
+    engine::Vector3 lastWallNormal, finalTargetNormal;
+    float lastPositionDetectionTime = 0.f;
+    HeroPositionState cachedPositionState = HeroPositionState::Unknown;
+    bool positionStateCached = false;
+    bool wasMovingBeforeTeleport = false;
+    engine::Vector3 velocityBeforeTeleport;
+    bool wasKinematicBeforeTeleport = false;
+    bool isPlayerAttacking = false;
+    bool isPlayingSpecialAnimation = false;
+    bool isBeingRepelled = false;
+    std::string hitSlowMotionEffectId, attackEffectId;
+
+    // Aims the arrow at a screen point (the tutorial's pointer); the touch state is left alone.
+    void ShowDirectionArrowTowardsScreenPoint(engine::Vector2 screenPosition);
+    void HideDirectionArrowForTutorial();
+    // Turns the model, then launches as a player release does.
+    void PerformMoveForTutorial(engine::Vector3 direction);
+    bool IsMovingForTutorial() const { return isMoving; }
+    void SetExternalSpeedMultiplier(float multiplier);
+    // Forced repel straight up.
+    void ForceBounceUp();
+    // The hero's side of a portal pass.
+    void SetTeleportState(bool isTeleporting);
+    void RecalculateTargetPositionAfterTeleport(float exitRotationZ);
+
+    // The launch along an aimed direction.
+    void HandleMove(engine::Vector3 selectedDir);
+    static MoveDirectionType GetMoveDirectionType(engine::Vector3 dir);
+    HeroPositionState GetCurrentPositionState();
+    HeroPositionState DetectCurrentPositionByRaycast();
+    engine::Vector3 RaycastEndPoint(engine::Vector3 start, engine::Vector3 direction, float maxDistance,
+                                    int layerMask);
+    static engine::Vector3 CalculateOffsetPosition(engine::Vector3 hitPoint, engine::Vector3 hitNormal,
+                                                   engine::Vector3 direction);
+    void StopMoving();
+    void StopMovingForRepel();
+    void StartRepelMovement(engine::Vector3 direction);
+    void ForceCorrectZAxisAfterCollision();
+    void UpdateModelDirection(engine::Vector3 direction);
+    void SetSkeinWebState(bool isActive, engine::Vector3 direction = {}, bool useBothHands = false);
+    // The hero's centre: the body's (else the transform's) position plus centerOffset.
+    engine::Vector3 Center() const;
+    // Arrow off; a running aim ends with its slow motion and the touch can no longer launch.
+    void HideDirectionArrow();
+    void CancelDirectionSelection();
+    // Removes the aiming, attack and hit slow motions and clears their ids.
+    void RemoveHeroSlowMotions();
 
     // ---- combat, death and special states (HeroCombat.cpp)
     // The struck enemy object; every enabled enemy and flame listens.
@@ -35,7 +170,7 @@ public:
 
     // The only road to the hero's death.
     void OnAttackedByEnemy();
-    bool IsInvincible() const { return isInvincible || isTeleportInvincible; }
+    bool IsInvincible() const { return isInvincible || isTeleportInvincible || isSkillInvincible; }
     void SetInvincible(bool invincible) { isInvincible = invincible; }
     void GetRepelledByShield(engine::Vector3 reboundDirection);
     void SetShieldEffectState(bool inShieldZone);
@@ -49,14 +184,63 @@ public:
     void PlayIdleOnCurrentSurface();
     // Look-ahead attack, run after every flight step.
     void CheckPreAttack();
-
-protected:
-    void Awake() override { s_instance = this; }
-    void OnDestroy() override {
-        if (s_instance.Get() == this) s_instance.Reset();
-    }
+    // Contact on the hero's own collider: depth correction, then the strike test.
+    void OnCollisionEnter(const engine::Collision& collision) override;
+    // Whether a death would be taken now: alive, unprotected, and control permitted by the screens.
+    bool CanBeKilled() const;
 
 private:
+    void TriggerAttackAnimationAndSound();
+    engine::Routine ResetAttackFlagAfterDelay();
+    void ApplyAttackSlowMotion(float duration);
+    void ApplyHitSlowMotion(float duration);
+    void EnableRagdoll();
+    void SetRagdollCollidersActive(bool active);
+    void PlayAttackSlashEffect();
+    static void ToggleSkillEffect(engine::GameObject* effectObject, engine::ParticleSystem* particleSystem,
+                                  bool active);
+    engine::Vector3 deathMoveDirection;  // the flight direction kept for the death push
+public:
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    // Touch handling.
+    void HandleTouch();
+    void TryStartDirectionSlowMotion();
+    engine::Vector3 GetTapDirection(engine::Vector2 screenPoint);
+    void UpdateDirectionFromDrag(engine::Vector2 touchPoint);
+    void UpdateArrowPosition(engine::Vector3 heroPosition);
+    bool IsPointerOverUI(engine::Vector2 screenPoint);
+    engine::Camera* MainCamera();
+    void OnPlayerControlStateChanged(bool canControl);
+    void OnEffectiveControlChanged(bool enabled);
+    void OnVictoryCloseupStateChanged(bool inVictoryCloseup);
+
+    // Flight.
+    void StartMoving(engine::Vector3 direction, std::string_view specialAnimationName = {},
+                     bool isSpecial = false);
+    void PlayMoveAnimation();
+    std::string GetMoveAnimationName() const;
+    void MovePlayer();
+    bool CheckTargetPosition();
+    engine::Routine StabilizePosition();
+    void PreventUnwantedPhysicsMovement();
+    void PlayState(std::string_view state);
+    void CrossFadeState(std::string_view state);
+    void SetBodyMoving();
+    void SetBodyResting();
+    engine::Vector3 BodyPosition() const;
+    void WritePosition(const engine::Vector3& p);
+
+    engine::Ref<Korvane::Managers::PlayerControlAggregator> controlGate;
+    bool listenersAttached = false;
+
     static inline engine::Ref<Hero> s_instance;
 };
 

@@ -1,27 +1,309 @@
+#include "engine/anim/Animator.h"
+#include "engine/anim/ParticleSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/Audio/AudioManager.h"
+#include "game/Blocks/HitEffectPool.h"
+#include "game/Characters/Enemies/IEnemyAttackable.h"
 #include "game/Characters/Hero.h"
+#include "game/Framework/GameDebug.h"
+#include "game/GameLayers.h"
+#include "game/Managers/GameStateManager.h"
+#include "game/Managers/PlayerControlAggregator.h"
+#include "game/Managers/SlowMotionManager.h"
+#include "game/Utils/PhysicsUtils.h"
+
+using Korvane::Audio::SoundType;
+using Korvane::Characters::Enemies::IEnemyAttackable;
+using Korvane::Managers::GameStateManager;
+using Korvane::Managers::HitEffectPool;
+using Korvane::Managers::PlayerControlAggregator;
+using Korvane::Managers::SlowMotionManager;
+using Q_GameFramework::GameDebug;
 
 namespace Korvane::Characters {
 
-void Hero::OnAttackedByEnemy() {
-    if (isHit || IsInvincible()) return;
-    isHit = true;
-    OnHeroDeath.Invoke();
+namespace {
+constexpr float kAttackResetDelay = 0.5f;
+constexpr float kStrikeSlowMotion = 0.4f;
+constexpr float kDeathSlowMotion = 1.f;
+constexpr float kDeathPushForce = 20.f;
+constexpr float kDeathPushRandomness = 1.5f;
+constexpr float kRepelRayLength = 50.f;
+constexpr const char* kDefaultAttackState = "Attack From Ground To Wall";
+
+IEnemyAttackable* AttackableEnemy(engine::GameObject* go) {
+    if (!go || !go->CompareTag("Enemy")) return nullptr;
+    IEnemyAttackable* target = go->GetComponent<IEnemyAttackable>();
+    return target && target->CanBeAttacked() ? target : nullptr;
 }
 
-void Hero::GetRepelledByShield(engine::Vector3) {}
-void Hero::SetShieldEffectState(bool) {}
-void Hero::ForceResetShieldStates() { isSlowingDownForShield = false; }
-void Hero::SetSpeedSkillEffectActive(bool) {}
-void Hero::SetStrengthSkillEffectActive(bool) {}
+void PlaySound(SoundType type) {
+    AudioManager* audio = nullptr;
+    if (AudioManager::TryGet(audio)) audio->PlaySound(type);
+}
+
+SlowMotionManager* SlowMotion() {
+    SlowMotionManager* smm = nullptr;
+    return SlowMotionManager::TryGet(smm) ? smm : nullptr;
+}
+
+void RemoveEffect(SlowMotionManager* smm, std::string& id) {
+    if (!id.empty()) smm->RemoveSlowMotionEffect(id);
+    id.clear();
+}
+}  // namespace
+
+// ---- strike
+
+void Hero::CheckPreAttack() {
+    if (!isMoving || isPlayerAttacking || isHit) return;
+    const engine::Vector3 dir = moveDirection.Normalized();
+    if (dir.SqrMagnitude() == 0.f) return;
+    engine::RaycastHit hit;
+    if (!engine::Physics::SphereCast(Center(), preAttackRadius, dir, hit, preAttackDistance, enemyLayerMask))
+        return;
+    if (AttackableEnemy(hit.gameObject)) TriggerAttackAnimationAndSound();
+}
+
+void Hero::TriggerAttackAnimationAndSound() {
+    isPlayerAttacking = true;
+    isSlowingDownForShield = false;
+    SetSkeinWebState(false);
+    if (engine::Animator* anim = animator.Get()) {
+        const std::string state = attackAnimations.empty()
+                                      ? std::string(kDefaultAttackState)
+                                      : attackAnimations[static_cast<size_t>(engine::Random::Range(
+                                            0, static_cast<int>(attackAnimations.size())))];
+        anim->Play(state, -1, 0.f);
+    }
+    PlaySound(SoundType::HeroKick);
+    StartCoroutine(ResetAttackFlagAfterDelay());
+}
+
+engine::Routine Hero::ResetAttackFlagAfterDelay() {
+    co_await engine::WaitForSeconds(kAttackResetDelay);
+    isPlayerAttacking = false;
+}
+
+void Hero::OnCollisionEnter(const engine::Collision& collision) {
+    ForceCorrectZAxisAfterCollision();
+    if (isHit) return;
+    engine::GameObject* other = collision.gameObject;
+    if (!AttackableEnemy(other)) return;
+    if (!isPlayerAttacking) TriggerAttackAnimationAndSound();
+    OnPlayerAttackEnemy.Invoke(other);
+    PlayAttackSlashEffect();
+    ApplyAttackSlowMotion(kStrikeSlowMotion);
+}
+
+void Hero::PlayAttackSlashEffect() {
+    engine::GameObject* slash = attackSlashEffectObject.Get();
+    engine::ParticleSystem* ps = attackSlashParticleSystem.Get();
+    if (!slash || !ps) return;
+    if (!slash->ActiveSelf()) slash->SetActive(true);
+    ps->Stop(true, engine::ParticleSystemStopBehavior::StopEmittingAndClear);
+    ps->Play(true);
+}
+
+void Hero::ApplyAttackSlowMotion(float duration) {
+    if (isBeingRepelled) return;
+    SlowMotionManager* smm = SlowMotion();
+    if (!smm) return;
+    RemoveEffect(smm, attackEffectId);
+    attackEffectId = smm->ApplyAttackSlowMotion(duration, 0.2f, 1);
+}
+
+void Hero::ApplyHitSlowMotion(float duration) {
+    SlowMotionManager* smm = SlowMotion();
+    if (!smm) return;
+    RemoveEffect(smm, hitSlowMotionEffectId);
+    hitSlowMotionEffectId = smm->ApplyAttackSlowMotion(duration, 0.2f, 1);
+}
+
+// ---- death
+
+bool Hero::CanBeKilled() const {
+    if (isHit || IsInvincible()) return false;
+    // The defeat is refused while the screens withhold control, so a death then would leave a
+    // dead hero in play: the death is refused too.
+    PlayerControlAggregator* gate = nullptr;
+    if (PlayerControlAggregator::TryGet(gate) && !gate->IsAllowedFromUI()) return false;
+    return true;
+}
+
+void Hero::OnAttackedByEnemy() {
+    if (!CanBeKilled()) return;
+    deathMoveDirection = moveDirection;
+    isHit = true;
+    targetPosition.reset();
+    StopAllCoroutines();
+    isMoving = false;
+    isStoppingMovement = false;
+    isPlayerAttacking = false;
+    isPlayingSpecialAnimation = false;
+    moveDirection = engine::Vector3::Zero();
+    SetSkeinWebState(false);
+    HideDirectionArrow();
+    if (SlowMotionManager* smm = SlowMotion()) {
+        RemoveEffect(smm, directionSelectEffectId);
+        RemoveEffect(smm, attackEffectId);
+    }
+    if (HitEffectPool* pool = HitEffectPool::Instance(); pool && chestTransform)
+        pool->PlayHitEffect(chestTransform.Get(), false);
+    PlaySound(SoundType::HeroDeath);
+    ApplyHitSlowMotion(kDeathSlowMotion);
+    EnableRagdoll();
+    OnHeroDeath.Invoke();
+    if (GameStateManager* gsm = GameStateManager::Instance())
+        gsm->TriggerDefeat();
+    else
+        GameDebug::LogWarning("[Hero] GameStateManager实例未找到，无法触发失败！", gameObject());
+}
+
+void Hero::EnableRagdoll() {
+    if (engine::Animator* anim = animator.Get()) anim->SetEnabled(false);
+    if (engine::Collider* c = selfCollider.Get()) c->SetEnabled(false);
+    SetRagdollCollidersActive(true);
+    if (engine::Rigidbody* body = rb.Get()) body->isKinematic = true;
+    ApplyHitForce();
+}
+
+void Hero::SetRagdollCollidersActive(bool active) {
+    for (auto& c : ragdollColliders)
+        if (c) c->SetEnabled(active);
+    for (auto& body : ragdollRigidbodies)
+        if (body) body->isKinematic = !active;
+}
+
+void Hero::ApplyHitForce() {
+    const engine::Vector3 dir = deathMoveDirection.SqrMagnitude() > 0.01f ? (-deathMoveDirection).Normalized()
+                                                                          : engine::Vector3(1.f, 0.f, 0.f);
+    for (auto& body : ragdollRigidbodies)
+        if (body) PhysicsUtils::ApplyHitForce(body.Get(), dir, kDeathPushForce, kDeathPushRandomness);
+}
+
+// ---- shield
+
+void Hero::SetShieldEffectState(bool inShieldZone) {
+    if (inShieldZone) SetSkeinWebState(false);
+}
+
+void Hero::ForceResetShieldStates() {
+    isSlowingDownForShield = false;
+    isBeingRepelled = false;
+}
+
+void Hero::GetRepelledByShield(engine::Vector3 reboundDirection) {
+    if (isHit || isBeingRepelled) return;
+    isSlowingDownForShield = false;
+    isBeingRepelled = true;
+    repelSpeedMultiplier = 1.f;
+    if (SlowMotionManager* smm = SlowMotion()) {
+        RemoveEffect(smm, directionSelectEffectId);
+        RemoveEffect(smm, attackEffectId);
+        RemoveEffect(smm, hitSlowMotionEffectId);
+    }
+    HideDirectionArrow();
+    isSelectingDirection = false;
+    slowMoPending = false;
+    isTouchValid = false;
+    StopMovingForRepel();
+    const engine::Vector3 dir = reboundDirection.Normalized();
+    targetPosition = RaycastEndPoint(Center(), dir, kRepelRayLength, 1 << Korvane::kLayerWall);
+    SetSkeinWebState(false);
+    StartRepelMovement(dir);
+}
+
+// ---- skills
+
+void Hero::ToggleSkillEffect(engine::GameObject* effectObject, engine::ParticleSystem* particleSystem,
+                             bool active) {
+    if (!effectObject) return;
+    if (active) {
+        if (!effectObject->ActiveSelf()) effectObject->SetActive(true);
+        if (particleSystem) particleSystem->Play(false);
+    } else {
+        if (particleSystem)
+            particleSystem->Stop(false, engine::ParticleSystemStopBehavior::StopEmittingAndClear);
+        if (effectObject->ActiveSelf()) effectObject->SetActive(false);
+    }
+}
+
+void Hero::SetSpeedSkillEffectActive(bool active) {
+    ToggleSkillEffect(speedSkillEffectObject.Get(), speedSkillParticleSystem.Get(), active);
+}
+
+void Hero::SetStrengthSkillEffectActive(bool active) {
+    ToggleSkillEffect(strengthSkillEffectObject.Get(), strengthSkillParticleSystem.Get(), active);
+}
+
+// The afterimage controller joins here once it exists; until then there is nothing to switch.
 void Hero::SetSpeedAfterimageActive(bool) {}
-void Hero::ApplyHitForce() {}
+
+// ---- revive
 
 void Hero::ResetHeroState(bool startWithInvincible) {
-    isHit = false;
     isInvincible = startWithInvincible;
+    isTeleportInvincible = isHit = isMoving = isStoppingMovement = isPlayerAttacking = false;
+    isPlayingSpecialAnimation = isBeingRepelled = isSlowingDownForShield = false;
+    lastPhysicsPreventionTime = 0.f;
+    targetPosition.reset();
+    moveDirection = selectedDirection = lastNonZeroMoveDir = engine::Vector3::Zero();
+    lastWallNormal = finalTargetNormal = engine::Vector3::Zero();
+    deathMoveDirection = engine::Vector3::Zero();
+    isSelectingDirection = slowMoPending = isTouchValid = false;
+    touchStartTime = 0.f;
+    touchStartPosition = engine::Vector2::Zero();
+    positionStateCached = false;
+    lastPositionDetectionTime = 0.f;
+    cachedPositionState = HeroPositionState::Unknown;
+    StopAllCoroutines();
+    if (engine::Rigidbody* body = rb.Get()) {
+        body->isKinematic = false;
+        body->SetVelocity(engine::Vector3::Zero());
+        body->SetAngularVelocity(engine::Vector3::Zero());
+        body->SetPosition(transform()->Position());
+        body->constraints =
+            engine::RigidbodyConstraints::FreezePositionZ | engine::RigidbodyConstraints::FreezeRotation;
+        body->drag = 10.f;
+        body->angularDrag = 10.f;
+    }
+    if (engine::Collider* c = selfCollider.Get()) c->SetEnabled(true);
+    if (engine::Animator* anim = animator.Get()) anim->SetEnabled(true);
+    SetRagdollCollidersActive(false);
+    SetSkeinWebState(false);
+    SetSpeedSkillEffectActive(false);
+    SetStrengthSkillEffectActive(false);
+    SetSpeedAfterimageActive(false);
+    HideDirectionArrow();
+    if (SlowMotionManager* smm = SlowMotion()) {
+        RemoveEffect(smm, directionSelectEffectId);
+        RemoveEffect(smm, attackEffectId);
+        RemoveEffect(smm, hitSlowMotionEffectId);
+    }
+    isBeingRepelled = isSlowingDownForShield = false;
 }
 
-void Hero::PlayIdleOnCurrentSurface() {}
-void Hero::CheckPreAttack() {}
+void Hero::PlayIdleOnCurrentSurface() {
+    engine::Animator* anim = animator.Get();
+    if (!anim) return;
+    switch (DetectCurrentPositionByRaycast()) {
+        case HeroPositionState::Ceiling:
+            anim->Play("Ceil Landing", -1, 0.f);
+            break;
+        case HeroPositionState::LeftWall:
+        case HeroPositionState::RightWall:
+            anim->Play("Wall Landing", -1, 0.f);
+            break;
+        default:
+            anim->Play("Ground Landing", -1, 0.f);
+            break;
+    }
+}
 
 }  // namespace Korvane::Characters

@@ -9,6 +9,7 @@
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
 #include "game/Framework/UIPanelManager.h"
+#include "game/Managers/AdBlockManager.h"
 #include "game/Managers/CameraManager.h"
 #include "game/Managers/EnemyPoolManager.h"
 #include "game/Managers/LevelManager.h"
@@ -37,7 +38,7 @@ constexpr const char* kVerticalResId = "vertical_infinite";
 void GameStateManager::Awake() {
     MonoSingleton::Awake();
     MySDKManager::RegisterErrorListener();
-    // AdBlockManager: the ad-suppression singleton is created here once it exists.
+    AdBlockManager::Instance();
     Track("load", {{"load_action", std::string("load_start")}});
     LoadTotalPlayCount();
 }
@@ -303,7 +304,8 @@ engine::Routine GameStateManager::DelayedAutoStartGame() {
         co_return;
     }
     co_await engine::NextFrame();
-    home->TriggerStartGame();
+    // RestartGame counted and reported this play already.
+    home->TriggerStartGameAfterRestart();
     co_await engine::WaitForSeconds(0.1f);
     HomePanel::OnPlayerControlStateChanged.Invoke(true);
     if (PlayerControlAggregator* gate = PlayerControlAggregator::Instance()) gate->SetAllowFromUI(true);

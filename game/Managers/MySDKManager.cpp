@@ -1,24 +1,244 @@
 #include "game/Managers/MySDKManager.h"
 
-#include "engine/core/Log.h"
+#include <exception>
+
+#include "engine/core/Time.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Preferences.h"
+#include "game/Framework/GameDebug.h"
+#include "game/Managers/AdBlockManager.h"
+#include "game/Managers/GameStateManager.h"
+#include "game/Managers/LevelManager.h"
+#include "game/Managers/SlowMotionManager.h"
+#include "game/Managers/TrackPoint.h"
+#include "game/Runtime/Sdk/ZandroSdk.h"
+
+using engine::Preferences;
+using Korvane::Managers::GameStateManager;
+using Korvane::Managers::LevelManager;
+using Korvane::Managers::SlowMotionManager;
+using Q_GameFramework::GameDebug;
+using Zandro::KVItems;
+using Zandro::ZandroSdk;
+
+namespace {
+constexpr const char* kPlatformKey = "report_platform";
+constexpr const char* kPlatformValue = "trelvox";
+
+AdBlockManager* ExistingAdBlock() {
+    AdBlockManager* ab = nullptr;
+    AdBlockManager::TryGet(ab);
+    return ab;
+}
+bool AdsBlocked() {
+    AdBlockManager* ab = ExistingAdBlock();
+    return ab && ab->IsAdBlocked();
+}
+SlowMotionManager* ExistingSlowMotion() {
+    SlowMotionManager* s = nullptr;
+    SlowMotionManager::TryGet(s);
+    return s;
+}
+void Toast(const std::string& text) {
+    ZandroSdk::Instance()->ShowToast(text, false, 1.5f);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- start-up chain
+
+void MySDKManager::SDKInitialize() {
+    static const std::function<void()> onLoginSuccess = [] {
+        if (TrackPoint* tp = TrackPoint::Instance()) tp->GetFireBase();
+    };
+    static const std::function<void()> onLoginFail = [] {};
+    static const std::function<void()> onInitSuccess = [] {
+        const bool synced = s_BannerVisibilitySynced;
+        isSdkInitialized = true;
+        if (!synced) {
+            s_BannerVisibilitySynced = true;
+            AdBlockManager::OnAdBlockStateChanged.Add([] { UpdateBannerVisibility(); });
+        }
+        auto queued = std::move(pendingTrackEvents);
+        pendingTrackEvents.clear();
+        for (auto& call : queued) call();
+        ShowBanner();
+        ZandroSdk::Instance()->Login(onLoginSuccess, onLoginFail);
+    };
+    static const std::function<void()> onInitFail = [] {};
+    ZandroSdk::Instance()->InitSdk(onInitSuccess, onInitFail);
+}
+
+// ---------------------------------------------------------------- analytics
+
+void MySDKManager::SendTrack(const std::string& eventName, const std::shared_ptr<KVItems>& items) {
+    // A bag that already carries the platform key gets it replaced (and moved last).
+    if (items) items->Set(kPlatformKey, std::string(kPlatformValue));
+    ZandroSdk::Instance()->Track(eventName, items.get(), Zandro::EventLevel::Level_0);
+}
+
+void MySDKManager::Track(const std::string& eventName, std::shared_ptr<KVItems> items) {
+    if (!isSdkInitialized) {
+        pendingTrackEvents.push_back([eventName, items] { Track(eventName, items); });
+        return;
+    }
+    GameDebug::Log("事件上报(多项): " + eventName);
+    SendTrack(eventName, items);
+}
+
+void MySDKManager::Track(const std::string& eventName, KVItems items) {
+    Track(eventName, std::make_shared<KVItems>(std::move(items)));
+}
+
+void MySDKManager::Track(const std::string& eventName, const std::string& key) {
+    if (!isSdkInitialized) {
+        pendingTrackEvents.push_back([eventName, key] { Track(eventName, key); });
+        return;
+    }
+    GameDebug::Log("事件上报: " + eventName + ", " + key);
+    auto bag = std::make_shared<KVItems>();
+    bag->Add(key, std::string());
+    SendTrack(eventName, bag);
+}
+
+void MySDKManager::Track(const std::string& eventName, const std::string& key, const std::string& value) {
+    if (!isSdkInitialized) {
+        pendingTrackEvents.push_back([eventName, key, value] { Track(eventName, key, value); });
+        return;
+    }
+    auto bag = std::make_shared<KVItems>();
+    bag->Add(key, value);
+    SendTrack(eventName, bag);
+}
+
+void MySDKManager::Track(const std::string& eventName, const std::string& key, float value) {
+    if (!isSdkInitialized) {
+        pendingTrackEvents.push_back([eventName, key, value] { Track(eventName, key, value); });
+        return;
+    }
+    auto bag = std::make_shared<KVItems>();
+    bag->Add(key, value);
+    SendTrack(eventName, bag);
+}
+
+void MySDKManager::Track(const std::string& eventName, const std::string& key, int value) {
+    if (!isSdkInitialized) {
+        pendingTrackEvents.push_back([eventName, key, value] { Track(eventName, key, value); });
+        return;
+    }
+    auto bag = std::make_shared<KVItems>();
+    bag->Add(key, int32_t{value});
+    SendTrack(eventName, bag);
+}
+
+// ---------------------------------------------------------------- ads
+
+std::string MySDKManager::GetAdSceneJsonString(const std::string& originalScene) {
+    std::string mode = "normal";
+    int id = 1;
+    GameStateManager* gsm = nullptr;
+    if (GameStateManager::TryGet(gsm)) {
+        LevelManager* lm = nullptr;
+        if (gsm->IsVerticalModeContextActive()) {
+            mode = "special";
+            id = 0;
+        } else if (LevelManager::TryGet(lm)) {
+            const int index = lm->CurrentLevelIndex();
+            id = gsm->CurrentGameState() == GameStateManager::GameState::Victory ? std::max(index, 1)
+                                                                                 : index + 1;
+        }
+    }
+    return "{\"scene\":\"" + originalScene + "\",\"lv_mode\":\"" + mode +
+           "\",\"lv_id\":" + std::to_string(id) + "}";
+}
+
+void MySDKManager::ShowVideo(const std::string& SceneName, std::function<void()> onSuccess,
+                             std::function<void()> onFailure, bool pauseGameDuringAd) {
+    if (AdsBlocked()) {
+        GameDebug::Log("[MySDKManager] 广告屏蔽生效，拦截激励视频: " + SceneName);
+        if (onFailure) onFailure();
+        return;
+    }
+    const std::string scene = GetAdSceneJsonString(SceneName);
+    ZandroSdk* sdk = ZandroSdk::Instance();
+    if (!sdk->GetVideoFlag()) {
+        Toast("Ad not ready!");
+        if (onFailure) onFailure();
+        return;
+    }
+    auto didPauseGame = std::make_shared<bool>(false);
+    if (pauseGameDuringAd && !s_IsGamePausedForAd)
+        if (SlowMotionManager* slow = ExistingSlowMotion()) {
+            slow->PauseGame();
+            s_IsGamePausedForAd = true;
+            *didPauseGame = true;
+        }
+    auto resume = [didPauseGame] {
+        if (!*didPauseGame) return;
+        *didPauseGame = false;
+        if (SlowMotionManager* slow = ExistingSlowMotion()) {
+            slow->ResumeGame();
+            s_IsGamePausedForAd = false;
+        }
+    };
+    try {
+        sdk->ShowVideo(
+            scene,
+            [resume, onSuccess] {
+                resume();
+                if (onSuccess) onSuccess();
+            },
+            [resume, onFailure] {
+                resume();
+                Toast("Ad incomplete!");
+                if (onFailure) onFailure();
+            });
+    } catch (const std::exception& e) {
+        GameDebug::LogError(std::string("[MySDKManager] ShowVideo异常: ") + e.what());
+        resume();
+        Toast("Ad error!");
+        if (onFailure) onFailure();
+    }
+}
+
+void MySDKManager::ShowInters(const std::string& SceneName) {
+    if (AdsBlocked()) return;
+    ZandroSdk* sdk = ZandroSdk::Instance();
+    if (sdk->GetIntersFlag()) sdk->ShowInters(GetAdSceneJsonString(SceneName), {});
+}
+
+void MySDKManager::ShowBanner() {
+    if (AdsBlocked()) return;
+    ZandroSdk::Instance()->ShowBanner(Zandro::BannerType::Bottom);
+}
+
+void MySDKManager::HideBanner() {
+    ZandroSdk::Instance()->HideBanner();
+}
+
+void MySDKManager::UpdateBannerVisibility() {
+    if (!isSdkInitialized) return;
+    if (AdsBlocked())
+        HideBanner();
+    else
+        ShowBanner();
+}
 
 void MySDKManager::PhoneVibrate(const std::string& milliseconds) {
-    engine::Log::Info("[MySDKManager] PhoneVibrate " + milliseconds);
+    ZandroSdk::Instance()->PhoneVibrate(milliseconds);
 }
 
-void MySDKManager::Track(const std::string& eventName, Items items) {
-    std::string line = "[MySDKManager] Track " + eventName;
-    for (auto& [k, v] : items) {
-        line += " " + k + "=";
-        std::visit([&](auto&& x) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>)
-                line += x;
-            else
-                line += std::to_string(x);
-        }, v);
-    }
-    engine::Log::Info(line);
+void MySDKManager::OpenReview() {
+    ZandroSdk::Instance()->OpenReview();
 }
 
-void MySDKManager::SDKInitialize() {}
-void MySDKManager::RegisterErrorListener() {}
+void MySDKManager::ResetForTesting() {
+    UnregisterErrorListener();
+    isSdkInitialized = false;
+    pendingTrackEvents.clear();
+    s_BannerVisibilitySynced = false;
+    s_IsGamePausedForAd = false;
+    s_ReportedErrorsThisSession.clear();
+    s_LastErrorTime = 0.f;
+    s_ErrorCountInWindow = 0;
+    AdBlockManager::OnAdBlockStateChanged.Clear();
+}

@@ -9,6 +9,8 @@ class VerticalModeController : public Korvane::Framework::MonoSingleton<Vertical
 public:
     bool m_IsInVerticalMode = false;
     void ExitVerticalMode() { m_IsInVerticalMode = false; }
+    void EnterVerticalMode() { m_IsInVerticalMode = true; }
+    bool IsInVerticalMode() const { return m_IsInVerticalMode; }
     void RestartVerticalMode() {}
 };
 

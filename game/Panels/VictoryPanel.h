@@ -1,11 +1,54 @@
 #pragma once
 
-// Only the members the game flow calls so far.
-#include "engine/core/Component.h"
+// The level-complete panel: pays the level's coins once per showing, plainly or multiplied by
+// the slider for a rewarded video, requests an interstitial and leads to the next level.
+#include "engine/core/Coroutine.h"
+#include "engine/ui/Selectable.h"
+#include "game/Framework/UIPanel.h"
+#include "game/Panels/RewardSliderSystem.h"
 
-class VictoryPanel : public engine::Component {
+class VictoryPanel : public Framework::UIPanel {
 public:
-    void ShowPanel() { shown = true; }
-    void HidePanel() { shown = false; }
+    VictoryPanel() { m_HideOnAwake = false; }
+
+    engine::Ref<engine::Button> confirmButton;
+    engine::Ref<engine::GameObject> victoryPanel;
+    engine::Ref<Korvane::Panels::RewardSliderSystem> rewardSliderSystem;
+    int coinRewardAmount = 50;
+    bool hasRewarded = false;
+    float confirmButtonDelay = 0.5f;
+    float confirmButtonFadeDuration = 0.25f;
+    float intersShowDelay = 0.5f;
+
+    // True from ShowPanel until the panel is hidden or closed.
     bool shown = false;
+
+    void ShowPanel();
+    void HidePanel();
+    void ClosePanelAndGoNext();
+    void OnSkinStageClicked() { ClosePanelAndGoNext(); }
+
+protected:
+    void OnPanelAwake() override;
+    void OnPanelOpen() override;
+    void OnPanelOpenComplete() override;
+    void OnPanelClose() override;
+    void OnPanelCloseComplete() override;
+    void OnPanelDestroy() override;
+
+private:
+    void OnConfirmButtonClicked();
+    void OnSliderRewardConfirmed(int finalReward);
+    void OnPanelShouldClose();
+    void GiveCoinReward() { GiveCoinReward(coinRewardAmount); }
+    void GiveCoinReward(int amount);
+    void ShowIntersAd();
+    void ScheduleInters();
+    void CancelPending();
+    void AfterClose();
+    engine::Routine DelayedInters(float seconds);
+
+    engine::Coroutine intersCo;
+    uint64_t showing = 0;
+    bool leaving = false;
 };

@@ -296,3 +296,21 @@ TEST(HandleTest, RefEmptiesAfterEndOfFrame) {
     EXPECT_FALSE(copy);
     EXPECT_TRUE(copy == nullptr);
 }
+
+TEST_F(SeqFixture, ANamedOwningConditionSurvivesTheWait) {
+    auto flag = std::make_shared<bool>(false);
+    int steps = 0;
+    auto r = [](std::shared_ptr<bool> f, int* n) -> Routine {
+        auto set = [f] { return *f; };  // owns state: named, not a temporary
+        co_await WaitUntil(set);
+        ++*n;
+        co_await WaitWhile([&set] { return !set(); });
+        ++*n;
+    };
+    host->StartCoroutine(r(flag, &steps));
+    engine.RunFrames(2);
+    *flag = true;
+    engine.RunFrames(3);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(flag.use_count(), 1);
+}

@@ -28,7 +28,9 @@ using GS = GameStateManager::GameState;
 
 namespace {
 
-class FlowTestEnemy : public EnemyBase {};
+class FlowTestEnemy : public EnemyBase {
+    void InitializeStrategies() override {}
+};
 
 void WriteFile(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());

@@ -9,6 +9,7 @@
 #include "game/Managers/SettingsManager.h"
 #include "game/Managers/VibrationManager.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/Runtime/SdkTestSupport.h"
 
 using engine::Preferences;
 using Korvane::Characters::Enemies::EnemyBase;
@@ -33,7 +34,8 @@ TEST_F(SettingsTest, FirstStartIsAllOnAndWritesNothing) {
     EXPECT_TRUE(s->IsBackgroundMusicEnabled());
     EXPECT_TRUE(s->IsSoundEffectsEnabled());
     EXPECT_TRUE(s->IsVibrationEnabled());
-    EXPECT_EQ(events, (std::vector<std::pair<std::string, bool>>{{"bgm", true}, {"sfx", true}, {"vib", true}}));
+    EXPECT_EQ(events,
+              (std::vector<std::pair<std::string, bool>>{{"bgm", true}, {"sfx", true}, {"vib", true}}));
     EXPECT_FALSE(Preferences::HasKey("BGM_Enabled"));
     EXPECT_FALSE(Preferences::HasUnsavedChanges());
     SettingsManager::OnBackgroundMusicToggled.Remove(t1);
@@ -100,14 +102,18 @@ TEST_F(SettingsTest, VibrationFollowsTheSwitchOnEveryEnemyDeath) {
             b->AddComponent<VibrationManager>();
         }
         engine.RunFrames(1);
-        engine::LogCapture cap;
+        // What reaches the platform adapter through the SDK manager and the facade.
+        auto sdk = std::make_shared<korvane_test::RecordingSdk::Shared>();
+        Zandro::ZandroSdk::SetInstanceNull();
+        Zandro::ZandroSdk::SetAdapterFactoryForTesting(
+            [sdk] { return std::make_unique<korvane_test::RecordingSdk>(sdk); });
         engine::GameObject* enemy = engine::CreateGameObject("enemy");
         EnemyBase::OnEnemyDeath.Invoke(enemy);
         EnemyBase::OnEnemyDeath.Invoke(enemy);  // two deaths in one frame
-        EXPECT_EQ(static_cast<int>(cap.Count(engine::LogType::Log)), 2 * c.expectedPerDeath);
-        if (c.expectedPerDeath) {
-            EXPECT_TRUE(cap.Contains("PhoneVibrate 60"));
-        }
+        Zandro::ZandroSdk::SetAdapterFactoryForTesting(nullptr);
+        Zandro::ZandroSdk::SetInstanceNull();
+        std::vector<std::string> expected(2 * c.expectedPerDeath, "Vibrate 60");
+        EXPECT_EQ(sdk->calls, expected);
         engine::DestroyImmediate(a);
         engine::DestroyImmediate(b);
         engine::DestroyImmediate(enemy);

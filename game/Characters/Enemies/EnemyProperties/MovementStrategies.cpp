@@ -1,0 +1,125 @@
+#include "game/Characters/Enemies/EnemyProperties/MovementStrategies.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/Characters/Enemies/EnemyBase.h"
+
+namespace Korvane::Characters::Enemies {
+
+namespace {
+constexpr float kStartIdle = 3.f;
+constexpr float kEndIdle = 2.f;
+}  // namespace
+
+void PatrolMovementStrategy::Initialize(EnemyBase* owner) {
+    enemy = owner;
+    if (!owner) return;
+    startX = owner->GetTransform()->Position().x;
+    moveDir = owner->GetInitialMoveDir() < 0 ? -1 : 1;
+    isIdling = false;
+    StopLoop();
+    StartLoop();
+}
+
+void PatrolMovementStrategy::StopLoop() {
+    if (EnemyBase* e = enemy.Get(); e && moveCoroutine) e->StopCoroutine(moveCoroutine);
+    moveCoroutine = {};
+}
+
+void PatrolMovementStrategy::StartLoop() {
+    if (EnemyBase* e = enemy.Get(); e && e->gameObject()->ActiveInHierarchy())
+        moveCoroutine = e->StartCoroutine(PatrolRoutine(shared_from_this()));
+}
+
+void PatrolMovementStrategy::SetIdleState(bool idle) {
+    if (isIdling == idle) return;
+    isIdling = idle;
+    OnIdleStateChanged.Invoke(idle);
+}
+
+bool PatrolMovementStrategy::ReachedTarget(float targetX, int dir) const {
+    EnemyBase* e = enemy.Get();
+    if (!e) return true;
+    const float x = e->GetTransform()->Position().x;
+    return dir > 0 ? x >= targetX : x <= targetX;
+}
+
+engine::Routine PatrolMovementStrategy::PatrolRoutine(std::shared_ptr<PatrolMovementStrategy> self) {
+    auto attacking = [self] { return self->enemy && self->enemy->IsAttacking(); };
+    while (self->enemy) {
+        while (attacking()) co_await engine::NextFrame();
+        self->enemy->SetMovingState(false);
+        self->isMoving = false;
+        self->SetIdleState(true);
+        co_await engine::WaitForSeconds(kStartIdle);
+        while (attacking()) co_await engine::NextFrame();
+        if (!self->enemy) co_return;
+        self->SetIdleState(false);
+        self->enemy->SetMovingState(true);
+        self->isMoving = true;
+        const int dir = self->moveDir;
+        const float range = self->enemy->GetMoveRange();
+        const float target = dir > 0 ? self->startX + range : self->startX - range;
+        while (self->isMoving && !self->ReachedTarget(target, dir)) {
+            if (attacking()) {
+                self->enemy->SetMovingState(false);
+                self->isMoving = false;
+                while (attacking()) co_await engine::NextFrame();
+                if (!self->enemy) co_return;
+                self->enemy->SetMovingState(true);
+                self->isMoving = true;
+            }
+            co_await engine::WaitForFixedUpdate();
+        }
+        self->StopMoving();
+        self->SetIdleState(true);
+        co_await engine::WaitForSeconds(kEndIdle);
+        self->SetIdleState(false);
+        self->moveDir = -self->moveDir;
+    }
+}
+
+void PatrolMovementStrategy::Move() {
+    EnemyBase* e = enemy.Get();
+    if (!e) return;
+    engine::Transform* t = e->GetTransform();
+    const float x = t->Position().x;
+    const float range = e->GetMoveRange();
+    if (x >= startX + range)
+        moveDir = -1;
+    else if (x <= startX - range)
+        moveDir = 1;
+    if (engine::Rigidbody* body = e->GetRigidbody()) {
+        const engine::Vector3 v = body->Velocity();
+        body->SetVelocity(engine::Vector3(e->GetMoveSpeed() * static_cast<float>(moveDir), v.y, 0.f));
+    }
+    const engine::Vector3 euler = t->EulerAngles();
+    t->SetEulerAngles(engine::Vector3(euler.x, moveDir > 0 ? 90.f : -90.f, euler.z));
+}
+
+void PatrolMovementStrategy::StopMoving() {
+    isMoving = false;
+    EnemyBase* e = enemy.Get();
+    if (!e) return;
+    e->SetMovingState(false);
+    if (engine::Rigidbody* body = e->GetRigidbody(); body && !body->isKinematic)
+        body->SetVelocity(engine::Vector3::Zero());
+}
+
+void PatrolMovementStrategy::OnAttackStart() {
+    StopLoop();
+}
+
+void PatrolMovementStrategy::OnAttackEnd() {
+    StopLoop();
+    isIdling = false;
+    StartLoop();
+}
+
+void PatrolMovementStrategy::OnDisable() {
+    StopLoop();
+    isMoving = false;
+    isIdling = false;
+}
+
+}  // namespace Korvane::Characters::Enemies

@@ -1,0 +1,58 @@
+#pragma once
+
+// The patrol and the standing-still movements of the ordinary enemies.
+#include <memory>
+
+#include "engine/core/Coroutine.h"
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+#include "game/Characters/Enemies/IMovementStrategy.h"
+
+namespace Korvane::Characters::Enemies {
+
+// Idles 3 s, walks to startX +/- moveRange, idles 2 s + 3 s at each end, and turns.
+class PatrolMovementStrategy : public IMovementStrategy,
+                               public std::enable_shared_from_this<PatrolMovementStrategy> {
+public:
+    engine::Ref<EnemyBase> enemy;
+    int moveDir = 1;
+    float startX = 0.f;
+    bool isMoving = false;
+    bool isIdling = false;
+    engine::Coroutine moveCoroutine;
+    // The new idle state, raised on every change through the idle-state setter.
+    engine::Event<bool> OnIdleStateChanged;
+
+    bool IsIdling() const { return isIdling; }
+
+    void Initialize(EnemyBase* owner) override;
+    void Update() override {}
+    void OnDisable() override;
+    bool ShouldMove() override { return isMoving; }
+    void Move() override;
+    void StopMoving() override;
+    void OnAttackStart() override;
+    void OnAttackEnd() override;
+
+    bool ReachedTarget(float targetX, int dir) const;
+    void SetIdleState(bool idle);
+
+private:
+    void StopLoop();
+    void StartLoop();
+    static engine::Routine PatrolRoutine(std::shared_ptr<PatrolMovementStrategy> self);
+};
+
+class StaticMovementStrategy : public IMovementStrategy {
+public:
+    void Initialize(EnemyBase*) override {}
+    void Update() override {}
+    void OnDisable() override {}
+    bool ShouldMove() override { return false; }
+    void Move() override {}
+    void StopMoving() override {}
+    void OnAttackStart() override {}
+    void OnAttackEnd() override {}
+};
+
+}  // namespace Korvane::Characters::Enemies

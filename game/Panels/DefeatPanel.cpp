@@ -1,0 +1,164 @@
+#include "game/Panels/DefeatPanel.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Canvas.h"
+#include "game/Framework/GameDebug.h"
+#include "game/Framework/UIPanelFaderService.h"
+#include "game/Managers/CoinManager.h"
+#include "game/Managers/GameStateManager.h"
+#include "game/Managers/MySDKManager.h"
+#include "game/Managers/TrackPoint.h"
+#include "game/Panels/UIShowManager.h"
+
+using Framework::UIPanelFaderService;
+using Korvane::Managers::CoinManager;
+using Korvane::Managers::GameStateManager;
+using Q_GameFramework::GameDebug;
+
+namespace {
+template <typename T>
+T* Find() {
+    T* t = nullptr;
+    T::TryGet(t);
+    return t;
+}
+
+void SetGroup(engine::GameObject* go, bool visible) {
+    auto* cg = go->GetComponent<engine::CanvasGroup>();
+    if (!cg) cg = go->AddComponent<engine::CanvasGroup>();
+    cg->alpha = visible ? 1.f : 0.f;
+    cg->interactable = cg->blocksRaycasts = visible;
+}
+}  // namespace
+
+void DefeatPanel::Start() {
+    InitializePanel();
+}
+
+void DefeatPanel::InitializePanel() {
+    if (!defeatPanel) defeatPanel = gameObject();
+    HidePanel();
+    if (engine::Button* b = confirmButton.Get())
+        if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
+            fader->InitializeButtonForDelayedShow(b->gameObject());
+    SetupButtonEvents();
+}
+
+void DefeatPanel::SetupButtonEvents() {
+    if (engine::Button* b = confirmButton.Get()) {
+        b->onClick.Remove(this, &DefeatPanel::OnConfirmButtonClicked);
+        b->onClick.Add(this, &DefeatPanel::OnConfirmButtonClicked);
+    }
+    if (engine::Button* b = adButton.Get()) {
+        b->onClick.Remove(this, &DefeatPanel::OnAdButtonClicked);
+        b->onClick.Add(this, &DefeatPanel::OnAdButtonClicked);
+    }
+}
+
+void DefeatPanel::OnDestroy() {
+    if (engine::Button* b = confirmButton.Get()) b->onClick.Clear();
+    if (engine::Button* b = adButton.Get()) b->onClick.Clear();
+}
+
+void DefeatPanel::ShowPanel() {
+    if (TrackPoint::firebaseData && TrackPoint::firebaseData->inter_delay >= 1)
+        intersShowDelay = static_cast<float>(TrackPoint::firebaseData->inter_delay) / 1000.f;
+    if (CoinManager* wallet = Find<CoinManager>()) wallet->SaveCoinsToStorage();
+    engine::GameObject* root = defeatPanel.Get();
+    if (!root) {
+        GameDebug::LogError("[DefeatPanel] defeatPanel 未设置！", this);
+        return;
+    }
+    ++showing;
+    shown = true;
+    if (UIShowManager* show = UIShowManager::Instance()) {
+        show->ShowUIImmediate(root);
+    } else {
+        root->SetActive(true);
+        SetGroup(root, true);
+    }
+    MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_action", std::string("show")},
+                                                         {"ue_scene", std::string("failPanel")}});
+    engine::Button* b = confirmButton.Get();
+    if (!b) return;
+    const uint64_t current = showing;
+    engine::Ref<DefeatPanel> self(this);
+    if (UIPanelFaderService* fader = UIPanelFaderService::Instance()) {
+        fader->ShowButtonAfterDelay(b->gameObject(), confirmButtonDelay, confirmButtonFadeDuration,
+                                    [self, current] {
+                                        DefeatPanel* p = self.Get();
+                                        if (p && p->showing == current && p->shown) p->ScheduleInters();
+                                    });
+        return;
+    }
+    b->SetInteractable(true);
+    if (auto* cg = b->GetComponent<engine::CanvasGroup>()) {
+        cg->alpha = 1.f;
+        cg->interactable = cg->blocksRaycasts = true;
+    }
+    ScheduleInters();
+}
+
+// Hiding also cancels the pending reveal and the pending interstitial request.
+void DefeatPanel::HidePanel() {
+    ++showing;
+    shown = false;
+    if (intersCo.IsRunning()) StopCoroutine(intersCo);
+    intersCo = {};
+    if (engine::GameObject* root = defeatPanel.Get()) {
+        if (UIShowManager* show = UIShowManager::Instance()) {
+            show->HideUIImmediate(root);
+        } else {
+            // The panel's own object stays active so its lookups and timers keep working.
+            if (root == gameObject())
+                SetGroup(root, false);
+            else
+                root->SetActive(false);
+            GameDebug::Log("[DefeatPanel] 尝试使用UIShowManager隐藏失败面板失败，已使用备用方案", this);
+        }
+    }
+    if (engine::Button* b = confirmButton.Get())
+        if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
+            fader->ResetButtonState(b->gameObject());
+}
+
+void DefeatPanel::ScheduleInters() {
+    if (intersCo.IsRunning()) StopCoroutine(intersCo);
+    intersCo = {};
+    if (gameObject()->ActiveInHierarchy()) intersCo = StartCoroutine(DelayedInters(intersShowDelay));
+}
+
+engine::Routine DefeatPanel::DelayedInters(float seconds) {
+    co_await engine::WaitForSeconds(seconds);
+    intersCo = {};
+    ShowIntersAd();
+}
+
+void DefeatPanel::ShowIntersAd() {
+    MySDKManager::ShowInters("endPanel_inter");
+}
+
+void DefeatPanel::OnConfirmButtonClicked() {
+    HidePanel();
+    if (GameStateManager* gsm = Find<GameStateManager>()) gsm->ReturnToHome();
+    MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_click", std::string("click_home")},
+                                                         {"ue_scene", std::string("failPanel")}});
+}
+
+void DefeatPanel::Retry() {
+    HidePanel();
+    if (GameStateManager* gsm = Find<GameStateManager>()) {
+        gsm->RequestAutoStartAfterRestartOnce();
+        gsm->RestartGame();
+    }
+}
+
+REGISTER_COMPONENT(DefeatPanel) {
+    t.Field("confirmButton", &DefeatPanel::confirmButton);
+    t.Field("defeatPanel", &DefeatPanel::defeatPanel);
+    t.Field("adButton", &DefeatPanel::adButton);
+    t.Field("confirmButtonDelay", &DefeatPanel::confirmButtonDelay);
+    t.Field("confirmButtonFadeDuration", &DefeatPanel::confirmButtonFadeDuration);
+    t.Field("intersShowDelay", &DefeatPanel::intersShowDelay);
+}

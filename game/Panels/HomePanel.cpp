@@ -1,0 +1,373 @@
+#include "game/Panels/HomePanel.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "game/Framework/GameDebug.h"
+#include "game/Managers/AdBlockManager.h"
+#include "game/Managers/GameStateManager.h"
+#include "game/Managers/LevelManager.h"
+#include "game/Managers/MySDKManager.h"
+#include "game/Managers/PlayerControlAggregator.h"
+#include "game/Managers/TutorialManager.h"
+#include "game/Managers/VerticalLevelManager.h"
+#include "game/Managers/VerticalModeController.h"
+#include "game/Panels/UIShowManager.h"
+
+using Korvane::Managers::GameStateManager;
+using Korvane::Managers::LevelManager;
+using Korvane::Managers::PlayerControlAggregator;
+using Korvane::Managers::TutorialManager;
+using Korvane::Managers::VerticalLevelManager;
+using Korvane::Managers::VerticalModeController;
+using Q_GameFramework::GameDebug;
+using Items = Zandro::KVItems::GameItems;
+
+namespace {
+constexpr float kBatchDuration = -0.8f;  // the show/hide service's default
+
+template <typename T>
+T* Find() {
+    T* t = nullptr;
+    T::TryGet(t);
+    return t;
+}
+
+void SetGateAllow(bool allow) {
+    if (PlayerControlAggregator* gate = Find<PlayerControlAggregator>()) gate->SetAllowFromUI(allow);
+}
+
+bool AdsSuppressed() {
+    if (!AdBlockManager::IsInitialized()) return false;
+    AdBlockManager* ab = AdBlockManager::Instance();
+    return ab && ab->IsAdBlocked();
+}
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+void HomePanel::Awake() {
+    MonoSingleton::Awake();
+    auto go = [](auto& ref) -> engine::Ref<engine::GameObject> {
+        if (auto* c = ref.Get()) return engine::Ref<engine::GameObject>(c->gameObject());
+        return {};
+    };
+    uiElementsToHide = {go(settingsButton), go(startGameButton),    go(skinButton),
+                        go(checkInButton),  go(verticalModeButton), gameStartPanel};
+}
+
+void HomePanel::Start() {
+    InitializeHomePanel();
+    BindButton(startGameButton.Get(), &HomePanel::OnStartGameButtonClicked, true);
+    BindButton(verticalModeButton.Get(), &HomePanel::OnVerticalModeButtonClicked, true);
+    BindButton(verticalModeUnlockButton.Get(), &HomePanel::OnVerticalModeUnlockButtonClicked, true);
+    LevelManager::OnLevelChanged.Remove(this, &HomePanel::OnLevelChanged);
+    LevelManager::OnLevelChanged.Add(this, &HomePanel::OnLevelChanged);
+    VerticalLevelManager::OnVerticalHeightChanged.Remove(this, &HomePanel::OnVerticalHeightChanged);
+    VerticalLevelManager::OnVerticalHeightChanged.Add(this, &HomePanel::OnVerticalHeightChanged);
+    VerticalLevelManager::OnBestHeightRecordUpdated.Remove(this, &HomePanel::OnBestHeightRecordUpdated);
+    VerticalLevelManager::OnBestHeightRecordUpdated.Add(this, &HomePanel::OnBestHeightRecordUpdated);
+    AdBlockManager::OnAdBlockStateChanged.Remove(this, &HomePanel::OnAdBlockStateChanged);
+    AdBlockManager::OnAdBlockStateChanged.Add(this, &HomePanel::OnAdBlockStateChanged);
+}
+
+void HomePanel::OnDestroy() {
+    MonoSingleton::OnDestroy();
+    LevelManager::OnLevelChanged.Remove(this, &HomePanel::OnLevelChanged);
+    VerticalLevelManager::OnVerticalHeightChanged.Remove(this, &HomePanel::OnVerticalHeightChanged);
+    VerticalLevelManager::OnBestHeightRecordUpdated.Remove(this, &HomePanel::OnBestHeightRecordUpdated);
+    BindButton(startGameButton.Get(), &HomePanel::OnStartGameButtonClicked, false);
+    BindButton(verticalModeButton.Get(), &HomePanel::OnVerticalModeButtonClicked, false);
+    BindButton(verticalModeUnlockButton.Get(), &HomePanel::OnVerticalModeUnlockButtonClicked, false);
+    AdBlockManager::OnAdBlockStateChanged.Remove(this, &HomePanel::OnAdBlockStateChanged);
+}
+
+void HomePanel::BindButton(engine::Button* button, void (HomePanel::*handler)(), bool bind) {
+    if (!button) return;
+    button->onClick.Remove(this, handler);
+    if (bind) button->onClick.Add(this, handler);
+}
+
+std::vector<engine::GameObject*> HomePanel::StartBatch() const {
+    std::vector<engine::GameObject*> out;
+    for (const auto& r : uiElementsToHide)
+        if (engine::GameObject* g = r.Get()) out.push_back(g);
+    return out;
+}
+
+void HomePanel::InitializeHomePanel() {
+    canControlPlayer = false;
+    OnPlayerControlStateChanged.Invoke(false);
+    SetGateAllow(false);
+    ShowAllHomeUIElements();
+    UpdateVerticalModeLockState();
+    UpdateVerticalModeBestHeightDisplay();
+    UpdateVerticalModeUnlockLevelDisplay();
+}
+
+void HomePanel::ShowAllHomeUIElements() {
+    SetHomeButtonsInteractable(true);
+    MySDKManager::Track("ue",
+                        Items{{"ue_action", std::string("show")}, {"ue_scene", std::string("mainPanel")}});
+    if (UIShowManager* show = UIShowManager::Instance()) {
+        for (engine::GameObject* g : StartBatch()) show->ShowUIImmediate(g);
+        if (engine::Text* t = levelNameText.Get()) show->ShowUIImmediate(t->gameObject());
+    }
+}
+
+void HomePanel::SetHomeButtonsInteractable(bool interactable) {
+    for (auto* b : {startGameButton.Get(), settingsButton.Get(), skinButton.Get(), checkInButton.Get(),
+                    verticalModeButton.Get()})
+        if (b) b->SetInteractable(interactable);
+}
+
+// ---------------------------------------------------------------- normal start
+
+void HomePanel::TriggerStartGame() {
+    BeginStart(true);
+}
+
+void HomePanel::TriggerStartGameAfterRestart() {
+    BeginStart(false);
+}
+
+void HomePanel::OnStartGameButtonClicked() {
+    BeginStart(true);
+}
+
+void HomePanel::BeginStart(bool countPlay) {
+    if (canControlPlayer) return;
+    SetHomeButtonsInteractable(false);
+    MySDKManager::Track(
+        "ue", Items{{"ue_click", std::string("play_game")}, {"ue_scene", std::string("mainPanel")}});
+    StopSpecialLevelNameHint();
+    // Only the latest request hands over; an earlier batch's fade was restarted by this one.
+    const uint64_t request = ++startRequest;
+    engine::Ref<HomePanel> self(this);
+    auto done = [self, request, countPlay] {
+        HomePanel* home = self.Get();
+        if (home && home->startRequest == request) home->OnGameStartUIHidden(countPlay);
+    };
+    if (UIShowManager* show = UIShowManager::Instance())
+        show->HideUIBatch(StartBatch(), kBatchDuration, done);
+    else
+        done();
+}
+
+void HomePanel::OnGameStartUIHidden(bool countPlay) {
+    if (canControlPlayer) return;
+    if (countPlay) {
+        GameStateManager* gsm = Find<GameStateManager>();
+        if (gsm) {
+            gsm->IncrementPlayCount(false);
+            gsm->StartLevelTimeTracking();
+        }
+        LevelManager* lm = Find<LevelManager>();
+        const int levelId = lm ? lm->CurrentLevelIndex() + 1 : 1;
+        const std::string resId = lm ? lm->CurrentLevelCloudName() : "unknown";
+        MySDKManager::Track("level", Items{{"lv_status", std::string("start")},
+                                           {"lv_num", gsm ? gsm->GetLevelPlayCount(levelId) : 1},
+                                           {"lv_id", levelId},
+                                           {"res_id", resId},
+                                           {"lv_mode", std::string("normal")}});
+    }
+    HandOverControl(!TutorialManager::IsTutorialPlaying());
+}
+
+void HomePanel::HandOverControl(bool canControl) {
+    canControlPlayer = canControl;
+    OnPlayerControlStateChanged.Invoke(canControlPlayer);
+    SetGateAllow(canControlPlayer);
+}
+
+// ---------------------------------------------------------------- vertical mode
+
+void HomePanel::OnVerticalModeButtonClicked() {
+    GameDebug::Log("[HomePanel] 垂直无限模式按钮被点击", this);
+    if (canControlPlayer) return;
+    LevelManager* lm = Find<LevelManager>();
+    if (lm && !lm->IsVerticalModeUnlocked()) {
+        GameDebug::LogWarning("[HomePanel] 垂直模式尚未解锁！", this);
+        return;
+    }
+    StartVerticalModeDirectly();
+}
+
+void HomePanel::StartVerticalModeDirectly() {
+    HandleVerticalModeStart();
+    StopSpecialLevelNameHint();
+    StartVerticalMode();
+}
+
+void HomePanel::HandleVerticalModeStart() {
+    GameStateManager* gsm = Find<GameStateManager>();
+    if (gsm) {
+        gsm->IncrementPlayCount(true);
+        gsm->StartLevelTimeTracking();
+        gsm->ResetVerticalReviveState();
+    }
+    MySDKManager::Track("level", Items{{"lv_status", std::string("start")},
+                                       {"lv_num", gsm ? gsm->GetLevelPlayCount(0) : 1},
+                                       {"lv_id", 0},
+                                       {"res_id", std::string("vertical_infinite")},
+                                       {"lv_mode", std::string("special")}});
+}
+
+void HomePanel::StartVerticalMode() {
+    if (!Find<VerticalModeController>()) {
+        GameDebug::LogError("[HomePanel] VerticalModeController 不存在！", this);
+        return;
+    }
+    SetHomeButtonsInteractable(false);
+    const uint64_t request = ++startRequest;
+    engine::Ref<HomePanel> self(this);
+    auto done = [self, request] {
+        HomePanel* home = self.Get();
+        if (home && home->startRequest == request) home->OnVerticalModeUIHidden();
+    };
+    if (UIShowManager* show = UIShowManager::Instance())
+        show->HideUIBatch(StartBatch(), kBatchDuration, done);
+    else
+        done();
+}
+
+void HomePanel::OnVerticalModeUIHidden() {
+    if (VerticalModeController* vmc = Find<VerticalModeController>()) vmc->EnterVerticalMode();
+    HandOverControl(true);
+    GameDebug::Log("[HomePanel] 垂直无限模式已启动，玩家控制已开启", this);
+}
+
+void HomePanel::OnVerticalModeUnlockButtonClicked() {
+    GameDebug::Log("[HomePanel] 垂直模式解锁按钮被点击，准备播放广告", this);
+    engine::Ref<HomePanel> self(this);
+    MySDKManager::ShowVideo(
+        "specialmode_get",
+        [self] {
+            HomePanel* home = self.Get();
+            LevelManager* lm = Find<LevelManager>();
+            if (!home || !lm) return;
+            lm->UnlockVerticalMode();
+            home->UpdateVerticalModeLockState();
+            GameDebug::Log("[HomePanel] 通过广告解锁垂直模式成功", home);
+        },
+        [] { GameDebug::Log("[HomePanel] 广告观看失败，未解锁垂直模式"); }, false);
+}
+
+void HomePanel::UpdateVerticalModeLockState() {
+    LevelManager* lm = Find<LevelManager>();
+    const bool unlocked = lm && lm->IsVerticalModeUnlocked();
+    if (engine::GameObject* mask = verticalModeLockMask.Get())
+        if (mask->ActiveSelf() == unlocked) mask->SetActive(!unlocked);
+    if (engine::Button* b = verticalModeUnlockButton.Get()) {
+        const bool show = !AdsSuppressed();
+        if (b->gameObject()->ActiveSelf() != show) b->gameObject()->SetActive(show);
+    }
+}
+
+void HomePanel::OnAdBlockStateChanged() {
+    if (AdsSuppressed()) UpdateVerticalModeLockState();
+}
+
+void HomePanel::UpdateVerticalModeBestHeightDisplay(std::optional<int> overrideHeight) {
+    engine::Text* text = verticalModeBestHeightText.Get();
+    if (!text) return;
+    const int height = overrideHeight ? *overrideHeight : VerticalLevelManager::GetBestHeightRecord();
+    text->text = height <= 0 ? std::string("0m") : std::to_string(height) + "m";
+}
+
+void HomePanel::UpdateVerticalModeUnlockLevelDisplay() {
+    engine::Text* text = verticalModeUnlockLevelText.Get();
+    if (!text) return;
+    LevelManager* lm = Find<LevelManager>();
+    text->text = std::to_string(lm ? lm->VerticalModeUnlockLevel() : 10);
+}
+
+void HomePanel::OnVerticalHeightChanged(int height) {
+    VerticalLevelManager* vlm = Find<VerticalLevelManager>();
+    if (vlm && vlm->IsVerticalModeActive()) SetLevelName(std::to_string(height) + " m");
+}
+
+void HomePanel::OnBestHeightRecordUpdated(int newBestHeight) {
+    UpdateVerticalModeBestHeightDisplay(newBestHeight);
+}
+
+// ---------------------------------------------------------------- reset and level changes
+
+void HomePanel::ResetHomePanel() {
+    ++startRequest;  // a start still fading out no longer hands over
+    canControlPlayer = false;
+    OnPlayerControlStateChanged.Invoke(false);
+    SetGateAllow(false);
+    ShowAllHomeUIElements();
+    UpdateVerticalModeLockState();
+    UpdateVerticalModeBestHeightDisplay();
+    UpdateVerticalModeUnlockLevelDisplay();
+}
+
+void HomePanel::OnLevelChanged(int levelIndex) {
+    VerticalLevelManager* vlm = Find<VerticalLevelManager>();
+    if (vlm && vlm->IsVerticalModeActive()) return;
+    LevelManager* lm = Find<LevelManager>();
+    SetLevelName(lm ? lm->GetHomeLevelDisplayName(levelIndex)
+                    : LevelManager::FormatHomeLevelDisplayName(levelIndex + 1));
+    if (lm && (lm->IsSpecialRescueLevel(levelIndex) || lm->IsCoinCollectLevel(levelIndex)))
+        PlaySpecialLevelNameHint();
+    else
+        StopSpecialLevelNameHint();
+    UpdateVerticalModeLockState();
+}
+
+void HomePanel::SetLevelName(const std::string& levelName) {
+    if (engine::Text* t = levelNameText.Get()) t->text = levelName;
+}
+
+// ---------------------------------------------------------------- level-name pulse
+
+void HomePanel::PlaySpecialLevelNameHint() {
+    engine::Text* text = levelNameText.Get();
+    if (!text) return;
+    engine::Transform* tr = text->transform();
+    if (!originalLevelNameScaleCaptured) {
+        originalLevelNameScale = tr->LocalScale();
+        originalLevelNameScaleCaptured = true;
+    }
+    levelNamePulseSequence.Kill(false);
+    engine::Tween::KillAll(tr, false);
+    const float half = std::max(specialHintPulseDuration * 0.5f, 0.1f);
+    engine::Sequence seq;
+    seq.Append(engine::Tween::Scale(tr, originalLevelNameScale * specialHintScaleMultiplier, half)
+                   .SetEase(specialHintEase))
+        .Append(engine::Tween::Scale(tr, originalLevelNameScale, half).SetEase(specialHintEase));
+    seq.SetLoops(-1, engine::LoopType::Restart).SetTarget(tr);
+    levelNamePulseSequence = seq;
+}
+
+void HomePanel::StopSpecialLevelNameHint() {
+    engine::Text* text = levelNameText.Get();
+    if (!text) return;
+    levelNamePulseSequence.Kill(false);
+    levelNamePulseSequence = {};
+    engine::Tween::KillAll(text->transform(), false);
+    if (originalLevelNameScaleCaptured) text->transform()->SetLocalScale(originalLevelNameScale);
+}
+
+REGISTER_COMPONENT(HomePanel) {
+    t.Field("startGameButton", &HomePanel::startGameButton);
+    t.Field("settingsButton", &HomePanel::settingsButton);
+    t.Field("skinButton", &HomePanel::skinButton);
+    t.Field("checkInButton", &HomePanel::checkInButton);
+    t.Field("checkInRedDot", &HomePanel::checkInRedDot);
+    t.Field("verticalModeButton", &HomePanel::verticalModeButton);
+    t.Field("verticalModeLockMask", &HomePanel::verticalModeLockMask);
+    t.Field("verticalModeUnlockButton", &HomePanel::verticalModeUnlockButton);
+    t.Field("verticalModeUnlockLevelText", &HomePanel::verticalModeUnlockLevelText);
+    t.Field("verticalModeBestHeightText", &HomePanel::verticalModeBestHeightText);
+    t.Field("levelNameText", &HomePanel::levelNameText);
+    t.Field("gameStartPanel", &HomePanel::gameStartPanel);
+    t.Field("specialHintScaleMultiplier", &HomePanel::specialHintScaleMultiplier);
+    t.Field("specialHintPulseDuration", &HomePanel::specialHintPulseDuration);
+}

@@ -1,0 +1,606 @@
+#include "game/Panels/InGamePanel.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/resources/Template.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/RectTransform.h"
+#include "game/Framework/GameDebug.h"
+#include "game/Managers/AdBlockManager.h"
+#include "game/Managers/CoinManager.h"
+#include "game/Managers/LevelManager.h"
+#include "game/Managers/MySDKManager.h"
+#include "game/Managers/PlayerControlAggregator.h"
+#include "game/Managers/SkillManager.h"
+#include "game/Managers/VerticalModeController.h"
+#include "game/Panels/HomePanel.h"
+#include "game/Panels/UIShowManager.h"
+
+using Korvane::Managers::CoinManager;
+using Korvane::Managers::GameStateManager;
+using Korvane::Managers::LevelManager;
+using Korvane::Managers::PlayerControlAggregator;
+using Korvane::Managers::SkillManager;
+using Korvane::Managers::VerticalModeController;
+using Q_GameFramework::GameDebug;
+using GameState = GameStateManager::GameState;
+
+namespace {
+constexpr float kFade = -1.f;  // the show/hide service's default
+
+template <typename T>
+T* Find() {
+    T* t = nullptr;
+    T::TryGet(t);
+    return t;
+}
+
+engine::GameObject* GO(engine::Component* c) {
+    return c ? c->gameObject() : nullptr;
+}
+
+void SetActiveIfDifferent(engine::GameObject* go, bool active) {
+    if (go && go->ActiveSelf() != active) go->SetActive(active);
+}
+
+bool AdsSuppressed() {
+    if (!AdBlockManager::IsInitialized()) return false;
+    AdBlockManager* ab = AdBlockManager::Instance();
+    return ab && ab->IsAdBlocked();
+}
+}  // namespace
+
+struct InGamePanel::SkillView {
+    engine::Button* button;
+    engine::Text* countText;
+    engine::GameObject* adFace;
+    engine::GameObject* coinFace;
+    engine::Text* priceText;
+    engine::Text* rewardText;
+    engine::Image* ring;
+};
+
+InGamePanel::SkillView InGamePanel::View(bool speed) {
+    if (speed)
+        return {buffSpeedHeroSkillButton.Get(), buffSpeedSkillCountText.Get(), buffSpeedAdImagePanel.Get(),
+                buffSpeedCoinPanel.Get(),       buffSpeedCoinPriceText.Get(),  buffSpeedRewardCountText.Get(),
+                buffSpeedCooldownFill.Get()};
+    return {buffStrengthHeroSkillButton.Get(), buffStrengthSkillCountText.Get(),
+            buffStrengthAdImagePanel.Get(),    buffStrengthCoinPanel.Get(),
+            buffStrengthCoinPriceText.Get(),   buffStrengthRewardCountText.Get(),
+            buffStrengthCooldownFill.Get()};
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void InGamePanel::Awake() {
+    MonoSingleton::Awake();
+    gameUIElements = {GO(buffSpeedHeroSkillButton.Get()), GO(buffStrengthHeroSkillButton.Get()),
+                      GO(enemyCountPanel.Get()), GO(quitButton.Get())};
+    if (!rootCanvasGroup) {
+        auto* cg = GetComponent<engine::CanvasGroup>();
+        rootCanvasGroup = cg ? cg : gameObject()->AddComponent<engine::CanvasGroup>();
+    }
+    if (UIShowManager* show = UIShowManager::Instance()) {
+        std::vector<engine::GameObject*> elements;
+        for (auto& r : gameUIElements)
+            if (r) elements.push_back(r.Get());
+        show->HideUIImmediateBatch(elements);
+    }
+    RefreshSkillButtonsInteractable();
+    PrepareRing(buffSpeedCooldownFill.Get());
+    PrepareRing(buffStrengthCooldownFill.Get());
+    SetPanelInteractable(false, false);
+}
+
+void InGamePanel::Start() {
+    BindButtons(true);
+    HomePanel::OnPlayerControlStateChanged.Remove(this, &InGamePanel::OnGameStateChanged);
+    HomePanel::OnPlayerControlStateChanged.Add(this, &InGamePanel::OnGameStateChanged);
+    LevelManager::OnLevelChanged.Remove(this, &InGamePanel::OnLevelChanged);
+    LevelManager::OnLevelChanged.Add(this, &InGamePanel::OnLevelChanged);
+    SkillManager::OnSkillDataChanged.Remove(this, &InGamePanel::RefreshSkillButtonsInteractable);
+    SkillManager::OnSkillDataChanged.Add(this, &InGamePanel::RefreshSkillButtonsInteractable);
+    CoinManager::OnCoinsChanged.Remove(this, &InGamePanel::OnCoinsChanged);
+    CoinManager::OnCoinsChanged.Add(this, &InGamePanel::OnCoinsChanged);
+    GameStateManager::OnGameStateChanged.Remove(this, &InGamePanel::OnGlobalGameStateChanged);
+    GameStateManager::OnGameStateChanged.Add(this, &InGamePanel::OnGlobalGameStateChanged);
+    SkillManager::OnSpeedSkillStarted.Remove(this, &InGamePanel::OnSpeedSkillStarted);
+    SkillManager::OnSpeedSkillStarted.Add(this, &InGamePanel::OnSpeedSkillStarted);
+    SkillManager::OnSpeedSkillEnded.Remove(this, &InGamePanel::OnSpeedSkillEnded);
+    SkillManager::OnSpeedSkillEnded.Add(this, &InGamePanel::OnSpeedSkillEnded);
+    SkillManager::OnStrengthSkillStarted.Remove(this, &InGamePanel::OnStrengthSkillStarted);
+    SkillManager::OnStrengthSkillStarted.Add(this, &InGamePanel::OnStrengthSkillStarted);
+    SkillManager::OnStrengthSkillEnded.Remove(this, &InGamePanel::OnStrengthSkillEnded);
+    SkillManager::OnStrengthSkillEnded.Add(this, &InGamePanel::OnStrengthSkillEnded);
+    if (PlayerControlAggregator* gate = Find<PlayerControlAggregator>()) {
+        gate->OnEffectiveControlChanged.Remove(this, &InGamePanel::OnEffectiveControlChanged);
+        gate->OnEffectiveControlChanged.Add(this, &InGamePanel::OnEffectiveControlChanged);
+    }
+    if (LevelManager* lm = Find<LevelManager>()) {
+        playingLevelIndex = lm->CurrentLevelIndex();
+        isCurrentLevelTutorial = playingLevelIndex == 0;
+    }
+    RefreshSkillButtonsInteractable();
+}
+
+void InGamePanel::OnDestroy() {
+    MonoSingleton::OnDestroy();
+    StopAllCoroutines();
+    speedFillCo = strengthFillCo = detectCo = iconFadeCo = {};
+    for (auto* ring : {buffSpeedCooldownFill.Get(), buffStrengthCooldownFill.Get()})
+        if (ring) engine::Tween::KillAll(ring, false);
+    if (auto* cg = rootCanvasGroup.Get()) engine::Tween::KillAll(cg, false);
+    engine::Tween::KillAll(gameObject(), false);
+    engine::Tween::KillAll(transform(), false);
+    HomePanel::OnPlayerControlStateChanged.Remove(this, &InGamePanel::OnGameStateChanged);
+    LevelManager::OnLevelChanged.Remove(this, &InGamePanel::OnLevelChanged);
+    SkillManager::OnSkillDataChanged.Remove(this, &InGamePanel::RefreshSkillButtonsInteractable);
+    CoinManager::OnCoinsChanged.Remove(this, &InGamePanel::OnCoinsChanged);
+    GameStateManager::OnGameStateChanged.Remove(this, &InGamePanel::OnGlobalGameStateChanged);
+    SkillManager::OnSpeedSkillStarted.Remove(this, &InGamePanel::OnSpeedSkillStarted);
+    SkillManager::OnSpeedSkillEnded.Remove(this, &InGamePanel::OnSpeedSkillEnded);
+    SkillManager::OnStrengthSkillStarted.Remove(this, &InGamePanel::OnStrengthSkillStarted);
+    SkillManager::OnStrengthSkillEnded.Remove(this, &InGamePanel::OnStrengthSkillEnded);
+    if (PlayerControlAggregator* gate = Find<PlayerControlAggregator>())
+        gate->OnEffectiveControlChanged.Remove(this, &InGamePanel::OnEffectiveControlChanged);
+    ClearAllIcons();
+    BindButtons(false);
+}
+
+void InGamePanel::BindButtons(bool bind) {
+    struct B {
+        engine::Button* b;
+        void (InGamePanel::*h)();
+    };
+    for (B x : {B{buffSpeedHeroSkillButton.Get(), &InGamePanel::OnBuffSpeedSkillButtonClicked},
+                B{buffStrengthHeroSkillButton.Get(), &InGamePanel::OnBuffStrengthSkillButtonClicked},
+                B{quitButton.Get(), &InGamePanel::OnQuitButtonClicked}}) {
+        if (!x.b) continue;
+        x.b->onClick.Clear();
+        if (bind) x.b->onClick.Add(this, x.h);
+    }
+}
+
+// ---------------------------------------------------------------- visibility
+
+void InGamePanel::SetPanelInteractable(bool enabled, bool keepAlpha) {
+    engine::CanvasGroup* cg = rootCanvasGroup.Get();
+    if (!cg) return;
+    cg->alpha = (keepAlpha || enabled) ? 1.f : 0.f;
+    cg->interactable = enabled;
+    cg->blocksRaycasts = enabled;
+}
+
+std::vector<engine::GameObject*> InGamePanel::SkillAndQuitButtons() const {
+    std::vector<engine::GameObject*> out;
+    for (engine::Component* c : {static_cast<engine::Component*>(buffSpeedHeroSkillButton.Get()),
+                                 static_cast<engine::Component*>(buffStrengthHeroSkillButton.Get()),
+                                 static_cast<engine::Component*>(quitButton.Get())})
+        if (c) out.push_back(c->gameObject());
+    return out;
+}
+
+void InGamePanel::ShowAllGameUIElements() {
+    hasShownInGameUI = true;
+    VerticalModeController* vmc = Find<VerticalModeController>();
+    const std::string scene = vmc && vmc->IsInVerticalMode() ? "openPanel" : "gamePanel";
+    MySDKManager::Track("ue",
+                        Zandro::KVItems::GameItems{{"ue_action", std::string("show")}, {"ue_scene", scene}});
+    GameDebug::Log("[InGamePanel] 显示游戏内界面" + scene, this);
+    UIShowManager* show = UIShowManager::Instance();
+    if (!show) return;
+    show->ShowUIBatch(kFade, nullptr, SkillAndQuitButtons());
+    if (engine::Transform* panel = enemyCountPanel.Get()) show->ShowUI(panel->gameObject(), kFade);
+    if (!enemyIcons.empty() && gameObject()->ActiveInHierarchy()) {
+        if (iconFadeCo.IsRunning()) StopCoroutine(iconFadeCo);
+        iconFadeCo = StartCoroutine(FadeInIconsLater());
+    }
+}
+
+engine::Routine InGamePanel::FadeInIconsLater() {
+    co_await engine::WaitForSeconds(0.1f);
+    iconFadeCo = {};
+    if (UIShowManager* show = UIShowManager::Instance()) show->ShowUIBatch(kFade, nullptr, GetEnemyIcons());
+}
+
+void InGamePanel::HideAllGameUIElements() {
+    UIShowManager* show = UIShowManager::Instance();
+    if (!show) return;
+    hasShownInGameUI = false;
+    if (iconFadeCo.IsRunning()) StopCoroutine(iconFadeCo);
+    iconFadeCo = {};
+    if (!enemyIcons.empty()) show->HideUIBatch(GetEnemyIcons(), kFade);
+    if (engine::Transform* panel = enemyCountPanel.Get()) show->HideUI(panel->gameObject(), kFade);
+    show->HideUIBatch(SkillAndQuitButtons(), kFade);
+    StopRing(true);
+    StopRing(false);
+}
+
+void InGamePanel::ShowPanel() {
+    SetPanelInteractable(true, false);
+    if (isGameStarted && !hasShownInGameUI) ShowAllGameUIElements();
+}
+
+void InGamePanel::HidePanel() {
+    HideAllGameUIElements();
+    SetPanelInteractable(false, false);
+}
+
+// ---------------------------------------------------------------- play state
+
+void InGamePanel::OnGameStateChanged(bool canControl) {
+    if (canControl == isGameStarted) return;
+    isGameStarted = canControl;
+    if (!canControl) {
+        ResetGame();
+        return;
+    }
+    if (!isCurrentLevelTutorial) StartGame();
+}
+
+void InGamePanel::StartGame() {
+    SetPanelInteractable(true, false);
+    hasShownInGameUI = false;
+    LevelManager* lm = Find<LevelManager>();
+    if (lm && lm->IsSpecialRescueLevel(lm->CurrentLevelIndex())) {
+        ClearAllIcons();
+        ShowAllGameUIElements();
+        SetEnemyIconsVisible(false);
+        return;
+    }
+    DetectAndCreateEnemyIcons();
+    if (!hasShownInGameUI) ShowAllGameUIElements();
+}
+
+void InGamePanel::ResetGame() {
+    HideAllGameUIElements();
+    ClearAllIcons();
+    totalEnemyCount = 0;
+    SetPanelInteractable(false, false);
+    isGameStarted = false;
+    needsRestoreOnControl = false;
+}
+
+void InGamePanel::OnGlobalGameStateChanged(GameState state) {
+    isInEndGameState = state == GameState::Victory || state == GameState::Defeat;
+    RefreshSkillButtonsInteractable();
+    if (state == GameState::Playing || state == GameState::VerticalSettlement) return;
+    HideAllGameUIElements();
+    SetPanelInteractable(false, state == GameState::Victory);
+    needsRestoreOnControl = true;
+}
+
+void InGamePanel::OnEffectiveControlChanged(bool enabled) {
+    if (enabled) {
+        SetPanelInteractable(true, false);
+        if (needsRestoreOnControl) {
+            needsRestoreOnControl = false;
+            if (isGameStarted) {
+                if (isCurrentLevelTutorial) return;
+                if (!hasShownInGameUI) ShowAllGameUIElements();
+            }
+        }
+        RefreshSkillButtonsInteractable();
+        return;
+    }
+    if (PlayerControlAggregator* gate = Find<PlayerControlAggregator>()) {
+        const auto& blocks = gate->GetActiveBlocks();
+        if (blocks.size() == 1 && *blocks.begin() == PlayerControlAggregator::Block_CameraPanNoHideUI) return;
+    }
+    SetPanelInteractable(false, false);
+}
+
+void InGamePanel::OnLevelChanged(int levelIndex) {
+    cachedEnemyCountForCurrentLevel = -1;
+    playingLevelIndex = levelIndex;
+    isCurrentLevelTutorial = levelIndex == 0;
+    defeatedEnemyIcons = 0;
+}
+
+void InGamePanel::OnQuitButtonClicked() {
+    if (isInEndGameState || !isGameStarted) return;
+    if (GameStateManager* gsm = Find<GameStateManager>())
+        gsm->QuitToHome();
+    else
+        GameDebug::LogError("[InGamePanel] GameStateManager实例未找到，无法执行中途退出！", this);
+}
+
+// ---------------------------------------------------------------- skill buttons
+
+void InGamePanel::RefreshSkillButtonsInteractable() {
+    RefreshSkillButton(true);
+    RefreshSkillButton(false);
+}
+
+void InGamePanel::RefreshSkillButton(bool speed) {
+    SkillManager* skills = Find<SkillManager>();
+    if (!skills) return;
+    SkillView v = View(speed);
+    if (!v.button) return;
+    const int count = speed ? skills->GetSpeedSkillCount() : skills->GetStrengthSkillCount();
+    const bool active = speed ? skills->IsSpeedSkillActive() : skills->IsStrengthSkillActive();
+    const int price = speed ? skills->speedSkillCoinCost : skills->strengthSkillCoinCost;
+    const int bundle = speed ? skills->speedSkillPurchaseCount : skills->strengthSkillPurchaseCount;
+    v.button->SetInteractable(!active && !isInEndGameState);
+    if (auto* img = v.button->GetComponent<engine::Image>()) {
+        const float rgb = active ? 0.5f : 1.f;
+        img->color = engine::Color(rgb, rgb, rgb, img->color.a);
+    }
+    auto textGO = [](engine::Text* t) { return t ? t->gameObject() : nullptr; };
+    if (active || count > 0) {
+        SetActiveIfDifferent(textGO(v.countText), true);
+        if (v.countText) v.countText->text = std::to_string(count);
+        SetActiveIfDifferent(v.adFace, false);
+        SetActiveIfDifferent(v.coinFace, false);
+        SetActiveIfDifferent(textGO(v.rewardText), false);
+        return;
+    }
+    SetActiveIfDifferent(textGO(v.countText), false);
+    SetActiveIfDifferent(textGO(v.rewardText), true);
+    if (v.rewardText) v.rewardText->text = "+" + std::to_string(bundle);
+    CoinManager* wallet = Find<CoinManager>();
+    if (wallet && wallet->HasEnoughCoins(price)) {
+        SetActiveIfDifferent(v.coinFace, true);
+        if (v.priceText) v.priceText->text = std::to_string(price);
+        SetActiveIfDifferent(v.adFace, false);
+        return;
+    }
+    if (AdsSuppressed()) {
+        v.button->SetInteractable(false);
+        SetActiveIfDifferent(v.adFace, false);
+    } else {
+        SetActiveIfDifferent(v.adFace, true);
+    }
+    SetActiveIfDifferent(v.coinFace, false);
+}
+
+void InGamePanel::OnSkillButtonClicked(bool speed) {
+    SkillManager* skills = Find<SkillManager>();
+    if (!skills || isInEndGameState) return;
+    if (speed ? skills->IsSpeedSkillActive() : skills->IsStrengthSkillActive()) return;
+    const int count = speed ? skills->GetSpeedSkillCount() : skills->GetStrengthSkillCount();
+    if (count > 0) {
+        if (speed ? skills->TryActivateSpeedSkill() : skills->TryActivateStrengthSkill())
+            RefreshSkillButtonsInteractable();
+        return;
+    }
+    const int price = speed ? skills->speedSkillCoinCost : skills->strengthSkillCoinCost;
+    CoinManager* wallet = Find<CoinManager>();
+    if (wallet && wallet->HasEnoughCoins(price)) {
+        if (speed ? skills->TryPurchaseSpeedSkillWithCoins() : skills->TryPurchaseStrengthSkillWithCoins())
+            RefreshSkillButtonsInteractable();
+        return;
+    }
+    if (engine::Button* b = View(speed).button) b->SetInteractable(false);
+    engine::Ref<InGamePanel> self(this);
+    MySDKManager::ShowVideo(
+        "skill_get",
+        [self, speed] {
+            SkillManager* sm = Find<SkillManager>();
+            if (sm) {
+                const int grant = speed ? sm->speedSkillAdRewardCount : sm->strengthSkillAdRewardCount;
+                if (speed)
+                    sm->AddSpeedSkillCount(grant);
+                else
+                    sm->AddStrengthSkillCount(grant);
+                sm->TrackSkillEvent(speed ? "speed" : "Immunity", grant, "get", "game_get_ad");
+            }
+            if (InGamePanel* hud = self.Get()) hud->RefreshSkillButtonsInteractable();
+        },
+        [self] {
+            if (InGamePanel* hud = self.Get()) hud->RefreshSkillButtonsInteractable();
+        },
+        true);
+}
+
+void InGamePanel::SetSkillButtonsEnabled(bool speedSkillEnabled, bool strengthSkillEnabled) {
+    if (auto* b = buffSpeedHeroSkillButton.Get()) b->SetInteractable(speedSkillEnabled);
+    if (auto* b = buffStrengthHeroSkillButton.Get()) b->SetInteractable(strengthSkillEnabled);
+}
+
+// ---------------------------------------------------------------- cooldown rings
+
+void InGamePanel::PrepareRing(engine::Image* ring) {
+    if (!ring) return;
+    ring->type = engine::ImageType::Filled;
+    ring->fillMethod = engine::FillMethod::Radial360;
+    ring->fillOrigin = 2;  // top
+    ring->fillClockwise = false;
+    ring->fillAmount = 0.f;
+    SetActiveIfDifferent(ring->gameObject(), false);
+}
+
+void InGamePanel::StartRing(bool speed, float duration) {
+    engine::Coroutine& slot = speed ? speedFillCo : strengthFillCo;
+    if (slot.IsRunning()) StopCoroutine(slot);
+    slot = {};
+    engine::Image* ring = View(speed).ring;
+    if (!ring || !gameObject()->ActiveInHierarchy()) return;
+    PrepareRing(ring);
+    ring->gameObject()->SetActive(true);
+    ring->fillAmount = 1.f;
+    slot = StartCoroutine(RingRoutine(speed, duration));
+}
+
+engine::Routine InGamePanel::RingRoutine(bool speed, float duration) {
+    float remaining = duration;
+    engine::Ref<engine::Image> ring(View(speed).ring);
+    while (remaining > 0.f) {
+        if (engine::Image* r = ring.Get())
+            r->fillAmount = std::clamp(remaining / std::max(duration, 0.0001f), 0.f, 1.f);
+        co_await engine::NextFrame{};
+        remaining -= engine::Time::DeltaTime();
+    }
+    if (engine::Image* r = ring.Get()) {
+        r->fillAmount = 0.f;
+        r->gameObject()->SetActive(false);
+    }
+    (speed ? speedFillCo : strengthFillCo) = {};
+}
+
+void InGamePanel::StopRing(bool speed) {
+    engine::Coroutine& slot = speed ? speedFillCo : strengthFillCo;
+    if (slot.IsRunning()) StopCoroutine(slot);
+    slot = {};
+    if (engine::Image* ring = View(speed).ring) {
+        ring->fillAmount = 0.f;
+        SetActiveIfDifferent(ring->gameObject(), false);
+    }
+}
+
+// ---------------------------------------------------------------- enemy icons
+
+void InGamePanel::OnEnemyDefeated() {
+    InGamePanel* hud = nullptr;
+    if (!TryGet(hud)) return;
+    ++hud->defeatedEnemyIcons;
+    hud->MarkEnemyDefeated(-1);
+}
+
+void InGamePanel::DetectAndCreateEnemyIcons() {
+    if (!enemyCountPanel || !enemyIconPrefab) return;
+    if (cachedEnemyCountForCurrentLevel != -1) {
+        CreateEnemyIcons(cachedEnemyCountForCurrentLevel);
+        ResetIconStates();
+        return;
+    }
+    if (!gameObject()->ActiveInHierarchy()) return;
+    if (detectCo.IsRunning()) StopCoroutine(detectCo);
+    detectCo = StartCoroutine(DetectEnemies());
+}
+
+engine::Routine InGamePanel::DetectEnemies() {
+    co_await engine::WaitForSeconds(0.1f);
+    int count = static_cast<int>(engine::GameObject::FindGameObjectsWithTag("Enemy").size());
+    for (int tries = 1; count == 0 && tries < 3; ++tries) {
+        co_await engine::WaitForSeconds(0.05f);
+        count = static_cast<int>(engine::GameObject::FindGameObjectsWithTag("Enemy").size());
+    }
+    detectCo = {};
+    cachedEnemyCountForCurrentLevel = count;
+    CreateEnemyIcons(count);
+    ResetIconStates();
+}
+
+void InGamePanel::CreateEnemyIcons(int targetCount) {
+    totalEnemyCount = targetCount;
+    ClearAllIcons();
+    engine::Transform* panel = enemyCountPanel.Get();
+    engine::GameObject* prefab = enemyIconPrefab.Get();
+    if (!panel || !prefab) return;
+    UIShowManager* show = UIShowManager::Instance();
+    for (int i = 0; i < targetCount; ++i) {
+        engine::GameObject* icon = engine::Instantiate(prefab, panel);
+        if (!icon) continue;
+        icon->name = "EnemyIcon" + std::to_string(i);
+        if (auto* rt = dynamic_cast<engine::RectTransform*>(icon->transform()))
+            rt->anchoredPosition.x =
+                (static_cast<float>(i) - static_cast<float>(targetCount - 1) * 0.5f) * enemyIconSpacing;
+        if (!icon->ActiveSelf()) icon->SetActive(true);
+        auto* cg = icon->GetComponent<engine::CanvasGroup>();
+        if (!cg) cg = icon->AddComponent<engine::CanvasGroup>();
+        cg->alpha = 0.f;
+        cg->interactable = false;
+        cg->blocksRaycasts = false;
+        enemyIcons.emplace_back(icon);
+        enemyDefeatedStates.push_back(false);
+        if (hasShownInGameUI && show) show->ShowUI(icon, kFade);
+    }
+}
+
+void InGamePanel::ClearAllIcons() {
+    UIShowManager* show = UIShowManager::Instance();
+    for (auto& r : enemyIcons) {
+        engine::GameObject* icon = r.Get();
+        if (!icon) continue;
+        if (show)
+            show->CleanupUIAnimations(icon);
+        else
+            engine::Tween::KillAll(icon, false);
+        engine::Destroy(icon);
+    }
+    enemyIcons.clear();
+    enemyDefeatedStates.clear();
+}
+
+void InGamePanel::ResetIconStates() {
+    for (size_t i = 0; i < enemyIcons.size(); ++i) {
+        if (!enemyIcons[i]) continue;
+        ColorIcon(static_cast<int>(i), engine::Color(1.f, 1.f, 1.f, 1.f));
+        enemyDefeatedStates[i] = false;
+    }
+}
+
+void InGamePanel::ColorIcon(int index, const engine::Color& color) {
+    if (index < 0 || index >= static_cast<int>(enemyIcons.size())) return;
+    engine::GameObject* icon = enemyIcons[index].Get();
+    if (!icon) return;
+    if (auto* img = icon->GetComponent<engine::Image>()) img->color = color;
+}
+
+void InGamePanel::MarkEnemyDefeated(int enemyIndex) {
+    if (enemyIndex == -1) {
+        auto it = std::find(enemyDefeatedStates.begin(), enemyDefeatedStates.end(), false);
+        if (it == enemyDefeatedStates.end()) return;
+        enemyIndex = static_cast<int>(it - enemyDefeatedStates.begin());
+    }
+    if (enemyIndex < 0 || enemyIndex >= static_cast<int>(enemyDefeatedStates.size())) return;
+    if (enemyDefeatedStates[enemyIndex]) return;
+    enemyDefeatedStates[enemyIndex] = true;
+    ColorIcon(enemyIndex, defeatedEnemyColor);
+}
+
+void InGamePanel::SetEnemyIconsVisible(bool visible) {
+    engine::Transform* panel = enemyCountPanel.Get();
+    if (!panel) return;
+    if (UIShowManager* show = UIShowManager::Instance()) {
+        if (visible) {
+            show->ShowUI(panel->gameObject(), kFade);
+            if (!enemyIcons.empty()) show->ShowUIBatch(kFade, nullptr, GetEnemyIcons());
+        } else {
+            if (!enemyIcons.empty()) show->HideUIBatch(GetEnemyIcons(), kFade);
+            show->HideUI(panel->gameObject(), kFade);
+        }
+        return;
+    }
+    panel->gameObject()->SetActive(visible);
+    for (engine::GameObject* icon : GetEnemyIcons()) icon->SetActive(visible);
+}
+
+int InGamePanel::GetRemainingEnemyCount() const {
+    return static_cast<int>(std::count(enemyDefeatedStates.begin(), enemyDefeatedStates.end(), false));
+}
+
+std::vector<engine::GameObject*> InGamePanel::GetEnemyIcons() const {
+    std::vector<engine::GameObject*> out;
+    for (const auto& r : enemyIcons)
+        if (engine::GameObject* g = r.Get()) out.push_back(g);
+    return out;
+}
+
+REGISTER_COMPONENT(InGamePanel) {
+    t.Field("enemyCountPanel", &InGamePanel::enemyCountPanel);
+    t.Field("buffSpeedHeroSkillButton", &InGamePanel::buffSpeedHeroSkillButton);
+    t.Field("buffStrengthHeroSkillButton", &InGamePanel::buffStrengthHeroSkillButton);
+    t.Field("buffSpeedSkillCountText", &InGamePanel::buffSpeedSkillCountText);
+    t.Field("buffStrengthSkillCountText", &InGamePanel::buffStrengthSkillCountText);
+    t.Field("quitButton", &InGamePanel::quitButton);
+    t.Field("buffSpeedAdImagePanel", &InGamePanel::buffSpeedAdImagePanel);
+    t.Field("buffSpeedCoinPanel", &InGamePanel::buffSpeedCoinPanel);
+    t.Field("buffSpeedCoinPriceText", &InGamePanel::buffSpeedCoinPriceText);
+    t.Field("buffSpeedRewardCountText", &InGamePanel::buffSpeedRewardCountText);
+    t.Field("buffStrengthAdImagePanel", &InGamePanel::buffStrengthAdImagePanel);
+    t.Field("buffStrengthCoinPanel", &InGamePanel::buffStrengthCoinPanel);
+    t.Field("buffStrengthCoinPriceText", &InGamePanel::buffStrengthCoinPriceText);
+    t.Field("buffStrengthRewardCountText", &InGamePanel::buffStrengthRewardCountText);
+    t.Field("buffSpeedCooldownFill", &InGamePanel::buffSpeedCooldownFill);
+    t.Field("buffStrengthCooldownFill", &InGamePanel::buffStrengthCooldownFill);
+    t.Field("enemyIconPrefab", &InGamePanel::enemyIconPrefab);
+    t.Field("enemyIconSpacing", &InGamePanel::enemyIconSpacing);
+    t.Field("defeatedEnemyColor", &InGamePanel::defeatedEnemyColor);
+    t.Field("rootCanvasGroup", &InGamePanel::rootCanvasGroup);
+}

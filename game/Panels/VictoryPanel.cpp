@@ -1,0 +1,215 @@
+#include "game/Panels/VictoryPanel.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/Framework/GameDebug.h"
+#include "game/Framework/UIPanelFaderService.h"
+#include "game/Managers/CoinManager.h"
+#include "game/Managers/GameStateManager.h"
+#include "game/Managers/LevelManager.h"
+#include "game/Managers/MySDKManager.h"
+#include "game/Managers/TrackPoint.h"
+
+using Framework::UIPanelFaderService;
+using Korvane::Managers::CoinManager;
+using Korvane::Managers::GameStateManager;
+using Korvane::Managers::LevelManager;
+using Q_GameFramework::GameDebug;
+
+namespace {
+template <typename T>
+T* Find() {
+    T* t = nullptr;
+    T::TryGet(t);
+    return t;
+}
+}  // namespace
+
+void VictoryPanel::OnPanelAwake() {
+    UIPanel::OnPanelAwake();
+    // Stays active and transparent until opened, so the scene's lookups find it.
+    if (engine::CanvasGroup* cg = CanvasGroup()) {
+        cg->alpha = 0.f;
+        cg->interactable = false;
+        cg->blocksRaycasts = false;
+    }
+    if (!victoryPanel) victoryPanel = gameObject();
+    if (engine::Button* b = confirmButton.Get()) {
+        if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
+            fader->InitializeButtonForDelayedShow(b->gameObject());
+        b->onClick.Remove(this, &VictoryPanel::OnConfirmButtonClicked);
+        b->onClick.Add(this, &VictoryPanel::OnConfirmButtonClicked);
+    }
+    if (auto* slider = rewardSliderSystem.Get()) {
+        slider->OnRewardConfirmed.Remove(this, &VictoryPanel::OnSliderRewardConfirmed);
+        slider->OnRewardConfirmed.Add(this, &VictoryPanel::OnSliderRewardConfirmed);
+        slider->OnPanelShouldClose.Remove(this, &VictoryPanel::OnPanelShouldClose);
+        slider->OnPanelShouldClose.Add(this, &VictoryPanel::OnPanelShouldClose);
+    }
+}
+
+void VictoryPanel::ShowPanel() {
+    shown = true;
+    Open();
+}
+
+void VictoryPanel::HidePanel() {
+    CancelPending();
+    shown = false;
+    CloseInstant();
+}
+
+void VictoryPanel::OnPanelOpen() {
+    UIPanel::OnPanelOpen();
+    ++showing;
+    leaving = false;
+    if (TrackPoint::firebaseData && TrackPoint::firebaseData->inter_delay >= 1)
+        intersShowDelay = static_cast<float>(TrackPoint::firebaseData->inter_delay) / 1000.f;
+    hasRewarded = false;
+    if (CoinManager* wallet = Find<CoinManager>()) wallet->ForceSave();
+    if (engine::Button* b = confirmButton.Get())
+        if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
+            fader->InitializeButtonForDelayedShow(b->gameObject());
+}
+
+void VictoryPanel::OnPanelOpenComplete() {
+    UIPanel::OnPanelOpenComplete();
+    if (!victoryPanel) {
+        GameDebug::LogError("[VictoryPanel] victoryPanel 未设置！", this);
+        return;
+    }
+    MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_action", std::string("show")},
+                                                         {"ue_scene", std::string("winPanel")}});
+    if (auto* slider = rewardSliderSystem.Get())
+        slider->StartRewardGame(coinRewardAmount);
+    else
+        GameDebug::LogError("[VictoryPanel] 奖励滑块系统未设置！", this);
+    engine::Button* b = confirmButton.Get();
+    if (!b) return;
+    const uint64_t current = showing;
+    engine::Ref<VictoryPanel> self(this);
+    if (UIPanelFaderService* fader = UIPanelFaderService::Instance()) {
+        fader->ShowButtonAfterDelay(b->gameObject(), confirmButtonDelay, confirmButtonFadeDuration,
+                                    [self, current] {
+                                        VictoryPanel* p = self.Get();
+                                        if (p && p->showing == current && p->IsOpen()) p->ScheduleInters();
+                                    });
+        return;
+    }
+    b->SetInteractable(true);
+    if (auto* cg = b->GetComponent<engine::CanvasGroup>()) {
+        cg->alpha = 1.f;
+        cg->interactable = cg->blocksRaycasts = true;
+    }
+    ScheduleInters();
+}
+
+void VictoryPanel::ScheduleInters() {
+    if (intersCo.IsRunning()) StopCoroutine(intersCo);
+    intersCo = {};
+    if (gameObject()->ActiveInHierarchy()) intersCo = StartCoroutine(DelayedInters(intersShowDelay));
+}
+
+engine::Routine VictoryPanel::DelayedInters(float seconds) {
+    co_await engine::WaitForSeconds(seconds);
+    intersCo = {};
+    ShowIntersAd();
+}
+
+void VictoryPanel::ShowIntersAd() {
+    MySDKManager::ShowInters("endPanel_inter");
+}
+
+// Hiding cancels the pending reveal and the pending interstitial request.
+void VictoryPanel::CancelPending() {
+    ++showing;
+    if (intersCo.IsRunning()) StopCoroutine(intersCo);
+    intersCo = {};
+    if (engine::Button* b = confirmButton.Get())
+        if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
+            fader->ResetButtonState(b->gameObject());
+}
+
+void VictoryPanel::OnPanelClose() {
+    UIPanel::OnPanelClose();
+    CancelPending();
+}
+
+void VictoryPanel::OnPanelCloseComplete() {
+    UIPanel::OnPanelCloseComplete();
+    if (engine::Button* b = confirmButton.Get())
+        if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
+            fader->ResetButtonState(b->gameObject());
+}
+
+void VictoryPanel::OnPanelDestroy() {
+    UIPanel::OnPanelDestroy();
+    if (engine::Button* b = confirmButton.Get()) b->onClick.Clear();
+    if (auto* slider = rewardSliderSystem.Get()) {
+        slider->OnRewardConfirmed.Remove(this, &VictoryPanel::OnSliderRewardConfirmed);
+        slider->OnPanelShouldClose.Remove(this, &VictoryPanel::OnPanelShouldClose);
+    }
+}
+
+void VictoryPanel::OnConfirmButtonClicked() {
+    if (!hasRewarded) {
+        GiveCoinReward(coinRewardAmount);
+        hasRewarded = true;
+    }
+    ClosePanelAndGoNext();
+}
+
+void VictoryPanel::OnSliderRewardConfirmed(int finalReward) {
+    if (hasRewarded) return;
+    GiveCoinReward(finalReward);
+    hasRewarded = true;
+}
+
+void VictoryPanel::OnPanelShouldClose() {
+    ClosePanelAndGoNext();
+}
+
+void VictoryPanel::GiveCoinReward(int amount) {
+    CoinManager* wallet = Find<CoinManager>();
+    if (!wallet) {
+        GameDebug::LogWarning("[VictoryPanel] CoinManager实例未找到，无法给予金币奖励！", this);
+        return;
+    }
+    wallet->AddCoins(amount, "VictoryPanel_LevelComplete_reward");
+    wallet->ForceSave();
+}
+
+void VictoryPanel::ClosePanelAndGoNext() {
+    // One exit per showing: a second request while closing would skip a level.
+    if (leaving || !IsOpen()) return;
+    leaving = true;
+    engine::Ref<VictoryPanel> self(this);
+    Close([self] {
+        if (VictoryPanel* p = self.Get()) p->AfterClose();
+    });
+}
+
+void VictoryPanel::AfterClose() {
+    shown = false;
+    if (LevelManager* lm = Find<LevelManager>()) {
+        if (lm->CheckAndShowSkinReward(std::max(lm->CurrentLevelIndex() - 1, 0))) return;
+    }
+    if (GameStateManager* gsm = Find<GameStateManager>())
+        gsm->GoToNextLevel();
+    else
+        GameDebug::LogWarning("[VictoryPanel] GameStateManager实例未找到！", this);
+}
+
+REGISTER_COMPONENT(VictoryPanel) {
+    t.Base<Framework::UIPanel>();
+    t.Field("confirmButton", &VictoryPanel::confirmButton);
+    t.Field("victoryPanel", &VictoryPanel::victoryPanel);
+    t.Field("rewardSliderSystem", &VictoryPanel::rewardSliderSystem);
+    t.Field("coinRewardAmount", &VictoryPanel::coinRewardAmount);
+    t.Field("confirmButtonDelay", &VictoryPanel::confirmButtonDelay);
+    t.Field("confirmButtonFadeDuration", &VictoryPanel::confirmButtonFadeDuration);
+    t.Field("intersShowDelay", &VictoryPanel::intersShowDelay);
+    t.Method("OnSkinStageClicked", &VictoryPanel::OnSkinStageClicked);
+}

@@ -1,0 +1,95 @@
+#include "game/Runtime/Sdk/Interface/KVItems.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace Zandro {
+
+namespace {
+template <typename F>
+std::string Shortest(F f) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    return std::string(buf, r.ptr);
+}
+}  // namespace
+
+std::string KVValueText(const KVValue& v) {
+    struct V {
+        std::string operator()(std::monostate) const { return ""; }
+        std::string operator()(bool b) const { return b ? "True" : "False"; }
+        std::string operator()(int32_t i) const { return std::to_string(i); }
+        std::string operator()(int64_t i) const { return std::to_string(i); }
+        std::string operator()(float f) const { return Shortest(f); }
+        std::string operator()(double d) const { return Shortest(d); }
+        std::string operator()(const std::string& s) const { return s; }
+    };
+    return std::visit(V{}, v);
+}
+
+std::string KVValueJson(const KVValue& v) {
+    struct V {
+        std::string operator()(std::monostate) const { return "null"; }
+        std::string operator()(bool b) const { return b ? "true" : "false"; }
+        std::string operator()(int32_t i) const { return std::to_string(i); }
+        std::string operator()(int64_t i) const { return std::to_string(i); }
+        std::string operator()(float f) const { return std::isfinite(f) ? Shortest(f) : "null"; }
+        std::string operator()(double d) const { return std::isfinite(d) ? Shortest(d) : "null"; }
+        std::string operator()(const std::string& s) const {
+            return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
+    };
+    return std::visit(V{}, v);
+}
+
+KVItems::KVItems(std::initializer_list<Entry> entries) {
+    for (const auto& e : entries) Add(e.first, e.second);
+}
+
+KVItems::KVItems(const GameItems& items) {
+    for (const auto& [k, v] : items) std::visit([&](const auto& x) { Add(k, KVValue(x)); }, v);
+}
+
+void KVItems::Add(std::string key, KVValue value) {
+    if (ContainsKey(key))
+        throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
+    entries_.emplace_back(std::move(key), std::move(value));
+}
+
+void KVItems::Set(std::string key, KVValue value) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.first == key; });
+    entries_.emplace_back(std::move(key), std::move(value));
+}
+
+const KVValue* KVItems::Find(std::string_view key) const {
+    for (const auto& e : entries_)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+std::string KVItems::ToJson() const {
+    std::string out = "{";
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (i) out += ',';
+        out += KVValueJson(KVValue(entries_[i].first));
+        out += ':';
+        out += KVValueJson(entries_[i].second);
+    }
+    return out + "}";
+}
+
+std::vector<KVItems::Entry> ToTrackDictionaryData(const KVItems& items) {
+    std::vector<KVItems::Entry> out;
+    for (const auto& [k, v] : items) {
+        if (std::holds_alternative<std::monostate>(v))
+            out.emplace_back(k, KVValue(int32_t{1}));
+        else if (const bool* b = std::get_if<bool>(&v))
+            out.emplace_back(k, KVValue(std::string(*b ? "true" : "false")));
+        else
+            out.emplace_back(k, v);
+    }
+    return out;
+}
+
+}  // namespace Zandro

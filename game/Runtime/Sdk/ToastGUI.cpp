@@ -1,0 +1,81 @@
+#include "game/Runtime/Sdk/ToastGUI.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Screen.h"
+
+namespace Zandro {
+
+namespace {
+std::mutex g_lock;
+engine::Ref<ToastGUI> g_instance;
+ToastGUI::TextMeasure g_measure;
+}  // namespace
+
+ToastGUI* ToastGUI::Instance() {
+    if (ToastGUI* live = g_instance.Get()) return live;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (ToastGUI* live = g_instance.Get()) return live;
+    engine::GameObject* go = engine::CreateGameObject("ZANDRO_TOAST_GUI");
+    ToastGUI* t = go->AddComponent<ToastGUI>();
+    g_instance = t;
+    return t;
+}
+
+void ToastGUI::SetTextMeasure(TextMeasure measure) {
+    g_measure = std::move(measure);
+}
+engine::Vector2 ToastGUI::MeasureText(std::string_view text, int pixelSize) {
+    if (g_measure) return g_measure(text, pixelSize);
+    return engine::GuiSystem::Get().CalcTextSize(text, static_cast<float>(pixelSize));
+}
+
+int ToastGUI::ShowToast(const std::string& content, float duration) {
+    TxtContent = content;
+    Layout(static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height()));
+    IsPlaying = true;
+    PlayingTime = 0.f;
+    Duration = duration;
+    return ++popUpID_;
+}
+
+void ToastGUI::Layout(float W, float H) {
+    const float B = std::clamp(0.8f * W, 600.f, 1920.f);
+    const float L = 0.8f * B;
+    engine::Vector2 size;
+    for (int px : FontSizeOptions) {
+        FontSize = px;
+        size = MeasureText(TxtContent, px);
+        if (size.x < L) break;
+    }
+    const float w = size.x, h = size.y;
+    RectBg = engine::Rect(W / 2 - B / 2, H / 2 - (h + 44) / 2, B, h + 44);
+    RectLabel = engine::Rect(RectBg.x + B / 2 - w / 2, RectBg.y + (h + 44) / 2 - h / 2, w, h);
+}
+
+void ToastGUI::Update() {
+    if (!IsPlaying) return;
+    PlayingTime += engine::Time::UnscaledDeltaTime();
+    if (PlayingTime > Duration) IsPlaying = false;
+}
+
+void ToastGUI::OnGUI() {
+    if (!IsPlaying) return;
+    // The foreground list lies above every window; the background image asset is not shipped,
+    // so a rounded dark card stands in for it.
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const ImVec2 a(RectBg.x, RectBg.y), b(RectBg.x + RectBg.width, RectBg.y + RectBg.height);
+    dl->AddRectFilled(a, b, IM_COL32(20, 20, 28, 220), 24.f);
+    const float px = static_cast<float>(FontSize);
+    if (ImFont* font = engine::GuiSystem::Get().Font(px))
+        dl->AddText(font, px, ImVec2(RectLabel.x, RectLabel.y), IM_COL32(255, 255, 255, 255),
+                    TxtContent.data(), TxtContent.data() + TxtContent.size());
+}
+
+}  // namespace Zandro

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/math/Rect.h"
+#include "engine/core/math/Vector2.h"
+#include "engine/gui/Gui.h"
+
+namespace Zandro {
+
+// One toast at a time: a line of white text centred on the screen for a number of seconds of
+// real (unscaled) time. A new toast replaces the current one at once. Drawn by the immediate-mode
+// GUI above everything else; it takes no input.
+class ToastGUI : public engine::GuiBehaviour {
+public:
+    static constexpr std::array<int, 8> FontSizeOptions = {118, 102, 96, 80, 64, 48, 32, 24};
+    static constexpr const char* kBackgroundTexture = "ZANDRO_VESSA_TOAST_BACKGROUND";
+    // Width and height of one unwrapped line of text at a pixel size.
+    using TextMeasure = std::function<engine::Vector2(std::string_view text, int pixelSize)>;
+
+    // The overlay on its own scene object "ZANDRO_TOAST_GUI", created on first use.
+    static ToastGUI* Instance();
+
+    // Shows `content` for `duration` seconds; returns the new popup id (1 for the first).
+    int ShowToast(const std::string& content, float duration);
+    int PopUpID() const { return popUpID_; }
+    void Build() {}
+
+    // Layout from a screen of width x height pixels (origin top-left).
+    void Layout(float screenWidth, float screenHeight);
+
+    // Text measurement used by the layout; by default the GUI's font.
+    static void SetTextMeasure(TextMeasure measure);
+    static engine::Vector2 MeasureText(std::string_view text, int pixelSize);
+    // The GUI pass: background over RectBg, then the label in RectLabel, while a toast plays.
+    void OnGUI() override;
+
+    engine::Rect RectBg, RectLabel;
+    bool IsPlaying = false;
+    float PlayingTime = 0.f;
+    float Duration = 0.f;
+    std::string TxtContent;
+    int FontSize = FontSizeOptions.back();
+
+    void Update() override;
+
+private:
+    int popUpID_ = 0;
+};
+
+}  // namespace Zandro

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/physics/Collision.h"
+#include "game/Characters/Enemies/BatonEnemy.h"
+#include "game/Framework/GameDebug.h"
+#include "tests/game/Characters/Enemies/EnemyTestSupport.h"
+
+using namespace Korvane::Characters::Enemies;
+using Korvane::Managers::GameStateManager;
+using Korvane::Managers::PlayerControlAggregator;
+using Korvane::Managers::SlowMotionManager;
+using GS = GameStateManager::GameState;
+
+namespace {
+
+class HeroCombatTest : public korvane_test::EnemyTest {
+protected:
+    void SetUp() override {
+        EnemyTest::SetUp();
+        engine::GameObject* managers = engine::CreateGameObject("Managers");
+        gsm = managers->AddComponent<GameStateManager>();
+        smm = managers->AddComponent<SlowMotionManager>();
+        hero = MakeHero(0.f);
+        engine.RunFrames(1);
+        deaths = 0;
+        strikes = 0;
+        deathToken = Hero::OnHeroDeath.Add([this] { ++deaths; });
+        strikeToken = Hero::OnPlayerAttackEnemy.Add([this](engine::GameObject*) { ++strikes; });
+    }
+    void TearDown() override {
+        Hero::OnHeroDeath.Remove(deathToken);
+        Hero::OnPlayerAttackEnemy.Remove(strikeToken);
+        EnemyTest::TearDown();
+    }
+    void Touch(engine::GameObject* other) {
+        engine::Collision c;
+        c.gameObject = other;
+        hero->OnCollisionEnter(c);
+    }
+    GameStateManager* gsm = nullptr;
+    SlowMotionManager* smm = nullptr;
+    Hero* hero = nullptr;
+    int deaths = 0, strikes = 0;
+    engine::EventToken deathToken = 0, strikeToken = 0;
+};
+
+}  // namespace
+
+TEST_F(HeroCombatTest, ProtectionRefusesTheDeath) {
+    struct Case {
+        const char* what;
+        std::function<void(Hero*)> protect;
+    };
+    const Case cases[] = {
+        {"invincible", [](Hero* h) { h->SetInvincible(true); }},
+        {"teleporting", [](Hero* h) { h->isTeleportInvincible = true; }},
+        {"screens withhold control",
+         [](Hero*) { PlayerControlAggregator::Instance()->SetAllowFromUI(false); }},
+    };
+    for (const Case& c : cases) {
+        hero->ResetHeroState(false);
+        PlayerControlAggregator::Instance()->SetAllowFromUI(true);
+        c.protect(hero);
+        hero->OnAttackedByEnemy();
+        EXPECT_FALSE(hero->isHit) << c.what;
+        EXPECT_EQ(deaths, 0) << c.what;
+        EXPECT_EQ(gsm->CurrentGameState(), GS::Playing) << c.what;
+    }
+}
+
+TEST_F(HeroCombatTest, TwoKillersInOneFrameMakeOneDeathAndOneDefeat) {
+    int defeats = 0;
+    auto tok = GameStateManager::OnGameStateChanged.Add([&](GS s) { defeats += s == GS::Defeat; });
+    hero->moveDirection = {1.f, 0.f, 0.f};
+    hero->isMoving = true;
+    hero->OnAttackedByEnemy();
+    hero->OnAttackedByEnemy();
+    GameStateManager::OnGameStateChanged.Remove(tok);
+    EXPECT_TRUE(hero->isHit);
+    EXPECT_FALSE(hero->isMoving);
+    EXPECT_TRUE(hero->moveDirection == engine::Vector3::Zero());
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(defeats, 1);
+    EXPECT_EQ(gsm->CurrentGameState(), GS::Defeat);
+    EXPECT_FALSE(hero->selfCollider->Enabled());
+    EXPECT_TRUE(hero->rb->isKinematic);
+    EXPECT_FALSE(hero->hitSlowMotionEffectId.empty());
+
+    hero->ResetHeroState(false);
+    EXPECT_FALSE(hero->isHit);
+    EXPECT_TRUE(hero->selfCollider->Enabled());
+    EXPECT_FALSE(hero->rb->isKinematic);
+    EXPECT_TRUE(hero->hitSlowMotionEffectId.empty() && hero->attackEffectId.empty());
+}
+
+TEST_F(HeroCombatTest, ContactStrikesAttackableEnemiesOnly) {
+    auto* a = MakeEnemy<BatonEnemy>("A", 2.f, false);
+    auto* b = MakeEnemy<BatonEnemy>("B", 4.f, false);
+    engine::GameObject* wall = engine::CreateGameObject("Wall");
+    engine.RunFrames(1);
+
+    Touch(wall);  // not an enemy
+    EXPECT_EQ(strikes, 0);
+    b->isInvincible = true;  // a boss in an invincible phase
+    Touch(b->gameObject());
+    EXPECT_EQ(strikes, 0);
+    EXPECT_FALSE(hero->isPlayerAttacking);
+
+    b->isInvincible = false;
+    Touch(a->gameObject());
+    const std::string firstSlowMotion = hero->attackEffectId;
+    Touch(b->gameObject());
+    EXPECT_EQ(strikes, 2);
+    EXPECT_TRUE(a->isHit && b->isHit);
+    EXPECT_TRUE(hero->isPlayerAttacking);
+    EXPECT_NE(hero->attackEffectId, firstSlowMotion);  // replaced, not stacked
+    size_t attacks = 0;
+    for (const auto& fx : smm->ActiveEffects()) attacks += fx.id == firstSlowMotion ? 1u : 0u;
+    EXPECT_EQ(attacks, 0u);
+
+    // 0.5 s of game time, slowed at first by the strike's slow motion.
+    EXPECT_TRUE(engine.RunUntil([&] { return !hero->isPlayerAttacking; }, 120));
+}
+
+TEST_F(HeroCombatTest, ShieldRepelIsIgnoredWhenDeadOrAlreadyRepelled) {
+    hero->isSlowingDownForShield = true;
+    hero->GetRepelledByShield({-1.f, 0.f, 0.f});
+    EXPECT_TRUE(hero->isBeingRepelled);
+    EXPECT_FALSE(hero->isSlowingDownForShield);
+    EXPECT_FALSE(hero->isTouchValid);
+    const engine::Vector3 dir = hero->moveDirection;
+    hero->GetRepelledByShield({0.f, 1.f, 0.f});
+    EXPECT_TRUE(hero->moveDirection == dir);
+
+    hero->ForceResetShieldStates();
+    EXPECT_FALSE(hero->isBeingRepelled);
+    hero->SetShieldEffectState(false);  // changes nothing
+    EXPECT_FALSE(hero->isSlowingDownForShield);
+    hero->OnAttackedByEnemy();
+    hero->GetRepelledByShield({-1.f, 0.f, 0.f});
+    EXPECT_FALSE(hero->isBeingRepelled);
+}

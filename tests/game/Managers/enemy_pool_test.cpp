@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "game/Blocks/EnemySpawnPoint.h"
+#include "game/Characters/Enemies/BatonEnemy.h"
+#include "game/Framework/GameDebug.h"
+#include "tests/game/Characters/Enemies/EnemyTestSupport.h"
+
+using namespace Korvane::Managers;
+using Korvane::Blocks::EnemySpawnPoint;
+using Korvane::Characters::Enemies::BatonEnemy;
+using Q_GameFramework::GameDebug;
+
+namespace {
+
+class EnemyPoolTest : public korvane_test::EnemyTest {
+protected:
+    void SetUp() override {
+        EnemyTest::SetUp();
+        const auto root = DataDir() / "assets";
+        std::filesystem::create_directories(root);
+        std::ofstream(root / "Baton.json") << R"({"objects": [
+            {"name": "Baton", "tag": "Enemy", "components": [
+                {"type": "Rigidbody", "fields": {"useGravity": false}},
+                {"type": "BoxCollider"}, {"type": "BatonEnemy"}]}]})";
+        engine::Resources::SetRoot(root.string());
+        pool = engine::CreateGameObject("Pool")->AddComponent<EnemyPoolManager>();
+        config = std::make_shared<VerticalLevelConfig>();
+        EnemyConfig baton;
+        baton.type = EnemyType::BatonEnemy;
+        baton.enemyPrefab = engine::Resources::Load<engine::Template>("Baton");
+        baton.initialPoolSize = 2;
+        config->enemyConfigs.push_back(baton);
+        GameDebug::needDebugLogShow = true;
+    }
+    void TearDown() override {
+        GameDebug::needDebugLogShow = false;
+        engine::Resources::ClearCache();
+        engine::Resources::SetRoot("");
+        EnemyTest::TearDown();
+    }
+    EnemySpawnPoint* MakePoint(const char* name, float x, EnemyType type = EnemyType::BatonEnemy) {
+        auto* p = engine::CreateGameObject(name)->AddComponent<EnemySpawnPoint>();
+        p->transform()->SetPosition({x, 1.f, 0.f});
+        p->enemyType = type;
+        return p;
+    }
+    size_t Queued(EnemyType t) { return pool->m_Pools[t].size(); }
+
+    EnemyPoolManager* pool = nullptr;
+    std::shared_ptr<VerticalLevelConfig> config;
+    engine::LogCapture log;
+};
+
+}  // namespace
+
+TEST_F(EnemyPoolTest, InitializePrewarmsOnceAndInstancesWaitInactiveInTheContainer) {
+    ASSERT_TRUE(pool->m_PoolContainer);
+    EXPECT_EQ(pool->m_PoolContainer->gameObject()->name, "EnemyPool");
+    pool->Initialize(config);
+    pool->Initialize(config);
+    ASSERT_EQ(Queued(EnemyType::BatonEnemy), 2u);
+    for (auto& e : pool->m_Pools[EnemyType::BatonEnemy]) {
+        EXPECT_FALSE(e->ActiveSelf());
+        EXPECT_EQ(e->transform()->Parent(), pool->m_PoolContainer.Get());
+    }
+}
+
+TEST_F(EnemyPoolTest, HandOutPlacesAtTheRootAndReuseResetsState) {
+    pool->Initialize(config);
+    engine::GameObject* e = pool->GetEnemy(EnemyType::BatonEnemy, {3, 4, 0}, engine::Quaternion::Identity());
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->ActiveInHierarchy());
+    EXPECT_EQ(e->transform()->Parent(), nullptr);
+    EXPECT_TRUE(e->transform()->Position() == engine::Vector3(3, 4, 0));
+    engine.RunFrames(2);
+    auto* enemy = e->GetComponent<BatonEnemy>();
+    enemy->PlayHit();
+    engine.RunSeconds(2.1);  // the death returns it to the back of the queue
+    EXPECT_FALSE(e->ActiveSelf());
+    EXPECT_EQ(pool->m_Pools[EnemyType::BatonEnemy].back().Get(), e);
+    EXPECT_TRUE(engine::IsAlive(e));
+
+    pool->GetEnemy(EnemyType::BatonEnemy, {}, engine::Quaternion::Identity());
+    engine::GameObject* again = pool->GetEnemy(EnemyType::BatonEnemy, {}, engine::Quaternion::Identity());
+    ASSERT_EQ(again, e);
+    EXPECT_FALSE(enemy->isHit || enemy->isInvincible);
+    EXPECT_TRUE(enemy->CanBeAttacked());
+    EXPECT_FALSE(pool->TryReturnEnemy(engine::CreateGameObject("hand-made enemy")));
+}
+
+TEST_F(EnemyPoolTest, UnknownTypeReturnsNoneAndBothSidesWarn) {
+    pool->Initialize(config);
+    EnemySpawnPoint* p = MakePoint("P", 0.f, EnemyType::FireEnemy);
+    p->ResetState();
+    EXPECT_FALSE(p->spawnedEnemy);
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "[EnemyPoolManager] 未找到敌人配置: FireEnemy"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "[EnemySpawnPoint] 无法从池中获取敌人: FireEnemy"));
+}
+
+TEST_F(EnemyPoolTest, SpawnChanceAndNoneDecideWhetherAPointSpawns) {
+    pool->Initialize(config);
+    EnemySpawnPoint* none = MakePoint("None", 0.f, EnemyType::None);
+    none->ResetState();
+    EXPECT_FALSE(none->spawnedEnemy);
+    EnemySpawnPoint* never = MakePoint("Never", 0.f);
+    never->spawnChance = -0.1f;  // below every draw
+    never->ResetState();
+    EXPECT_FALSE(never->spawnedEnemy);
+    EnemySpawnPoint* always = MakePoint("Always", 0.f);
+    always->ResetState();
+    EXPECT_TRUE(always->spawnedEnemy);
+    EXPECT_EQ(Queued(EnemyType::BatonEnemy), 1u);
+    always->gameObject()->SetActive(false);  // the segment is recycled
+    EXPECT_FALSE(always->spawnedEnemy);
+    EXPECT_EQ(Queued(EnemyType::BatonEnemy), 2u);
+}
+
+TEST_F(EnemyPoolTest, ResetReturnsTheLiveEnemyAndSpawnsTheFrontOne) {
+    pool->Initialize(config);
+    EnemySpawnPoint* p = MakePoint("P", 0.f);
+    p->ResetState();
+    engine::GameObject* first = p->spawnedEnemy.Get();
+    p->ResetState();
+    EXPECT_NE(p->spawnedEnemy.Get(), first);
+    EXPECT_FALSE(first->ActiveSelf());
+    EXPECT_EQ(pool->m_Pools[EnemyType::BatonEnemy].back().Get(), first);
+}
+
+TEST_F(EnemyPoolTest, APointNeverReturnsAnEnemyThePoolHasGivenToAnotherPoint) {
+    config->enemyConfigs[0].initialPoolSize = 1;
+    pool->Initialize(config);
+    EnemySpawnPoint* a = MakePoint("A", 0.f);
+    EnemySpawnPoint* b = MakePoint("B", 5.f);
+    a->ResetState();
+    engine::GameObject* enemy = a->spawnedEnemy.Get();
+    ASSERT_NE(enemy, nullptr);
+    engine.RunFrames(2);
+    enemy->GetComponent<BatonEnemy>()->PlayHit();
+    engine.RunSeconds(2.1);  // back in the pool; A still names it
+    ASSERT_FALSE(enemy->ActiveSelf());
+    b->ResetState();
+    ASSERT_EQ(b->spawnedEnemy.Get(), enemy);  // the same instance, now B's
+    a->gameObject()->SetActive(false);        // A's segment is recycled
+    EXPECT_TRUE(enemy->ActiveInHierarchy());
+    EXPECT_TRUE(enemy->transform()->Position() == engine::Vector3(5, 1, 0));
+    b->ResetState();                          // B still owns it and can give it back
+    EXPECT_EQ(b->spawnedEnemy.Get(), enemy);  // the only instance: back out at once
+}
+
+TEST_F(EnemyPoolTest, ReviveNotifiesActiveEnemiesAndReturnAllEmptiesTheRecord) {
+    pool->Initialize(config);
+    engine::GameObject* e = pool->GetEnemy(EnemyType::BatonEnemy, {}, engine::Quaternion::Identity());
+    engine.RunFrames(2);
+    auto* enemy = e->GetComponent<BatonEnemy>();
+    Korvane::Characters::Hero::OnHeroDeath.Invoke();
+    EXPECT_TRUE(enemy->isHeroDeath);
+    pool->NotifyAllEnemiesHeroRevived();
+    EXPECT_FALSE(enemy->isHeroDeath);
+    pool->ReturnAllEnemies();
+    EXPECT_TRUE(pool->m_ActiveEnemies.empty());
+    EXPECT_EQ(Queued(EnemyType::BatonEnemy), 2u);
+    pool->ClearPool();
+    EXPECT_TRUE(pool->m_Pools.empty());
+}
