@@ -5,6 +5,16 @@
 
 namespace korvane_app {
 
+bool BuildMainScene(std::string& error) {
+    auto scene = engine::Resources::Load<engine::Template>("scenes/Main", &error);
+    if (!scene) return false;
+    if (!engine::Instantiate(scene)) {
+        error = "cannot instantiate the main scene";
+        return false;
+    }
+    return true;
+}
+
 bool BuildDemoScene(std::string& error) {
     auto demo = engine::Resources::Load<engine::Template>("demo/Demo", &error);
     if (!demo) return false;

@@ -29,6 +29,7 @@ std::string HelpText() {
            "  --frames N             stop after N frames\n"
            "  --seconds S            stop after S seconds of game time\n"
            "  --screenshot PATH      write a PNG of the last frame to PATH (window or headless)\n"
+           "  --demo                 show the engine demo scene instead of the game\n"
            "  --check-assets [DIR]   load every template and configuration asset under DIR (default:\n"
            "                         the asset root); report the first bad one and exit non-zero\n"
            "  --seed N               fix the game's randomness\n"
@@ -83,6 +84,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--device-profile") {
             if (!value(o.deviceProfile)) return std::nullopt;
+        } else if (a == "--demo") {
+            o.demo = true;
         } else if (a == "--check-assets") {
             o.checkAssets = true;
             if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.checkAssetsDir = args[++i];

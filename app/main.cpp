@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine::Application::SetIsPlaying(true);
-    if (!korvane_app::BuildDemoScene(error)) {
+    if (!(opts->demo ? korvane_app::BuildDemoScene(error) : korvane_app::BuildMainScene(error))) {
         std::fprintf(stderr, "korvane: %s\n", error.c_str());
         return 1;
     }

@@ -5,6 +5,8 @@
 #include "engine/platform/Preferences.h"
 #include "game/Managers/MySDKManager.h"
 
+#include "engine/core/Scene.h"
+
 using engine::Preferences;
 using Zandro::KVItems;
 
@@ -52,6 +54,8 @@ bool MySDKManager::ShouldIgnoreError(const std::string& errorMessage) {
 void MySDKManager::OnLogMessageReceived(const std::string& condition, const std::string& stackTrace,
                                         engine::LogType type) {
     if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
+    // Errors logged while no scene runs (start-up, shutdown) have nowhere to go.
+    if (!engine::Scene::Active()) return;
     const float now = engine::Time::RealtimeSinceStartup();
     if (now - s_LastErrorTime > ERROR_WINDOW_SECONDS) {
         s_LastErrorTime = now;

@@ -67,6 +67,7 @@ ZandroSdk* ZandroSdk::Instance() {
     std::lock_guard<std::recursive_mutex> lock(CreationLock());
     if (ZandroSdk* live = _instance.Get()) return live;
     engine::GameObject* go = engine::CreateGameObject("ZandroSdk");
+    if (!go) throw std::logic_error("ZandroSdk needs a running scene");
     ZandroSdk* sdk = go->AddComponent<ZandroSdk>();
     _instance = sdk;
     sdk->Init();
