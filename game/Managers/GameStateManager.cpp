@@ -151,6 +151,7 @@ void GameStateManager::TriggerVictory() {
     TrackGameAction("win");
     PlaySound(static_cast<int>(SoundType::Victory));
     if (LevelManager* lm = LevelManager::Instance()) {
+        lastWonLevelIndex = lm->CurrentLevelIndex();
         lm->CheckAndUnlockVerticalMode(lm->CurrentLevelIndex());
         lm->AdvanceLevelIndex();
     }
@@ -313,7 +314,9 @@ engine::Routine GameStateManager::DelayedAutoStartGame() {
 
 void GameStateManager::GoToNextLevel() {
     LevelManager* lm = LevelManager::Instance();
-    const int reported = lm ? std::max(lm->CurrentLevelIndex() - 1, 0) : 0;
+    // The level won, recorded at the victory (the index has advanced since, possibly to a
+    // random endless level).
+    const int reported = lastWonLevelIndex >= 0 ? lastWonLevelIndex : lm ? std::max(lm->CurrentLevelIndex() - 1, 0) : 0;
     TrackLevelReport("win_next_normal", false, reported, false);
     ResetLevelTimeTracking();
     if (!lm) {

@@ -39,6 +39,8 @@ public:
     static inline engine::Event<GameState> OnGameStateChanged;
 
     GameState CurrentGameState() const { return currentGameState; }
+    // Index of the level whose victory was declared last (-1 before any victory).
+    int LastWonLevelIndex() const { return lastWonLevelIndex; }
     void SetGameState(GameState newState);
     void TriggerVictory();
     void TriggerDefeat();
@@ -115,6 +117,7 @@ private:
     bool hasRevivedInVerticalMode = false;
     bool hasLoggedVerticalModeEnd = false;
     GameState currentGameState = GameState::Playing;
+    int lastWonLevelIndex = -1;
 
     int totalPlayCount = 0;
     float levelStartTime = 0.f;

@@ -104,9 +104,11 @@ void LevelManager::LoadLevelProgress() {
     const int last = total - 1;
     int saved = 0;
     const std::string prefab = Preferences::GetString(CURRENT_LEVEL_PREFAB_KEY, "");
-    if (!prefab.empty()) {
-        saved = std::max(0, levelOrderConfig->GetSequenceIndexByPrefabName(prefab));
+    const int byName = prefab.empty() ? -1 : levelOrderConfig->GetSequenceIndexByPrefabName(prefab);
+    if (byName >= 0) {
+        saved = byName;
     } else {
+        // No saved template name, or one that no longer exists: the saved index.
         saved = Preferences::GetInt(CURRENT_LEVEL_KEY, -1);
         if (saved < 0 || saved > last) saved = 0;
     }
@@ -373,7 +375,11 @@ void LevelManager::OnApplicationQuit() {
     UnloadCurrentLevel();
 }
 
-void LevelManager::StartLoadLevel(int levelIndex) { StartCoroutine(LoadLevelCoroutine(levelIndex)); }
+// A new load stops one still running, so exactly one level instance exists afterwards.
+void LevelManager::StartLoadLevel(int levelIndex) {
+    StopCoroutine(loadCoroutine);
+    loadCoroutine = StartCoroutine(LoadLevelCoroutine(levelIndex));
+}
 
 engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
     std::string stage = "Init";

@@ -167,6 +167,7 @@ private:
     engine::Ref<Korvane::Characters::Hero> cachedHero;
     engine::Ref<CollectPanel> cachedCollectPanel;
     engine::EventToken collectClosedToken = 0;
+    engine::Coroutine loadCoroutine;
 };
 
 }  // namespace Korvane::Managers

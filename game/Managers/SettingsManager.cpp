@@ -1,5 +1,6 @@
 #include "game/Managers/SettingsManager.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Preferences.h"
 #include "game/Framework/GameDebug.h"
@@ -13,6 +14,7 @@ const char* OnOff(bool on) { return on ? "开启" : "关闭"; }
 
 void SettingsManager::Awake() {
     MonoSingleton::Awake();
+    if (gameObject()->IsDestroying()) return;  // a duplicate announces nothing
     LoadSettings();
 }
 

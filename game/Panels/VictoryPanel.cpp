@@ -194,7 +194,11 @@ void VictoryPanel::ClosePanelAndGoNext() {
 void VictoryPanel::AfterClose() {
     shown = false;
     if (LevelManager* lm = Find<LevelManager>()) {
-        if (lm->CheckAndShowSkinReward(std::max(lm->CurrentLevelIndex() - 1, 0))) return;
+        Korvane::Managers::GameStateManager* gsm = nullptr;
+        const int won = Korvane::Managers::GameStateManager::TryGet(gsm) && gsm->LastWonLevelIndex() >= 0
+                            ? gsm->LastWonLevelIndex()
+                            : std::max(lm->CurrentLevelIndex() - 1, 0);
+        if (lm->CheckAndShowSkinReward(won)) return;
     }
     if (GameStateManager* gsm = Find<GameStateManager>())
         gsm->GoToNextLevel();

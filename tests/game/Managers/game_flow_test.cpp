@@ -203,3 +203,25 @@ TEST_F(GameFlowTest, LevelTimerAndEndReportRounding) {
     EXPECT_NEAR(gsm->GetAndResetLevelDuration(), 2.5f, 0.05f);
     EXPECT_FLOAT_EQ(gsm->GetAndResetLevelDuration(), 0.f);
 }
+
+TEST_F(GameFlowTest, ASecondLoadLeavesExactlyOneLevel) {
+    Boot({"LevelA", "LevelB"});
+    engine.RunFrames(3);  // the first load is under way
+    lm->JumpToLevelForDebug(1);
+    engine.RunFrames(40);
+    size_t levels = 0;
+    for (engine::Transform* r : engine::Scene::Active()->Roots())
+        if (r->gameObject()->name == "LevelA" || r->gameObject()->name == "LevelB") ++levels;
+    EXPECT_EQ(levels, 1u);
+    ASSERT_TRUE(lm->currentLevelInstance);
+    EXPECT_EQ(lm->currentLevelInstance->name, "LevelB");
+}
+
+TEST_F(GameFlowTest, TheWonLevelIsRecordedAtTheVictory) {
+    Boot({"LevelA", "LevelB"});
+    ASSERT_TRUE(LoadedLevel("LevelA"));
+    gate->SetAllowFromUI(true);
+    lm->EnterEndlessMode();  // the next index is a random one, not the won index + 1
+    gsm->TriggerVictory();
+    EXPECT_EQ(gsm->LastWonLevelIndex(), 0);
+}

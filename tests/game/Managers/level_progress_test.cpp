@@ -215,3 +215,13 @@ TEST_F(LevelProgressTest, NoConfigIsHarmless) {
     EXPECT_EQ(lm->GetLevelCloudName(0), "unknown");
     EXPECT_FALSE(Preferences::HasKey("CurrentLevel"));
 }
+
+TEST_F(LevelProgressTest, AMissingSavedTemplateFallsBackToTheSavedIndex) {
+    Preferences::SetString("CurrentLevelPrefab", "LevelGone");
+    Preferences::SetInt("CurrentLevel", 6);
+    Preferences::SetInt("UnlockedMaxLevel", 9);
+    Preferences::Save();
+    Make(MakeConfig(10));
+    EXPECT_EQ(lm->CurrentLevelIndex(), 6);
+    EXPECT_EQ(Preferences::GetString("CurrentLevelPrefab"), "Level7");
+}
