@@ -29,6 +29,8 @@ std::string HelpText() {
            "  --frames N             stop after N frames\n"
            "  --seconds S            stop after S seconds of game time\n"
            "  --screenshot PATH      write a PNG of the last frame to PATH (window or headless)\n"
+           "  --channel NAME         build channel of the platform layer (default: the shipped\n"
+           "                         configuration's; also KORVANE_CHANNEL)\n"
            "  --demo                 show the engine demo scene instead of the game\n"
            "  --check-assets [DIR]   load every template and configuration asset under DIR (default:\n"
            "                         the asset root); report the first bad one and exit non-zero\n"
@@ -84,6 +86,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--device-profile") {
             if (!value(o.deviceProfile)) return std::nullopt;
+        } else if (a == "--channel") {
+            if (!value(o.channel)) return std::nullopt;
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--check-assets") {

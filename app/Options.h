@@ -18,6 +18,7 @@ struct Options {
     std::string logLevel = "warning";
     std::string deviceProfile;  // low | high | FILE
     std::string screenshot;     // PNG of the last frame, when set
+    std::string channel;        // build channel of the platform layer; empty: the shipped one
     bool demo = false;          // show the engine demo instead of the game
     bool checkAssets = false;   // check every template and configuration asset, then exit
     std::string checkAssetsDir; // empty: the asset root

@@ -13,6 +13,7 @@
 #include "engine/render/Runner.h"
 #include "engine/resources/CheckAssets.h"
 #include "engine/resources/Resources.h"
+#include "game/Runtime/Sdk/AppConfig.h"
 
 #include <iostream>
 
@@ -50,6 +51,14 @@ int main(int argc, char** argv) {
     engine::Preferences::Open(opts->dataDir.empty() ? engine::Preferences::DefaultDataDir()
                                                     : std::filesystem::path(opts->dataDir));
     if (opts->seed) engine::Random::InitState(*opts->seed);
+    if (!opts->channel.empty()) {
+        auto channel = Zandro::ParseChannel(opts->channel);
+        if (!channel) {
+            std::fprintf(stderr, "korvane: --channel: unknown channel '%s'\n", opts->channel.c_str());
+            return 2;
+        }
+        Zandro::AppConfig::SetChannelOverride(*channel);
+    }
 
     engine::Engine eng;
     engine::RunnerOptions ro;
