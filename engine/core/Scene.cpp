@@ -60,10 +60,11 @@ void Scene::RemoveRoot(Transform* t) {
     if (it != roots_.end()) roots_.erase(it);
 }
 
+// Walks by index without copying the lists: renderers and the UI walk the scene every frame.
+// Visitors only read the hierarchy (destruction is deferred); an object added meanwhile is visited.
 void Scene::VisitAll(bool includeInactive, const std::function<bool(GameObject*)>& visit) const {
-    const std::vector<Transform*> roots = roots_;
-    for (Transform* r : roots)
-        if (!r->gameObject()->VisitImpl(includeInactive, visit)) return;
+    for (size_t i = 0; i < roots_.size(); ++i)
+        if (!roots_[i]->gameObject()->VisitImpl(includeInactive, visit)) return;
 }
 
 void Scene::OnComponentEnabledState(Component* c, bool enabledNow) {
@@ -436,9 +437,9 @@ bool GameObject::VisitImpl(bool includeInactive, const std::function<bool(GameOb
     auto* self = const_cast<GameObject*>(this);
     if (!includeInactive && !activeInHierarchy_) return true;
     if (!visit(self)) return false;
-    const std::vector<Transform*> kids = transform_->children_;
-    for (Transform* k : kids)
-        if (!k->gameObject()->VisitImpl(includeInactive, visit)) return false;
+    const std::vector<Transform*>& kids = transform_->children_;
+    for (size_t i = 0; i < kids.size(); ++i)
+        if (!kids[i]->gameObject()->VisitImpl(includeInactive, visit)) return false;
     return true;
 }
 
