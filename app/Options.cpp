@@ -34,11 +34,19 @@ std::string HelpText() {
            "  --demo                 show the engine demo scene instead of the game\n"
            "  --check-assets [DIR]   load every template and configuration asset under DIR (default:\n"
            "                         the asset root); report the first bad one and exit non-zero\n"
+           "  --autoplay             the automatic player (with --headless or alone): plays the\n"
+           "                         levels through the game, searching launches that win; one\n"
+           "                         line per level; exits non-zero if a level is not won\n"
+           "  --levels A-B           the levels --autoplay plays, by number (also a single N)\n"
+           "  --replay               with --autoplay: replay the stored solutions (assets/solutions)\n"
+           "                         instead of searching\n"
+           "  --save-solutions DIR   with --autoplay: write each winning launch list to DIR\n"
            "  --seed N               fix the game's randomness\n"
            "  --data-dir DIR         where preferences and saved data live\n"
            "                         (default: $XDG_DATA_HOME/korvane or ~/.local/share/korvane)\n"
            "  --device-profile P     device information the game sees: low, high or a JSON file\n"
-           "  --log LEVEL            engine log on stderr: off, error, warning (default), info\n";
+           "  --log LEVEL            engine log on stderr: off, error, warning (default; off with\n"
+           "                         --autoplay), info\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -99,12 +107,40 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = "--screenshot needs a file path";
                 return std::nullopt;
             }
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--replay") {
+            o.replay = true;
+        } else if (a == "--save-solutions") {
+            if (!value(o.saveSolutionsDir)) return std::nullopt;
+            if (o.saveSolutionsDir.empty()) {
+                error = "--save-solutions needs a folder";
+                return std::nullopt;
+            }
+        } else if (a == "--levels") {
+            if (!value(v)) return std::nullopt;
+            const size_t dash = v.find('-');
+            int from = 0, to = 0;
+            const bool ok = dash == std::string::npos
+                                ? ParseNumber(v, from) && (to = from, true)
+                                : ParseNumber(v.substr(0, dash), from) && ParseNumber(v.substr(dash + 1), to);
+            if (!ok || from < 1 || to < from) {
+                error = "--levels needs A-B or N with 1 <= A <= B, got '" + v + "'";
+                return std::nullopt;
+            }
+            o.firstLevel = from;
+            o.lastLevel = to;
         } else if (a == "--log") {
             if (!value(o.logLevel)) return std::nullopt;
+            o.logGiven = true;
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return std::nullopt;
         }
+    }
+    if ((o.replay || !o.saveSolutionsDir.empty() || o.lastLevel > 0) && !o.autoplay) {
+        error = "--levels, --replay and --save-solutions go with --autoplay";
+        return std::nullopt;
     }
     return o;
 }

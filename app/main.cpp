@@ -13,6 +13,7 @@
 #include "engine/render/Runner.h"
 #include "engine/resources/CheckAssets.h"
 #include "engine/resources/Resources.h"
+#include "game/Autoplay/AutoPlayer.h"
 #include "game/Runtime/Sdk/AppConfig.h"
 
 #include <iostream>
@@ -35,7 +36,9 @@ int main(int argc, char** argv) {
                      opts->logLevel.c_str());
         return 2;
     }
-    engine::Log::SetStderrLevel(*level);
+    // The automatic player's lines are its report; the game's own log stays out of it.
+    engine::Log::SetStderrLevel(opts->autoplay && !opts->logGiven ? engine::Log::ParseLevel("off").value_or(*level)
+                                                                  : *level);
     if (opts->checkAssets) {
         const std::string dir = opts->checkAssetsDir.empty() ? engine::Resources::Root() : opts->checkAssetsDir;
         const int status = engine::CheckAssets(dir, std::cerr, &std::cout);
@@ -47,6 +50,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "korvane: --device-profile: %s\n", err->c_str());
             return 2;
         }
+    }
+    if (opts->autoplay) {
+        // Every run of the automatic player keeps its store in memory: the player's progress is
+        // never touched.
+        Korvane::Autoplay::AutoplayOptions ao;
+        ao.firstLevel = opts->firstLevel;
+        ao.lastLevel = opts->lastLevel;
+        ao.seed = opts->seed.value_or(1);
+        ao.replay = opts->replay;
+        ao.saveSolutionsDir = opts->saveSolutionsDir;
+        const int status = Korvane::Autoplay::RunAutoplay(ao, std::cout, std::cerr);
+        engine::Resources::ClearCache();
+        return status;
     }
     engine::Preferences::Open(opts->dataDir.empty() ? engine::Preferences::DefaultDataDir()
                                                     : std::filesystem::path(opts->dataDir));

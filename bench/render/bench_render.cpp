@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/render/MeshScene.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -11,8 +12,6 @@ using namespace engine;
 
 namespace {
 
-// Meshes of the game's kinds (blocks with edges, spheres, capsules, cylinders) filling a
-// portrait view, drawn by the software renderer at 540x960.
 enum class Mode { Frame, QueueOnly, ClearOnly };
 
 void Run(benchmark::State& state, bool cubesOnly, Mode mode) {
@@ -22,26 +21,7 @@ void Run(benchmark::State& state, bool cubesOnly, Mode mode) {
         state.SkipWithError("no renderer");
         return;
     }
-    GameObject* cam = eng.GetScene().CreateGameObject("Camera");
-    cam->tag = "MainCamera";
-    cam->transform()->SetPosition({0, 0, -16});
-    cam->AddComponent<Camera>();
-    auto block = std::make_shared<Material>();
-    block->color = Color(0.17f, 0.19f, 0.26f);
-    block->edgeWidth = 2;
-    auto bright = std::make_shared<Material>();
-    bright->color = Color(0.25f, 0.8f, 1.0f);
-    const PrimitiveType kinds[] = {PrimitiveType::Cube, PrimitiveType::Cube, PrimitiveType::Sphere,
-                                   PrimitiveType::Capsule, PrimitiveType::Cylinder};
-    const int count = static_cast<int>(state.range(0));
-    for (int i = 0; i < count; ++i) {
-        const PrimitiveType k = cubesOnly ? PrimitiveType::Cube : kinds[i % 5];
-        GameObject* g = CreatePrimitive(k);
-        g->transform()->SetPosition({-4.5f + (i % 15) * 0.64f, -8.5f + (i / 15) * 0.9f, (i % 3) * 0.3f});
-        g->transform()->SetLocalScale(Vector3::One() * 0.55f);
-        g->transform()->SetEulerAngles({0, 0, static_cast<float>(i * 7 % 90)});
-        g->GetComponent<MeshRenderer>()->SetSharedMaterial(k == PrimitiveType::Cube ? block : bright);
-    }
+    GameObject* cam = bench::BuildMeshScene(eng, static_cast<int>(state.range(0)), cubesOnly);
     eng.RunFrames(2);
     Camera* camera = cam->GetComponent<Camera>();
     for (auto _ : state) {

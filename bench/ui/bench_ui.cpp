@@ -2,23 +2,18 @@
 
 #include <cstdlib>
 
+#include "bench/render/MeshScene.h"
+#include "bench/ui/UiScene.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Sprite.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Selectable.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 
 using namespace engine;
 
 namespace {
 
-// 200 elements: 20 rows of a rounded card, an icon, a filled bar, two labels and a button,
-// 3 more plain images and the card's background, on a 540x960 software target.
+// The UI scene on a 540x960 software target.
 struct UiScene {
     Engine engine;
     RenderSystem* rs = nullptr;
@@ -27,36 +22,7 @@ struct UiScene {
         setenv("SDL_RENDER_DRIVER", "software", 0);
         rs = &engine.GetModule<RenderSystem>();
         rs->InitHeadless(540, 960);
-        GameObject* c = CreateGameObject("Canvas");
-        c->AddComponent<Canvas>();
-        c->AddComponent<CanvasScaler>();
-        auto rounded = Sprite::Builtin("builtin/rounded");
-        for (int row = 0; row < 20; ++row) {
-            auto* card = CreateGameObject("Row", c->transform())->UseTransform<RectTransform>();
-            card->anchoredPosition = Vector2(0, 900 - row * 95.f);
-            card->sizeDelta = Vector2(1000, 90);
-            auto* bg = card->gameObject()->AddComponent<Image>();
-            bg->sprite = rounded;
-            bg->type = ImageType::Sliced;
-            for (int k = 0; k < 9; ++k) {
-                auto* e = CreateGameObject("E", card)->UseTransform<RectTransform>();
-                e->anchoredPosition = Vector2(-450 + k * 110.f, 0);
-                e->sizeDelta = Vector2(100, 70);
-                if (k == 1 || k == 5) {
-                    auto* t = e->gameObject()->AddComponent<Text>();
-                    t->text = k == 1 ? "关卡 12" : "Play";
-                    t->fontSize = 28;
-                } else if (k == 3) {
-                    auto* img = e->gameObject()->AddComponent<Image>();
-                    img->type = ImageType::Filled;
-                    img->fillMethod = FillMethod::Radial360;
-                    img->fillAmount = 0.6f;
-                } else {
-                    e->gameObject()->AddComponent<Image>()->color = Color(0.3f, 0.6f, 0.9f, 1.f);
-                    if (k == 8) e->gameObject()->AddComponent<Button>();
-                }
-            }
-        }
+        bench::BuildUiScene();
         engine.RunFrames(2);
     }
 };
@@ -91,6 +57,24 @@ void BM_UiLayoutRebuild(benchmark::State& state) {
     for (auto _ : state) ui->Rebuild();
 }
 BENCHMARK(BM_UiLayoutRebuild)->Unit(benchmark::kMicrosecond);
+
+// The whole frame the goal is about: 300 meshes of bench_render's mix under the 200 elements
+// above, cleared, drawn and presented on the 540x960 software target.
+void BM_Frame300MeshesAnd200UiElements(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    Engine engine;
+    if (!engine.GetModule<RenderSystem>().InitHeadless(540, 960)) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    bench::BuildMeshScene(engine, 300, false);
+    bench::BuildUiScene();
+    engine.RunFrames(2);
+    for (auto _ : state) engine.RunFrames(1);
+    state.counters["elements"] = static_cast<double>(UISystem::Current()->Entries().size());
+}
+BENCHMARK(BM_Frame300MeshesAnd200UiElements)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

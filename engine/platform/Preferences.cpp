@@ -266,6 +266,7 @@ struct Store {
     fs::path path;
     sqlite3* db = nullptr;  // null: memory only
     bool reportedNoFile = false;
+    bool memoryOnly = false;  // opened without a file on purpose: saves keep nothing
     Values values;
     Pending pending;
     bool clearAll = false;
@@ -277,6 +278,7 @@ struct Store {
         open = false;
         path.clear();
         reportedNoFile = false;
+        memoryOnly = false;
         values.clear();
         pending.clear();
         clearAll = false;
@@ -375,6 +377,13 @@ void Preferences::Close() {
     St().Reset();
 }
 
+void Preferences::OpenInMemory() {
+    Close();
+    Store& s = St();
+    s.open = true;
+    s.memoryOnly = true;
+}
+
 bool Preferences::IsOpen() {
     return St().open;
 }
@@ -440,6 +449,11 @@ bool Preferences::HasUnsavedChanges() {
 bool Preferences::Save() {
     Store& s = EnsureOpen();
     if (!HasUnsavedChanges()) return true;
+    if (s.memoryOnly) {
+        s.pending.clear();
+        s.clearAll = false;
+        return true;
+    }
     if (!s.db) {
         if (!s.reportedNoFile) Log::Error("Preferences: no store file; changes cannot be saved");
         s.reportedNoFile = true;

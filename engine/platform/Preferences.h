@@ -26,6 +26,9 @@ class Preferences {
 public:
     // True when the store is backed by a file.
     static bool Open(const std::filesystem::path& dataDir);
+    // A store with no file: values live until Close() and Save() succeeds keeping nothing
+    // (throw-away runs such as the automatic player's).
+    static void OpenInMemory();
     static void Close();
     static bool IsOpen();
     // The store file (empty while closed).

@@ -23,7 +23,7 @@ void MeshRenderer::Render(RenderQueue& queue) {
     }
     if (!mesh || mesh->triangles.empty()) return;
     if (mesh->faceNormals.size() != static_cast<size_t>(mesh->FaceCount())) mesh->RecalculateEdges();
-    queue.MeshTriangles(*mesh, m, ActiveMaterial(), sortingOrder);
+    queue.QueueMesh(std::move(mesh), m, ActiveMaterial(), sortingOrder);
 }
 
 GameObject* CreatePrimitive(PrimitiveType type, std::string name, Transform* parent) {

@@ -4,12 +4,14 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/WorkerPool.h"
 
 namespace engine {
 
@@ -51,6 +53,9 @@ bool RenderSystem::InitHeadless(int width, int height) {
     }
     ++g_generation;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // A few threads are enough for one frame; more only add wake-up cost.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    workers_ = std::make_unique<WorkerPool>(std::clamp(cores - 1, 0, 7));
     Screen::SetSize(width_, height_);
     return true;
 }
@@ -87,6 +92,7 @@ bool RenderSystem::InitWindowed(const std::string& title, int width, int height)
 }
 
 void RenderSystem::Close() {
+    workers_.reset();
     if (renderer_) {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -10,6 +11,8 @@ struct SDL_Window;
 struct SDL_Surface;
 
 namespace engine {
+
+class WorkerPool;
 
 // Owns the window (or the offscreen surface) and its SDL renderer. OnRender (order 0) clears
 // and draws the scene's cameras; UI and debug GUI modules draw after it; OnEndOfFrame presents.
@@ -41,6 +44,8 @@ public:
     // The headless target surface (null in a window).
     SDL_Surface* OffscreenSurface() const noexcept { return surface_; }
     bool VSync() const noexcept { return vsync_; }
+    // Threads that fill the headless target in bands (null in a window).
+    WorkerPool* Workers() const noexcept { return workers_.get(); }
     // The window layer reports a new size; Screen follows.
     void OnResized(int width, int height);
 
@@ -65,6 +70,7 @@ private:
     bool videoInit_ = false;
     int64_t frames_ = 0;
     RenderSystem* previous_ = nullptr;
+    std::unique_ptr<WorkerPool> workers_;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SoftRaster.h"
+#include "engine/render/WorkerPool.h"
 
 namespace engine {
 
@@ -138,8 +139,8 @@ bool RenderQueue::Project(const Vector3& e, float& sx, float& sy) const {
     return true;
 }
 
-void RenderQueue::EyeTriangle(const EyeVert& a, const EyeVert& b, const EyeVert& c, SDL_Texture* tex,
-                              int order, float depth, bool seal) {
+void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const EyeVert& b, const EyeVert& c,
+                              SDL_Texture* tex, int order, float depth, bool seal) const {
     if (a.e.z < near_ && b.e.z < near_ && c.e.z < near_) return;
     if (a.e.z > far_ && b.e.z > far_ && c.e.z > far_) return;
     ClipVert poly[9] = {
@@ -179,12 +180,12 @@ void RenderQueue::EyeTriangle(const EyeVert& a, const EyeVert& b, const EyeVert&
         const Color c[3] = {v[0]->c, v[1]->c, v[2]->c};
         const Vector2 uv[3] = {v[0]->uv, v[1]->uv, v[2]->uv};
         if (seal) SealTriangle(sx, sy);
-        Push(sx, sy, c, uv, tex, order, depth);
+        Push(out, sx, sy, c, uv, tex, order, depth);
     }
 }
 
-void RenderQueue::Push(const float* sx, const float* sy, const Color* c, const Vector2* uv, SDL_Texture* tex,
-                       int order, float depth) {
+void RenderQueue::Push(std::vector<Tri>& out, const float* sx, const float* sy, const Color* c,
+                       const Vector2* uv, SDL_Texture* tex, int order, float depth) {
     Tri t;
     t.opaque = true;
     for (int k = 0; k < 3; ++k) {
@@ -196,17 +197,35 @@ void RenderQueue::Push(const float* sx, const float* sy, const Color* c, const V
     t.tex = tex;
     t.order = order;
     t.depth = depth;
-    tris_.push_back(t);
+    out.push_back(t);
 }
 
 void RenderQueue::Triangle(const Vert& a, const Vert& b, const Vert& c, SDL_Texture* tex, int sortingOrder,
                            float depthBias) {
     const EyeVert ea{ToEye(a.p), a.c, a.uv}, eb{ToEye(b.p), b.c, b.uv}, ec{ToEye(c.p), c.c, c.uv};
-    EyeTriangle(ea, eb, ec, tex, sortingOrder, (ea.e.z + eb.e.z + ec.e.z) / 3.0f - depthBias);
+    EyeTriangle(tris_, ea, eb, ec, tex, sortingOrder, (ea.e.z + eb.e.z + ec.e.z) / 3.0f - depthBias);
 }
 
 void RenderQueue::MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
                                 int sortingOrder) {
+    Resolve();
+    MeshInto(tris_, mesh, localToWorld, mat, mat.texture ? mat.texture->Handle() : nullptr, sortingOrder);
+}
+
+void RenderQueue::QueueMesh(std::shared_ptr<const Mesh> mesh, const Matrix4x4& localToWorld,
+                            const Material& mat, int sortingOrder) {
+    if (!mesh) return;
+    SDL_Texture* tex = mat.texture ? mat.texture->Handle() : nullptr;
+    RenderSystem* rs = RenderSystem::Current();
+    if (!rs || !rs->Workers()) {
+        MeshInto(tris_, *mesh, localToWorld, mat, tex, sortingOrder);
+        return;
+    }
+    jobs_.push_back({std::move(mesh), localToWorld, &mat, tex, sortingOrder, tris_.size()});
+}
+
+void RenderQueue::MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix4x4& localToWorld,
+                           const Material& mat, SDL_Texture* tex, int sortingOrder) const {
     thread_local std::vector<Vector3> eye;
     thread_local std::vector<float> faceDepth;  // NaN for culled faces
     thread_local std::vector<Color> faceColor;
@@ -219,7 +238,6 @@ void RenderQueue::MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld,
                      m.MultiplyVector(Vector3::Forward()));
     const float flip = det < 0 ? -1.0f : 1.0f;
     const Vector3 light = worldToEye_.MultiplyVector(LightDirection()).Normalized();
-    SDL_Texture* tex = mat.texture ? mat.texture->Handle() : nullptr;
     const bool hasUv = mesh.uv.size() == mesh.vertices.size();
     const int faces = mesh.FaceCount();
     faceDepth.assign(static_cast<size_t>(faces), std::nanf(""));
@@ -241,7 +259,7 @@ void RenderQueue::MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld,
         faceDepth[static_cast<size_t>(f)] = depth;
         faceColor[static_cast<size_t>(f)] = col;
         const Vector2 zero;
-        EyeTriangle({a, col, hasUv ? mesh.uv[ia] : zero}, {b, col, hasUv ? mesh.uv[ib] : zero},
+        EyeTriangle(out, {a, col, hasUv ? mesh.uv[ia] : zero}, {b, col, hasUv ? mesh.uv[ib] : zero},
                     {c, col, hasUv ? mesh.uv[ic] : zero}, tex, sortingOrder, depth, true);
     }
     if (mat.edgeWidth <= 0.0f) return;
@@ -280,11 +298,12 @@ void RenderQueue::MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld,
         if (a.z < near_ || b.z < near_) continue;
         float ax, ay, bx, by;
         if (!Project(a, ax, ay) || !Project(b, bx, by)) continue;
-        ScreenQuad({ax, ay}, {bx, by}, mat.edgeWidth, ec, sortingOrder, d - 0.01f);
+        ScreenQuad(out, {ax, ay}, {bx, by}, mat.edgeWidth, ec, sortingOrder, d - 0.01f);
     }
 }
 
-void RenderQueue::ScreenQuad(Vector2 a, Vector2 b, float width, Color c, int order, float depth) {
+void RenderQueue::ScreenQuad(std::vector<Tri>& out, Vector2 a, Vector2 b, float width, Color c, int order,
+                             float depth) {
     const Vector2 d = b - a;
     const float len = d.Magnitude();
     if (len < 1e-3f) return;
@@ -303,8 +322,8 @@ void RenderQueue::ScreenQuad(Vector2 a, Vector2 b, float width, Color c, int ord
         const Vector2 p[4] = {s0 - n, s0 + n, s1 + n, s1 - n};
         const float sx0[3] = {p[0].x, p[1].x, p[2].x}, sy0[3] = {p[0].y, p[1].y, p[2].y};
         const float sx1[3] = {p[0].x, p[2].x, p[3].x}, sy1[3] = {p[0].y, p[2].y, p[3].y};
-        Push(sx0, sy0, cs, uv, nullptr, order, depth);
-        Push(sx1, sy1, cs, uv, nullptr, order, depth);
+        Push(out, sx0, sy0, cs, uv, nullptr, order, depth);
+        Push(out, sx1, sy1, cs, uv, nullptr, order, depth);
     }
 }
 
@@ -332,7 +351,66 @@ void RenderQueue::Ribbon(const std::vector<Vector3>& points, const std::vector<f
     }
 }
 
+size_t RenderQueue::TriangleCount() const {
+    Resolve();
+    return tris_.size();
+}
+
+void RenderQueue::Resolve() const {
+    if (jobs_.empty()) return;
+    RenderSystem* rs = RenderSystem::Current();
+    WorkerPool* pool = rs ? rs->Workers() : nullptr;
+    // Meshes in chunks, each into its own buffer, spliced back in submission order.
+    constexpr size_t kPerChunk = 16;
+    const size_t chunks = (jobs_.size() + kPerChunk - 1) / kPerChunk;
+    thread_local std::vector<std::vector<Tri>> outs;
+    thread_local std::vector<size_t> ends;  // end of each job's triangles in its chunk's buffer
+    if (outs.size() < chunks) outs.resize(chunks);
+    ends.resize(jobs_.size());
+    struct Ctx {
+        const RenderQueue* q;
+        std::vector<Tri>* outs;
+        size_t* ends;
+    } ctx{this, outs.data(), ends.data()};
+    auto task = [](void* c, int chunk) {
+        const Ctx& x = *static_cast<const Ctx*>(c);
+        std::vector<Tri>& out = x.outs[chunk];
+        out.clear();
+        const size_t from = static_cast<size_t>(chunk) * kPerChunk;
+        const size_t to = std::min(x.q->jobs_.size(), from + kPerChunk);
+        for (size_t i = from; i < to; ++i) {
+            const MeshJob& j = x.q->jobs_[i];
+            x.q->MeshInto(out, *j.mesh, j.localToWorld, *j.material, j.tex, j.order);
+            x.ends[i] = out.size();
+        }
+    };
+    if (pool)
+        pool->Run(static_cast<int>(chunks), task, &ctx);
+    else
+        for (size_t c = 0; c < chunks; ++c) task(&ctx, static_cast<int>(c));
+    size_t total = tris_.size();
+    for (size_t c = 0; c < chunks; ++c) total += outs[c].size();
+    thread_local std::vector<Tri> merged;
+    merged.clear();
+    merged.reserve(total);
+    size_t taken = 0;  // of tris_
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+        const MeshJob& j = jobs_[i];
+        merged.insert(merged.end(), tris_.begin() + static_cast<ptrdiff_t>(taken),
+                      tris_.begin() + static_cast<ptrdiff_t>(j.at));
+        taken = j.at;
+        const std::vector<Tri>& out = outs[i / kPerChunk];
+        const size_t begin = i % kPerChunk == 0 ? 0 : ends[i - 1];
+        merged.insert(merged.end(), out.begin() + static_cast<ptrdiff_t>(begin),
+                      out.begin() + static_cast<ptrdiff_t>(ends[i]));
+    }
+    merged.insert(merged.end(), tris_.begin() + static_cast<ptrdiff_t>(taken), tris_.end());
+    tris_.swap(merged);
+    jobs_.clear();
+}
+
 void RenderQueue::Flush() {
+    Resolve();
     RenderSystem* rs = RenderSystem::Current();
     SDL_Renderer* r = rs ? rs->Renderer() : nullptr;
     if (!r || tris_.empty()) {
@@ -343,7 +421,11 @@ void RenderQueue::Flush() {
     struct Key {
         uint64_t key;
         uint32_t index;
+        uint32_t direct;  // filled straight into the target by SoftRaster
     };
+    // On the offscreen software target, flat opaque triangles are filled directly, in horizontal
+    // bands on the render system's workers; everything queued in SDL before them is drawn first.
+    SDL_Surface* direct = SoftRaster::DirectTarget(r, rs->OffscreenSurface());
     thread_local std::vector<Key> keys;
     keys.resize(tris_.size());
     for (size_t i = 0; i < tris_.size(); ++i) {
@@ -353,17 +435,60 @@ void RenderQueue::Flush() {
         bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);  // ascending as unsigned
         const uint32_t order = static_cast<uint32_t>(t.order) ^ 0x80000000u;
         keys[i] = {(static_cast<uint64_t>(order) << 32) | static_cast<uint64_t>(~bits),
-                   static_cast<uint32_t>(i)};
+                   static_cast<uint32_t>(i), direct && !t.tex && t.opaque && t.flat};
     }
-    std::sort(keys.begin(), keys.end(),
-              [](const Key& a, const Key& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+    // Stable radix sort by key: ties keep submission order. Bytes that are the same in every
+    // key (usually the sorting order) are skipped.
+    thread_local std::vector<Key> spare;
+    spare.resize(keys.size());
+    uint32_t counts[8][256] = {};
+    for (const Key& k : keys)
+        for (int b = 0; b < 8; ++b) ++counts[b][(k.key >> (8 * b)) & 0xFF];
+    for (int b = 0; b < 8; ++b) {
+        uint32_t* c = counts[b];
+        if (c[(keys.front().key >> (8 * b)) & 0xFF] == keys.size()) continue;
+        uint32_t sum = 0;
+        for (int v = 0; v < 256; ++v) {
+            const uint32_t n = c[v];
+            c[v] = sum;
+            sum += n;
+        }
+        for (const Key& k : keys) spare[c[(k.key >> (8 * b)) & 0xFF]++] = k;
+        keys.swap(spare);
+    }
     thread_local std::vector<SDL_Vertex> verts;
     verts.clear();
-    // On the offscreen software target, flat opaque triangles are filled directly; everything
-    // queued in SDL before them is drawn first.
-    SDL_Surface* direct = SoftRaster::DirectTarget(r, rs->OffscreenSurface());
     std::optional<SoftRaster> raster;
     if (direct) raster.emplace(direct, r);
+    WorkerPool* pool = rs->Workers();
+    thread_local std::vector<SoftRaster::Triangle> run;
+    // Fills keys [from, to), all direct: gathered in sorted order in parallel chunks, then
+    // filled in bands.
+    auto fillRun = [&](size_t from, size_t to) {
+        run.resize(to - from);
+        struct Gather {
+            const Key* keys;
+            const Tri* tris;
+            SoftRaster::Triangle* out;
+            size_t count, chunk;
+        } g{keys.data() + from, tris_.data(), run.data(), to - from, 2048};
+        auto gather = [](void* ctx, int task) {
+            const Gather& j = *static_cast<const Gather*>(ctx);
+            const size_t end = std::min(j.count, (static_cast<size_t>(task) + 1) * j.chunk);
+            for (size_t i = static_cast<size_t>(task) * j.chunk; i < end; ++i) {
+                if (i + 8 < end) __builtin_prefetch(&j.tris[j.keys[i + 8].index]);
+                const Tri& t = j.tris[j.keys[i].index];
+                j.out[i] = SoftRaster::MakeTriangle(t.v[0].x, t.v[0].y, t.v[1].x, t.v[1].y, t.v[2].x,
+                                                    t.v[2].y, t.v[0].r, t.v[0].g, t.v[0].b, t.v[0].a);
+            }
+        };
+        const int chunks = static_cast<int>((g.count + g.chunk - 1) / g.chunk);
+        if (pool)
+            pool->Run(chunks, gather, &g);
+        else
+            for (int c = 0; c < chunks; ++c) gather(&g, c);
+        raster->FillTriangles(run.data(), run.size(), pool);
+    };
     bool sdlPending = true;
     SDL_Texture* batchTex = tris_[keys.front().index].tex;
     bool batchOpaque = true;
@@ -376,17 +501,19 @@ void RenderQueue::Flush() {
         sdlPending = true;
     };
     for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].direct) {
+            size_t end = i + 1;
+            while (end < keys.size() && keys[end].direct) ++end;
+            flushBatch();
+            if (sdlPending) SDL_RenderFlush(r), sdlPending = false;
+            fillRun(i, end);
+            i = end - 1;
+            continue;
+        }
         // Sorted order jumps around the triangle buffer.
         if (i + 8 < keys.size()) __builtin_prefetch(&tris_[keys[i + 8].index]);
         const Tri& t = tris_[keys[i].index];
         const bool opaque = t.opaque;
-        if (raster && !t.tex && opaque && t.flat) {
-            flushBatch();
-            if (sdlPending) SDL_RenderFlush(r), sdlPending = false;
-            const float x[3] = {t.v[0].x, t.v[1].x, t.v[2].x}, y[3] = {t.v[0].y, t.v[1].y, t.v[2].y};
-            raster->FillTriangle(x, y, t.v[0].r, t.v[0].g, t.v[0].b, t.v[0].a);
-            continue;
-        }
         if (t.tex != batchTex || (!t.tex && opaque != batchOpaque)) {
             flushBatch();
             batchTex = t.tex;

@@ -41,6 +41,10 @@ public:
     // Flat-shaded mesh with back faces culled and, when the material asks, its sharp edges outlined.
     void MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
                        int sortingOrder);
+    // The same, but may be done later on the render system's workers (before Flush or
+    // TriangleCount) in the same order as if done now; `mat` must live until then.
+    void QueueMesh(std::shared_ptr<const Mesh> mesh, const Matrix4x4& localToWorld, const Material& mat,
+                   int sortingOrder);
     // Quad strip of world points facing the camera (lines, trails); widths in world units.
     void Ribbon(const std::vector<Vector3>& points, const std::vector<float>& widths,
                 const std::vector<Color>& colors, int sortingOrder, bool loop = false);
@@ -48,7 +52,7 @@ public:
     // Camera-space helpers.
     Vector3 CameraPosition() const noexcept { return camPos_; }
     Vector3 ToEye(const Vector3& world) const;  // x right, y up, z forward (distance)
-    size_t TriangleCount() const noexcept { return tris_.size(); }
+    size_t TriangleCount() const;
     // Screen pixels one world unit spans at this point (0 behind the camera).
     float PixelsPerUnitAt(const Vector3& world) const;
 
@@ -78,12 +82,26 @@ private:
         bool opaque;
         bool flat;  // one colour on all three vertices
     };
-    void Push(const float* sx, const float* sy, const Color* c, const Vector2* uv, SDL_Texture* tex,
-              int order, float depth);
+    struct MeshJob {
+        std::shared_ptr<const Mesh> mesh;
+        Matrix4x4 localToWorld;
+        const Material* material;
+        SDL_Texture* tex;
+        int order;
+        size_t at;  // triangles queued before it
+    };
+    static void Push(std::vector<Tri>& out, const float* sx, const float* sy, const Color* c,
+                     const Vector2* uv, SDL_Texture* tex, int order, float depth);
     // `seal`: grow an opaque triangle by half a pixel so neighbours leave no cracks between them.
-    void EyeTriangle(const EyeVert& a, const EyeVert& b, const EyeVert& c, SDL_Texture* tex, int order,
-                     float depth, bool seal = false);
-    void ScreenQuad(Vector2 a, Vector2 b, float width, Color c, int order, float depth);
+    void EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const EyeVert& b, const EyeVert& c,
+                     SDL_Texture* tex, int order, float depth, bool seal = false) const;
+    static void ScreenQuad(std::vector<Tri>& out, Vector2 a, Vector2 b, float width, Color c, int order,
+                           float depth);
+    // Safe to call from several threads at once with different `out`.
+    void MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
+                  SDL_Texture* tex, int sortingOrder) const;
+    // Runs the queued meshes and puts their triangles in submission order.
+    void Resolve() const;
     bool Project(const Vector3& eye, float& sx, float& sy) const;
 
     Vector3 camPos_;
@@ -92,7 +110,8 @@ private:
     float near_ = 0.3f, far_ = 1000.0f;
     float sxScale_ = 1, syScale_ = 1;  // eye units to ndc
     Rect vp_;
-    std::vector<Tri> tris_;
+    mutable std::vector<Tri> tris_;
+    mutable std::vector<MeshJob> jobs_;
 };
 
 // Base of everything a camera draws. Collected from the active scene each frame.

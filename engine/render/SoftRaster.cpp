@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/render/WorkerPool.h"
+
 namespace engine {
 
 namespace {
@@ -125,6 +127,54 @@ void SoftRaster::FillTriangle(const float* x, const float* y, uint8_t r, uint8_t
         auto* px = reinterpret_cast<uint32_t*>(row);
         std::fill(px + lo, px + hi + 1, pixel);
     }
+}
+
+SoftRaster::Triangle SoftRaster::MakeTriangle(float x0, float y0, float x1, float y1, float x2, float y2,
+                                              uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    Triangle t{{x0, x1, x2}, {y0, y1, y2}, 0, -1, r, g, b, a};
+    // Rows come from the truncated vertices; anything out of range is left to FillTriangle.
+    if (std::fabs(y0) < 1e6f && std::fabs(y1) < 1e6f && std::fabs(y2) < 1e6f) {
+        const int a0 = static_cast<int>(y0), a1 = static_cast<int>(y1), a2 = static_cast<int>(y2);
+        t.rowMin = std::min({a0, a1, a2});
+        t.rowMax = std::max({a0, a1, a2});
+    } else {
+        t.rowMin = -(1 << 30);
+        t.rowMax = 1 << 30;
+    }
+    return t;
+}
+
+void SoftRaster::FillTriangles(const Triangle* tris, size_t count, WorkerPool* pool) {
+    if (count == 0 || x0_ >= x1_ || y0_ >= y1_) return;
+    const int rows = y1_ - y0_;
+    const int threads = pool ? pool->Workers() + 1 : 1;
+    // Small runs are not worth waking the workers for.
+    const int bands = !pool || count < 64 ? 1 : std::clamp(rows / 24, 1, 2 * threads);
+    if (bands == 1) {
+        for (size_t i = 0; i < count; ++i)
+            FillTriangle(tris[i].x, tris[i].y, tris[i].r, tris[i].g, tris[i].b, tris[i].a);
+        return;
+    }
+    struct Job {
+        const SoftRaster* self;
+        const Triangle* tris;
+        size_t count;
+        int bands, rows;
+    } job{this, tris, count, bands, rows};
+    pool->Run(
+        bands,
+        [](void* ctx, int band) {
+            const Job& j = *static_cast<const Job*>(ctx);
+            SoftRaster part = *j.self;
+            part.y0_ = j.self->y0_ + static_cast<int>(static_cast<int64_t>(j.rows) * band / j.bands);
+            part.y1_ = j.self->y0_ + static_cast<int>(static_cast<int64_t>(j.rows) * (band + 1) / j.bands);
+            for (size_t i = 0; i < j.count; ++i) {
+                const Triangle& t = j.tris[i];
+                if (t.rowMax < part.y0_ || t.rowMin >= part.y1_) continue;
+                part.FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
+            }
+        },
+        &job);
 }
 
 }  // namespace engine

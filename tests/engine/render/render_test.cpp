@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
@@ -211,6 +212,69 @@ TEST_F(RenderTest, NearerTrianglesCoverFartherOnesUnlessSortingOrderSaysOtherwis
         EXPECT_TRUE(Close(Pixel(kW / 2, kH / 2), far)) << "sorting order first";
         for (auto* m : made) DestroyImmediate(m->gameObject());
     }
+}
+
+// A mesh submitted at once, for comparison with MeshRenderer, whose meshes are done later.
+class ImmediateMesh : public Renderer {
+public:
+    std::shared_ptr<Mesh> mesh;
+    void Render(RenderQueue& q) override {
+        q.MeshTriangles(*mesh, transform()->LocalToWorldMatrix(), ActiveMaterial(), sortingOrder);
+    }
+};
+// One unlit triangle around the object, at its z (the depth of a quad there).
+class FlatTriangle : public Renderer {
+public:
+    Color color;
+    void Render(RenderQueue& q) override {
+        const Vector3 p = transform()->Position();
+        q.Triangle({p + Vector3(-1.5f, -1, 0), color, {}}, {p + Vector3(0, 2, 0), color, {}},
+                   {p + Vector3(1.5f, -1, 0), color, {}}, nullptr, 0);
+    }
+};
+
+// Triangles at the same depth keep submission order, also between meshes queued for the workers
+// and triangles other renderers submit between them: the frame is the same as with every mesh
+// submitted at once.
+TEST_F(RenderTest, QueuedMeshesKeepSubmissionOrder) {
+    Camera* cam = MakeCamera();
+    const Color colors[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
+    std::vector<uint8_t> frames[2];
+    for (int immediate = 0; immediate < 2; ++immediate) {
+        std::vector<GameObject*> made;
+        for (int i = 0; i < 40; ++i) {
+            GameObject* g = eng.GetScene().CreateGameObject("Part");
+            g->transform()->SetPosition({-3.0f + (i % 8) * 0.8f, -5.0f + (i / 8) * 2.0f, 0});
+            if (i % 5 == 4) {
+                g->AddComponent<FlatTriangle>()->color = colors[i % 4];
+            } else {
+                g->transform()->SetLocalScale({3, 3, 1});
+                Renderer* r = nullptr;
+                if (immediate) {
+                    auto* m = g->AddComponent<ImmediateMesh>();
+                    m->mesh = Mesh::Primitive(PrimitiveType::Quad);
+                    r = m;
+                } else {
+                    g->AddComponent<MeshFilter>()->primitive = PrimitiveType::Quad;
+                    r = g->AddComponent<MeshRenderer>();
+                }
+                r->SetSharedMaterial(Mat(colors[i % 4], true));
+            }
+            made.push_back(g);
+        }
+        eng.RunFrames(1);
+        // The last triangle submitted covers the quads before it.
+        const Vector3 at = cam->WorldToScreenPoint(made.back()->transform()->Position());
+        EXPECT_TRUE(Close(Pixel(static_cast<int>(at.x), kH - 1 - static_cast<int>(at.y)), colors[3]))
+            << "immediate " << immediate;
+        SDL_Surface* s = rs.CaptureLastFrame();
+        ASSERT_NE(s, nullptr);
+        const auto* p = static_cast<const uint8_t*>(s->pixels);
+        frames[immediate].assign(p, p + static_cast<size_t>(s->pitch) * s->h);
+        SDL_FreeSurface(s);
+        for (GameObject* g : made) DestroyImmediate(g);
+    }
+    EXPECT_TRUE(frames[0] == frames[1]);
 }
 
 TEST_F(RenderTest, CulledLayersDisabledRenderersAndBackFacesDrawNothing) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/SoftRaster.h"
+#include "engine/render/WorkerPool.h"
 
 using namespace engine;
 
@@ -113,6 +114,44 @@ TEST(SoftRaster, SharedEdgePixelsAreDrawnOnce) {
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
     SDL_FreeSurface(both);
+}
+
+// Filling in bands on several threads gives the very pixels of filling one triangle after another.
+TEST(SoftRaster, BandsOnWorkersMatchOneByOne) {
+    constexpr int w = 96, h = 400;
+    std::vector<SoftRaster::Triangle> tris;
+    uint32_t seed = 12345;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 600; ++i) {
+        // Mostly small overlapping triangles, some tall or reaching past the target.
+        const float cx = next(-20, w + 20), cy = next(-20, h + 20), size = i % 10 == 0 ? 300.0f : 25.0f;
+        const auto c = static_cast<uint8_t>(i * 37);
+        tris.push_back(SoftRaster::MakeTriangle(
+            cx + next(-size, size), cy + next(-size, size), cx + next(-size, size), cy + next(-size, size),
+            cx + next(-size, size), cy + next(-size, size), c, static_cast<uint8_t>(255 - c), 90, 255));
+    }
+    WorkerPool pool(3);
+    const SDL_Rect clips[] = {{0, 0, w, h}, {7, 13, 70, 301}};
+    for (const SDL_Rect& clip : clips) {
+        SCOPED_TRACE(clip.y);
+        SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(want, nullptr, 0xff000000u);
+        SDL_FillRect(got, nullptr, 0xff000000u);
+        SoftRaster one(want, clip.x, clip.y, clip.w, clip.h);
+        for (const auto& t : tris) one.FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
+        SoftRaster(got, clip.x, clip.y, clip.w, clip.h).FillTriangles(tris.data(), tris.size(), &pool);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            differing += std::memcmp(static_cast<const Uint8*>(want->pixels) + y * want->pitch,
+                                     static_cast<const Uint8*>(got->pixels) + y * got->pitch, w * 4) != 0;
+        EXPECT_EQ(differing, 0);
+        SDL_FreeSurface(want);
+        SDL_FreeSurface(got);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,821 @@
+#include "game/Autoplay/AutoPlayer.h"
+
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/math/Mathf.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Preferences.h"
+#include "engine/platform/Screen.h"
+#include "engine/physics/Physics.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UISystem.h"
+#include "engine/ui/RectTransform.h"
+#include "game/Characters/Enemies/EnemyBase.h"
+#include "game/Characters/Hero.h"
+#include "game/Framework/GameDebug.h"
+#include "game/GameLayers.h"
+#include "game/Managers/CameraManager.h"
+#include "game/Managers/GameStateManager.h"
+#include "game/Managers/Level.h"
+#include "game/Managers/LevelManager.h"
+#include "game/Managers/LevelOrderConfig.h"
+#include "game/Managers/PlayerControlAggregator.h"
+#include "game/Panels/DefeatPanel.h"
+#include "game/Panels/HomePanel.h"
+#include "game/Panels/VictoryPanel.h"
+
+namespace Korvane::Autoplay {
+
+using Korvane::Characters::Hero;
+using Korvane::Characters::Enemies::EnemyBase;
+using Korvane::Managers::GameStateManager;
+using Korvane::Managers::Level;
+using Korvane::Managers::LevelManager;
+using Korvane::Managers::PlayerControlAggregator;
+
+namespace {
+
+constexpr int kBootFrames = 900;      // scene start-up, level load and the start button's fade
+constexpr int kSettleFrames = 2400;   // one launch: flight, landing, kills, victory
+constexpr int kHoldFrames = 8;        // the press is held past the aiming slow motion's threshold
+constexpr float kDragPixels = 120.f;  // longer than the drag blend's range: the drag alone aims
+const engine::Vector2 kPressPoint{270.f, 420.f};  // below the HUD, clear of every in-level button
+
+engine::Vector3 EnemyAimPoint(EnemyBase* e) {
+    if (e->chestTransform) return e->chestTransform->Position();
+    return e->transform()->Position() + engine::Vector3(0.f, 0.4f, 0.f);
+}
+
+}  // namespace
+
+// What the session hears from the game's events.
+struct SessionState {
+    bool heroDied = false;
+    std::set<const engine::GameObject*> deadEnemies;
+    engine::EventToken deathToken = 0, enemyToken = 0;
+};
+
+const char* OutcomeName(Outcome o) {
+    switch (o) {
+        case Outcome::Won: return "won";
+        case Outcome::Died: return "the hero died";
+        case Outcome::Settled: return "settled";
+        case Outcome::NoLaunch: return "the gesture did not launch the hero";
+        case Outcome::TimedOut: return "the hero did not settle";
+        case Outcome::Failed: return "the level did not start";
+    }
+    return "?";
+}
+
+// ---------------------------------------------------------------- the session
+
+GameSession::GameSession(uint32_t seed) : seed_(seed), state_(std::make_shared<SessionState>()) {
+    ::setenv("KORVANE_AUDIO", "null", 0);
+    engine::Preferences::OpenInMemory();
+    engine::Application::SetIsPlaying(true);
+    engine_ = std::make_unique<engine::Engine>();
+    if (std::getenv("KORVANE_AUTOPLAY_GAMELOG")) {
+        Q_GameFramework::GameDebug::needDebugLogShow = true;
+        engine::Log::SetStderrLevel(*engine::Log::ParseLevel("info"));
+    }
+    engine::Random::InitState(seed_);
+    engine::Screen::SetSize(540, 960);
+    engine::Input::Reset();
+    engine_->GetModule<engine::InputModule>();
+    std::weak_ptr<SessionState> weak = state_;
+    state_->deathToken = Hero::OnHeroDeath.Add([weak] {
+        if (auto s = weak.lock()) s->heroDied = true;
+    });
+    state_->enemyToken = EnemyBase::OnEnemyDeath.Add([weak](engine::GameObject* go) {
+        if (auto s = weak.lock()) s->deadEnemies.insert(go);
+    });
+}
+
+GameSession::~GameSession() {
+    Hero::OnHeroDeath.Remove(state_->deathToken);
+    EnemyBase::OnEnemyDeath.Remove(state_->enemyToken);
+    engine_->Quit();
+    engine_.reset();
+    engine::Input::Reset();
+    engine::Application::SetIsPlaying(false);
+    engine::Preferences::Close();
+}
+
+bool GameSession::Start(int levelIndex, std::string& error) {
+    const std::vector<std::string> names = LevelNames(&error);
+    if (names.empty()) return false;
+    if (levelIndex < 0 || levelIndex >= static_cast<int>(names.size())) {
+        error = "no level number " + std::to_string(levelIndex + 1);
+        return false;
+    }
+    engine::Preferences::SetString(LevelManager::CURRENT_LEVEL_PREFAB_KEY, names[levelIndex]);
+    engine::Preferences::SetInt(LevelManager::CURRENT_LEVEL_KEY, levelIndex);
+    engine::Preferences::SetInt(LevelManager::UNLOCKED_MAX_LEVEL_KEY, levelIndex);
+    auto scene = engine::Resources::Load<engine::Template>("scenes/Main", &error);
+    if (!scene) return false;
+    if (!engine::Instantiate(scene)) {
+        error = "cannot instantiate the main scene";
+        return false;
+    }
+    return EnterLevelFromHome({}, error);
+}
+
+bool GameSession::Press(engine::Button* button, int maxFrames) {
+    // Waits until the button can be pressed and is what the pointer would hit at its centre (a
+    // panel fading in takes pointers only once it is shown), then clicks there.
+    engine::Vector2 centre;
+    auto pressable = [&] {
+        if (!button || !button->gameObject()->ActiveInHierarchy() || !button->IsInteractable()) return false;
+        const auto* rt = button->gameObject()->GetComponent<engine::RectTransform>();
+        const engine::Rect r = engine::RectTransformUtility::ScreenRect(rt);
+        centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+        engine::UISystem* ui = engine::UISystem::Current();
+        engine::GameObject* top = ui ? ui->Raycast(centre) : nullptr;
+        return top && (top == button->gameObject() || top->transform()->IsChildOf(button->transform()));
+    };
+    if (!engine_->RunUntil(pressable, maxFrames)) return false;
+    engine::Input::PointerDown(0, centre);
+    engine_->RunFrames(1);
+    engine::Input::PointerUp(0, centre);
+    engine_->RunFrames(1);
+    return true;
+}
+
+bool GameSession::EnterLevelFromHome(engine::Ref<Level> previous, std::string& error) {
+    // The home screen with a (new) level loaded behind it, or the level already started.
+    const bool loaded = engine_->RunUntil(
+        [&] {
+            LevelManager* lm = LevelManager::Instance();
+            HomePanel* home = HomePanel::Instance();
+            if (!lm || !lm->CurrentLevel() || previous || !Hero::Instance() || !home) return false;
+            if (PlayerControlAggregator::Instance()->IsAllowedFromUI()) return true;
+            return home->startGameButton && home->startGameButton->gameObject()->ActiveInHierarchy() &&
+                   home->startGameButton->IsInteractable();
+        },
+        kBootFrames);
+    if (!loaded) {
+        error = "the home screen did not show the level";
+        return false;
+    }
+    engine_->RunFrames(2);
+    if (!PlayerControlAggregator::Instance()->IsAllowedFromUI() && !Press(HomePanel::Instance()->startGameButton.Get(), 60)) {
+        error = "the start button could not be pressed";
+        return false;
+    }
+    startTime_ = engine::Time::CurrentTimeAsDouble();
+    state_->heroDied = false;
+    // The camera finds the hero and glides to it before the player aims.
+    engine_->RunUntil(
+        [] {
+            auto* cm = Korvane::Managers::CameraManager::Instance();
+            return !cm || (cm->playerTransform && !cm->isInSmoothTransition);
+        },
+        kBootFrames);
+    if (!WaitReady(kBootFrames)) {
+        error = "the hero never became controllable after the start button";
+        return false;
+    }
+    return true;
+}
+
+bool GameSession::ContinueAfterVictory(std::string& error) {
+    LevelManager* lm = LevelManager::Instance();
+    engine::Ref<Level> won(lm ? lm->CurrentLevel() : nullptr);
+    GameStateManager* gsm = GameStateManager::Instance();
+    VictoryPanel* panel = gsm ? gsm->victoryPanel.Get() : nullptr;
+    if (!panel || !Press(panel->confirmButton.Get(), kBootFrames)) {
+        error = "the victory panel's button could not be pressed";
+        return false;
+    }
+    return EnterLevelFromHome(won, error);
+}
+
+bool GameSession::RetryAfterDefeat(std::string& error) {
+    LevelManager* lm = LevelManager::Instance();
+    engine::Ref<Level> lost(lm ? lm->CurrentLevel() : nullptr);
+    GameStateManager* gsm = GameStateManager::Instance();
+    DefeatPanel* panel = gsm ? gsm->defeatPanel.Get() : nullptr;
+    if (!panel || !Press(panel->adButton.Get(), kBootFrames)) {
+        error = "the defeat panel's retry button could not be pressed";
+        return false;
+    }
+    return EnterLevelFromHome(lost, error);
+}
+
+bool GameSession::Ready() const {
+    Hero* hero = Hero::Instance();
+    PlayerControlAggregator* gate = PlayerControlAggregator::Instance();
+    GameStateManager* gsm = GameStateManager::Instance();
+    return hero && gate && gsm && gate->IsControlEnabled() && !hero->isMoving && !hero->isBeingRepelled &&
+           !hero->isHit && gsm->CurrentGameState() == GameStateManager::GameState::Playing;
+}
+
+bool GameSession::WaitReady(int maxFrames) {
+    int stable = 0;
+    for (int i = 0; i < maxFrames; ++i) {
+        stable = Ready() ? stable + 1 : 0;
+        if (stable >= 2) return true;
+        engine_->RunFrames(1);
+    }
+    return false;
+}
+
+double GameSession::GameSecondsSinceStart() const {
+    return engine::Time::CurrentTimeAsDouble() - startTime_;
+}
+
+LaunchResult GameSession::Observe() const {
+    LaunchResult r;
+    GameStateManager* gsm = GameStateManager::Instance();
+    Hero* hero = Hero::Instance();
+    Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
+    if (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Victory)
+        r.outcome = Outcome::Won;
+    else if (state_->heroDied || (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Defeat))
+        r.outcome = Outcome::Died;
+    else
+        r.outcome = Outcome::Settled;
+    if (level) {
+        r.kills = level->DefeatedEnemyCount();
+        r.enemiesLeft = std::max(0, level->TotalEnemyCount() - level->DefeatedEnemyCount());
+    }
+    if (hero) r.heroPosition = hero->Center();
+    r.nearestEnemy = 1e9f;
+    if (level && hero) {
+        for (const auto& ref : level->allEnemies) {
+            engine::GameObject* go = ref.Get();
+            if (!go || state_->deadEnemies.count(go)) continue;
+            auto* e = go->GetComponent<EnemyBase>();
+            if (!e) continue;
+            const engine::Vector3 to = EnemyAimPoint(e) - r.heroPosition;
+            r.nearestEnemy = std::min(r.nearestEnemy, to.Magnitude());
+            if (!engine::Physics::Raycast(r.heroPosition, to.Normalized(), to.Magnitude(), 1 << kLayerWall,
+                                          engine::QueryTriggerInteraction::Ignore))
+                ++r.enemiesInSight;
+        }
+    }
+    return r;
+}
+
+LaunchResult GameSession::Launch(const AutoLaunch& launch) {
+    if (launch.wait > 0) engine_->RunFrames(launch.wait);
+    LaunchResult now = Observe();
+    if (now.outcome != Outcome::Settled) return now;
+    if (!Ready() && !WaitReady(kSettleFrames)) {
+        now.outcome = Outcome::TimedOut;
+        return now;
+    }
+    Hero* hero = Hero::Instance();
+    const float a = launch.angle * engine::Mathf::Deg2Rad;
+    const engine::Vector2 dir{std::cos(a), std::sin(a)};
+    engine::Input::PointerDown(0, kPressPoint);
+    engine_->RunFrames(1);
+    if (!hero->isSelectingDirection) {
+        if (std::getenv("KORVANE_AUTOPLAY_TRACE"))
+            if (engine::UISystem* ui = engine::UISystem::Current())
+                for (engine::GameObject* g : ui->RaycastAll(kPressPoint))
+                    std::fprintf(stderr, "[autoplay] the press lands on UI '%s'\n", g->name.c_str());
+        engine::Input::PointerUp(0, kPressPoint);
+        engine_->RunFrames(1);
+        now = Observe();
+        if (now.outcome == Outcome::Settled) now.outcome = Outcome::NoLaunch;
+        return now;
+    }
+    engine_->RunFrames(kHoldFrames);
+    // Several moves along the drag: each one blends the aim further toward the drag direction.
+    for (int k = 0; k < 4; ++k) {
+        engine::Input::PointerMove(0, kPressPoint + dir * (kDragPixels + static_cast<float>(k)));
+        engine_->RunFrames(1);
+    }
+    engine::Input::PointerUp(0, kPressPoint + dir * (kDragPixels + 3.f));
+    bool launched = false;
+    for (int i = 0; i < 4 && !launched; ++i) {
+        engine_->RunFrames(1);
+        launched = hero->isMoving || Observe().outcome != Outcome::Settled;
+    }
+    if (!launched) {
+        now = Observe();
+        if (now.outcome == Outcome::Settled) now.outcome = Outcome::NoLaunch;
+        return now;
+    }
+    int stable = 0;
+    for (int i = 0; i < kSettleFrames; ++i) {
+        now = Observe();
+        if (now.outcome != Outcome::Settled) break;
+        stable = Ready() ? stable + 1 : 0;
+        if (stable >= 2 && now.enemiesLeft > 0) return now;
+        engine_->RunFrames(1);
+    }
+    // A kill's victory is declared a moment after the landing.
+    if (now.outcome == Outcome::Settled) now.outcome = Outcome::TimedOut;
+    return now;
+}
+
+std::vector<float> GameSession::CandidateAngles() const {
+    std::vector<float> angles;
+    auto add = [&](float deg) {
+        deg = std::fmod(deg + 360.f, 360.f);
+        for (float a : angles) {
+            const float d = std::fabs(a - deg);
+            if (std::min(d, 360.f - d) < 1.f) return;
+        }
+        angles.push_back(deg);
+    };
+    Hero* hero = Hero::Instance();
+    Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
+    if (hero && level) {
+        const engine::Vector3 c = hero->Center();
+        for (const auto& ref : level->allEnemies) {
+            engine::GameObject* go = ref.Get();
+            if (!go || state_->deadEnemies.count(go)) continue;
+            auto* e = go->GetComponent<EnemyBase>();
+            if (!e) continue;
+            const engine::Vector3 d = EnemyAimPoint(e) - c;
+            const float deg = std::atan2(d.y, d.x) * engine::Mathf::Rad2Deg;
+            for (float off : {0.f, -4.f, 4.f}) add(deg + off);
+        }
+    }
+    for (int i = 0; i < 24; ++i) add(static_cast<float>(i) * 15.f);
+    return angles;
+}
+
+// ---------------------------------------------------------------- replays
+
+namespace {
+
+PlayResult PlayHere(int levelIndex, const LevelSolution& solution) {
+    PlayResult result;
+    GameSession session(static_cast<uint32_t>(solution.seed));
+    if (!session.Start(levelIndex, result.reason)) return result;
+    for (const AutoLaunch& l : solution.launches) {
+        const LaunchResult r = session.Launch(l);
+        ++result.launches;
+        result.outcome = r.outcome;
+        if (r.outcome == Outcome::Won) {
+            result.gameSeconds = session.GameSecondsSinceStart();
+            return result;
+        }
+        if (r.outcome != Outcome::Settled) {
+            result.reason = std::string(OutcomeName(r.outcome)) + " at launch " + std::to_string(result.launches);
+            return result;
+        }
+    }
+    result.reason = "all " + std::to_string(result.launches) + " launches made, " +
+                    std::to_string(session.Observe().enemiesLeft) + " enemies left";
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- worker processes
+
+namespace {
+
+// Runs `work` in a child process; the child writes its answer to the pipe and exits at once
+// (no destructors, no store, nothing flushed twice).
+pid_t Spawn(const std::function<std::string()>& work, int& readFd) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        // A worker never outlives the process that waits for it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1) ::_exit(1);
+        ::close(fds[0]);
+        const std::string answer = work();
+        size_t done = 0;
+        while (done < answer.size()) {
+            const ssize_t n = ::write(fds[1], answer.data() + done, answer.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    readFd = fds[0];
+    return pid;
+}
+
+// The child's whole answer; empty when it died without one.
+std::string Collect(pid_t pid, int fd) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(fd);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return out;
+}
+
+std::string RunInChild(const std::function<std::string()>& work) {
+    int fd = -1;
+    const pid_t pid = Spawn(work, fd);
+    if (pid < 0) return {};
+    return Collect(pid, fd);
+}
+
+// Counters shared by every process of one search.
+struct SearchShared {
+    std::atomic<int> nodes{0};
+    std::atomic<int> bestKills{0};
+    std::atomic<int> stop{0};
+};
+
+struct Candidate {
+    AutoLaunch launch;
+    LaunchResult result;
+};
+
+std::string EncodeResult(const LaunchResult& r) {
+    std::ostringstream o;
+    o << static_cast<int>(r.outcome) << ' ' << r.kills << ' ' << r.enemiesLeft << ' ' << r.heroPosition.x << ' '
+      << r.heroPosition.y << ' ' << r.heroPosition.z << ' ' << r.nearestEnemy << ' ' << r.enemiesInSight;
+    return o.str();
+}
+
+std::optional<LaunchResult> DecodeResult(const std::string& s) {
+    std::istringstream in(s);
+    int outcome = 0;
+    LaunchResult r;
+    if (!(in >> outcome >> r.kills >> r.enemiesLeft >> r.heroPosition.x >> r.heroPosition.y >> r.heroPosition.z >>
+          r.nearestEnemy >> r.enemiesInSight))
+        return std::nullopt;
+    r.outcome = static_cast<Outcome>(outcome);
+    return r;
+}
+
+std::string EncodeLaunches(const std::optional<std::vector<AutoLaunch>>& launches) {
+    if (!launches) return "none";
+    std::ostringstream o;
+    o << std::setprecision(9) << "found " << launches->size();
+    for (const AutoLaunch& l : *launches) o << ' ' << l.angle << ' ' << l.wait;
+    return o.str();
+}
+
+std::optional<std::vector<AutoLaunch>> DecodeLaunches(const std::string& s) {
+    std::istringstream in(s);
+    std::string word;
+    size_t n = 0;
+    if (!(in >> word) || word != "found" || !(in >> n)) return std::nullopt;
+    std::vector<AutoLaunch> out(n);
+    for (AutoLaunch& l : out)
+        if (!(in >> l.angle >> l.wait)) return std::nullopt;
+    return out;
+}
+
+class Searcher {
+public:
+    Searcher(const SearchLimits& limits, SearchShared* shared)
+        : limits_(limits),
+          shared_(shared),
+          deadline_(std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(limits.wallSeconds))) {
+        workers_ = limits.workers > 0 ? limits.workers
+                                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+
+    // From the session's current ready state, with `path` already made.
+    std::optional<std::vector<AutoLaunch>> SearchFrom(GameSession& session, std::vector<AutoLaunch>& path,
+                                                      std::vector<engine::Vector3>& visited, int kills) {
+        if (static_cast<int>(path.size()) >= limits_.maxLaunches || OutOfBudget()) return std::nullopt;
+        shared_->nodes.fetch_add(1);
+
+        std::vector<Candidate> candidates;
+        for (float angle : session.CandidateAngles()) candidates.push_back({{angle, 0}, {}});
+        Evaluate(session, candidates);
+
+        for (const Candidate& c : candidates)
+            if (c.result.outcome == Outcome::Won) {
+                path.push_back(c.launch);
+                return path;
+            }
+        // Progress only: a kill, or a resting place not seen since the last kill.
+        std::vector<Candidate> next;
+        for (const Candidate& c : candidates) {
+            if (c.result.outcome != Outcome::Settled) continue;
+            if (c.result.kills <= kills && Near(visited, c.result.heroPosition, 0.35f)) continue;
+            bool duplicate = false;
+            for (const Candidate& n : next)
+                duplicate = duplicate || (n.result.kills == c.result.kills &&
+                                          engine::Vector3::Distance(n.result.heroPosition, c.result.heroPosition) < 0.2f);
+            if (!duplicate) next.push_back(c);
+        }
+        std::stable_sort(next.begin(), next.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.result.kills != b.result.kills) return a.result.kills > b.result.kills;
+            if ((a.result.enemiesInSight > 0) != (b.result.enemiesInSight > 0)) return a.result.enemiesInSight > 0;
+            return a.result.nearestEnemy < b.result.nearestEnemy;
+        });
+        if (!next.empty()) {
+            int best = shared_->bestKills.load();
+            while (next.front().result.kills > best &&
+                   !shared_->bestKills.compare_exchange_weak(best, next.front().result.kills)) {
+            }
+        }
+        if (Trace()) {
+            std::fprintf(stderr, "[autoplay] depth %zu: %zu candidates, %zu with progress:", path.size(),
+                         candidates.size(), next.size());
+            for (const Candidate& c : next)
+                std::fprintf(stderr, " %.0f(k%d s%d d%.1f)", c.launch.angle, c.result.kills, c.result.enemiesInSight,
+                             c.result.nearestEnemy);
+            std::fprintf(stderr, "\n");
+        }
+        const int tries = std::min<int>(limits_.branching, static_cast<int>(next.size()));
+        for (int i = 0; i < tries && !OutOfBudget(); ++i) {
+            const Candidate c = next[static_cast<size_t>(i)];
+            const std::string answer = RunInChild([&]() -> std::string {
+                const LaunchResult r = session.Launch(c.launch);
+                if (r.outcome != Outcome::Settled) return "none";
+                path.push_back(c.launch);
+                visited.push_back(r.heroPosition);
+                return EncodeLaunches(SearchFrom(session, path, visited, r.kills));
+            });
+            if (auto found = DecodeLaunches(answer)) return found;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static bool Trace() {
+        static const bool on = std::getenv("KORVANE_AUTOPLAY_TRACE") != nullptr;
+        return on;
+    }
+
+    static bool Near(const std::vector<engine::Vector3>& points, const engine::Vector3& p, float d) {
+        return std::any_of(points.begin(), points.end(),
+                           [&](const engine::Vector3& q) { return engine::Vector3::Distance(p, q) < d; });
+    }
+
+    bool OutOfBudget() const {
+        return shared_->nodes.load() >= limits_.maxNodes || std::chrono::steady_clock::now() > deadline_;
+    }
+
+    // Each candidate played by its own copy of this process, a batch of workers at a time.
+    void Evaluate(GameSession& session, std::vector<Candidate>& candidates) {
+        for (size_t first = 0; first < candidates.size(); first += static_cast<size_t>(workers_)) {
+            const size_t last = std::min(candidates.size(), first + static_cast<size_t>(workers_));
+            std::vector<std::pair<pid_t, int>> running;
+            for (size_t i = first; i < last; ++i) {
+                const AutoLaunch launch = candidates[i].launch;
+                int fd = -1;
+                const pid_t pid = Spawn([&session, launch] { return EncodeResult(session.Launch(launch)); }, fd);
+                running.emplace_back(pid, fd);
+            }
+            for (size_t i = first; i < last; ++i) {
+                const auto [pid, fd] = running[i - first];
+                candidates[i].result.outcome = Outcome::Failed;
+                if (pid < 0) continue;
+                if (auto r = DecodeResult(Collect(pid, fd))) candidates[i].result = *r;
+            }
+        }
+    }
+
+    SearchLimits limits_;
+    SearchShared* shared_;
+    std::chrono::steady_clock::time_point deadline_;
+    int workers_ = 1;
+};
+
+std::string EncodePlay(const PlayResult& r) {
+    std::ostringstream o;
+    o << std::setprecision(9) << static_cast<int>(r.outcome) << ' ' << r.launches << ' ' << r.gameSeconds << ' '
+      << r.reason;
+    return o.str();
+}
+
+PlayResult DecodePlay(const std::string& s) {
+    PlayResult r;
+    std::istringstream in(s);
+    int outcome = 0;
+    if (!(in >> outcome >> r.launches >> r.gameSeconds)) {
+        r.reason = "the replay process ended without an answer";
+        return r;
+    }
+    r.outcome = static_cast<Outcome>(outcome);
+    std::getline(in >> std::ws, r.reason);
+    return r;
+}
+
+}  // namespace
+
+std::string RunIsolated(const std::function<std::string()>& work) {
+    return RunInChild(work);
+}
+
+PlayResult PlaySolution(int levelIndex, const LevelSolution& solution) {
+    return DecodePlay(RunInChild([&] { return EncodePlay(PlayHere(levelIndex, solution)); }));
+}
+
+std::optional<std::vector<AutoLaunch>> SearchFromHere(GameSession& session, const SearchLimits& limits,
+                                                      SearchStats* stats) {
+    void* mem = ::mmap(nullptr, sizeof(SearchShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) return std::nullopt;
+    auto* shared = new (mem) SearchShared();
+    Searcher searcher(limits, shared);
+    std::vector<AutoLaunch> path;
+    std::vector<engine::Vector3> visited{session.Observe().heroPosition};
+    auto found = searcher.SearchFrom(session, path, visited, session.Observe().kills);
+    if (stats) {
+        stats->steps = shared->nodes.load();
+        stats->bestKills = shared->bestKills.load();
+    }
+    shared->~SearchShared();
+    ::munmap(mem, sizeof(SearchShared));
+    return found;
+}
+
+std::optional<LevelSolution> SearchLevel(int levelIndex, const std::string& levelName, uint32_t seed,
+                                         const SearchLimits& limits, std::string& reason) {
+    const std::string answer = RunInChild([&]() -> std::string {
+        GameSession session(seed);
+        std::string error;
+        if (!session.Start(levelIndex, error)) return "error " + error;
+        SearchStats stats;
+        auto found = SearchFromHere(session, limits, &stats);
+        if (found) return EncodeLaunches(found);
+        return "stats " + std::to_string(stats.steps) + " " + std::to_string(stats.bestKills);
+    });
+    if (answer.rfind("error ", 0) == 0) {
+        reason = answer.substr(6);
+        return std::nullopt;
+    }
+    if (auto launches = DecodeLaunches(answer)) {
+        LevelSolution s;
+        s.level = levelName;
+        s.seed = static_cast<int>(seed);
+        s.launches = std::move(*launches);
+        return s;
+    }
+    std::istringstream in(answer);
+    std::string word;
+    SearchStats stats;
+    if (!(in >> word >> stats.steps >> stats.bestKills) || word != "stats") {
+        reason = "the search process died";
+        return std::nullopt;
+    }
+    reason = "no winning launches found (" + std::to_string(stats.steps) + " steps searched, at best " +
+             std::to_string(stats.bestKills) + " enemies killed)";
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- solutions and the command
+
+std::vector<std::string> LevelNames(std::string* error) {
+    std::string err;
+    auto config = engine::Resources::LoadConfig<Korvane::Managers::LevelOrderConfig>("config/LevelOrderConfig", &err);
+    std::vector<std::string> names;
+    if (!config) {
+        if (error) *error = err;
+        return names;
+    }
+    for (const auto& info : config->levelSequence) names.push_back(info.prefabName);
+    if (names.empty() && error) *error = "the level order is empty";
+    return names;
+}
+
+std::optional<LevelSolution> LoadSolution(const std::string& levelName, std::string* error) {
+    auto s = engine::Resources::LoadConfig<LevelSolution>("solutions/" + levelName, error);
+    if (!s) return std::nullopt;
+    return *s;
+}
+
+bool SaveSolution(const LevelSolution& solution, const std::string& dir, std::string& error) {
+    nlohmann::ordered_json launches = nlohmann::ordered_json::array();
+    for (const AutoLaunch& l : solution.launches) launches.push_back({{"angle", l.angle}, {"wait", l.wait}});
+    nlohmann::ordered_json doc = {
+        {"config", "LevelSolution"},
+        {"fields", {{"level", solution.level}, {"seed", solution.seed}, {"launches", launches}}}};
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path file = std::filesystem::path(dir) / (solution.level + ".json");
+    const std::filesystem::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << doc.dump(1) << '\n';
+        if (!out.flush()) {
+            error = "cannot write " + temp.string();
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        error = "cannot write " + file.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+int RunAutoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const std::vector<std::string> names = LevelNames(&error);
+    if (names.empty()) {
+        err << "korvane: --autoplay: " << error << '\n';
+        return 2;
+    }
+    const int count = static_cast<int>(names.size());
+    const int first = options.firstLevel, last = options.lastLevel > 0 ? options.lastLevel : count;
+    if (first < 1 || last > count || first > last) {
+        err << "korvane: --levels: the levels are 1-" << count << ", got " << first << "-" << last << '\n';
+        return 2;
+    }
+    int failures = 0;
+    for (int number = first; number <= last; ++number) {
+        const int index = number - 1;
+        const std::string& name = names[static_cast<size_t>(index)];
+        std::optional<LevelSolution> solution;
+        std::string reason;
+        if (options.replay) {
+            solution = LoadSolution(name, &reason);
+            if (!solution) reason = "no stored solution: " + reason;
+        } else {
+            solution = SearchLevel(index, name, options.seed, options.limits, reason);
+        }
+        PlayResult played;
+        if (solution) {
+            // The proof: the launch list replayed from a fresh start.
+            const LevelSolution s = *solution;
+            played = PlaySolution(index, s);
+            if (played.outcome != Outcome::Won) reason = "replay: " + played.reason;
+        }
+        std::ostringstream line;
+        if (solution && played.outcome == Outcome::Won) {
+            line << name << ": won in " << played.launches << (played.launches == 1 ? " launch" : " launches") << " ("
+                 << std::fixed << std::setprecision(1) << played.gameSeconds << " s game time)";
+            if (!options.saveSolutionsDir.empty() && !options.replay) {
+                std::string saveError;
+                if (!SaveSolution(*solution, options.saveSolutionsDir, saveError)) {
+                    err << "korvane: " << saveError << '\n';
+                    ++failures;
+                }
+            }
+        } else {
+            line << name << ": NOT WON (" << reason << ")";
+            ++failures;
+        }
+        out << line.str() << std::endl;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace Korvane::Autoplay
+
+REGISTER_RECORD(Korvane::Autoplay::AutoLaunch) {
+    t.Field("angle", &Korvane::Autoplay::AutoLaunch::angle);
+    t.Field("wait", &Korvane::Autoplay::AutoLaunch::wait);
+}
+
+REGISTER_RECORD(Korvane::Autoplay::LevelSolution) {
+    t.Field("level", &Korvane::Autoplay::LevelSolution::level);
+    t.Field("seed", &Korvane::Autoplay::LevelSolution::seed);
+    t.Field("launches", &Korvane::Autoplay::LevelSolution::launches);
+}
+
+REGISTER_CONFIG(Korvane::Autoplay::LevelSolution);

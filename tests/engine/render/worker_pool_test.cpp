@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "engine/render/WorkerPool.h"
+
+using namespace engine;
+
+namespace {
+
+struct Counts {
+    std::vector<std::atomic<int>> hits;
+    explicit Counts(int n) : hits(static_cast<size_t>(n)) {}
+    static void Hit(void* ctx, int task) { static_cast<Counts*>(ctx)->hits[static_cast<size_t>(task)]++; }
+};
+
+// Every task of every job runs exactly once and is done when Run returns, with and without
+// workers, for jobs smaller and larger than the pool, back to back.
+TEST(WorkerPool, RunsEachTaskOnceBeforeReturning) {
+    for (int workers : {0, 1, 4}) {
+        WorkerPool pool(workers);
+        EXPECT_EQ(pool.Workers(), workers);
+        for (int job = 0; job < 300; ++job) {
+            const int tasks = job % 37;
+            Counts c(tasks);
+            pool.Run(tasks, &Counts::Hit, &c);
+            for (int i = 0; i < tasks; ++i)
+                ASSERT_EQ(c.hits[static_cast<size_t>(i)].load(), 1) << workers << "/" << job;
+        }
+    }
+}
+
+// Workers that may not have started waiting yet are still stopped and joined.
+TEST(WorkerPool, StopsCleanlyWithoutEverRunning) {
+    for (int i = 0; i < 20; ++i) WorkerPool pool(3);
+}
+
+}  // namespace
