@@ -273,9 +273,12 @@ LaunchResult GameSession::Observe() const {
     if (hero) r.heroPosition = hero->Center();
     r.nearestEnemy = 1e9f;
     if (level && hero) {
-        for (const auto& ref : level->allEnemies) {
-            engine::GameObject* go = ref.Get();
-            if (!go || state_->deadEnemies.count(go)) continue;
+        for (size_t i = 0; i < level->allEnemies.size(); ++i) {
+            engine::GameObject* go = level->allEnemies[i].Get();
+            if (!go || state_->deadEnemies.count(go)) {
+                if (i < 64) r.deadMask |= uint64_t{1} << i;
+                continue;
+            }
             auto* e = go->GetComponent<EnemyBase>();
             if (!e) continue;
             const engine::Vector3 to = EnemyAimPoint(e) - r.heroPosition;
@@ -466,7 +469,24 @@ std::string RunInChild(const std::function<std::string()>& work) {
 struct SearchShared {
     std::atomic<int> nodes{0};
     std::atomic<int> bestKills{0};
-    std::atomic<int> stop{0};
+    // States already searched: the enemies dead and where the hero rests (to a quarter unit).
+    // Another path to the same state is not searched again.
+    static constexpr size_t kSeenSlots = 1 << 16;
+    std::atomic<uint64_t> seen[kSeenSlots];
+
+    // True when the state was new (and is now recorded).
+    bool MarkSeen(uint64_t deadMask, const engine::Vector3& hero) {
+        const auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 4.f)) & 0xFFFFF); };
+        uint64_t key = deadMask * 0x9E3779B97F4A7C15ull ^ (q(hero.x) << 20 | q(hero.y));
+        key = key ? key : 1;
+        for (size_t i = 0; i < 64; ++i) {
+            std::atomic<uint64_t>& slot = seen[(key + i * 0x9E37u) % kSeenSlots];
+            uint64_t expected = 0;
+            if (slot.compare_exchange_strong(expected, key)) return true;
+            if (expected == key) return false;
+        }
+        return true;  // a full neighbourhood: search it anyway
+    }
 };
 
 struct Candidate {
@@ -477,7 +497,7 @@ struct Candidate {
 std::string EncodeResult(const LaunchResult& r) {
     std::ostringstream o;
     o << static_cast<int>(r.outcome) << ' ' << r.kills << ' ' << r.enemiesLeft << ' ' << r.heroPosition.x << ' '
-      << r.heroPosition.y << ' ' << r.heroPosition.z << ' ' << r.nearestEnemy << ' ' << r.enemiesInSight;
+      << r.heroPosition.y << ' ' << r.heroPosition.z << ' ' << r.nearestEnemy << ' ' << r.enemiesInSight << ' ' << r.deadMask;
     return o.str();
 }
 
@@ -486,7 +506,7 @@ std::optional<LaunchResult> DecodeResult(const std::string& s) {
     int outcome = 0;
     LaunchResult r;
     if (!(in >> outcome >> r.kills >> r.enemiesLeft >> r.heroPosition.x >> r.heroPosition.y >> r.heroPosition.z >>
-          r.nearestEnemy >> r.enemiesInSight))
+          r.nearestEnemy >> r.enemiesInSight >> r.deadMask))
         return std::nullopt;
     r.outcome = static_cast<Outcome>(outcome);
     return r;
@@ -568,9 +588,11 @@ public:
                              c.result.nearestEnemy);
             std::fprintf(stderr, "\n");
         }
-        const int tries = std::min<int>(limits_.branching, static_cast<int>(next.size()));
-        for (int i = 0; i < tries && !OutOfBudget(); ++i) {
-            const Candidate c = next[static_cast<size_t>(i)];
+        int tried = 0;
+        for (size_t i = 0; i < next.size() && tried < limits_.branching && !OutOfBudget(); ++i) {
+            const Candidate c = next[i];
+            if (!shared_->MarkSeen(c.result.deadMask, c.result.heroPosition)) continue;
+            ++tried;
             const std::string answer = RunInChild([&]() -> std::string {
                 const LaunchResult r = session.Launch(c.launch);
                 if (r.outcome != Outcome::Settled) return "none";
@@ -661,7 +683,9 @@ std::optional<std::vector<AutoLaunch>> SearchFromHere(GameSession& session, cons
     auto* shared = new (mem) SearchShared();
     Searcher searcher(limits, shared);
     std::vector<AutoLaunch> path;
-    std::vector<engine::Vector3> visited{session.Observe().heroPosition};
+    const LaunchResult start = session.Observe();
+    shared->MarkSeen(start.deadMask, start.heroPosition);
+    std::vector<engine::Vector3> visited{start.heroPosition};
     auto found = searcher.SearchFrom(session, path, visited, session.Observe().kills);
     if (stats) {
         stats->steps = shared->nodes.load();

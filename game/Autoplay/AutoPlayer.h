@@ -56,6 +56,7 @@ struct LaunchResult {
     engine::Vector3 heroPosition;
     float nearestEnemy = 0.f;  // distance from the hero to the nearest live enemy
     int enemiesInSight = 0;    // live enemies on a straight line from the hero with no wall between
+    uint64_t deadMask = 0;     // which of the level's enemies (by order, first 64) are dead
 };
 
 struct PlayResult {
