@@ -209,28 +209,26 @@ bool GameSession::EnterLevelFromHome(engine::Ref<Level> previous, std::string& e
     return true;
 }
 
-bool GameSession::ContinueAfterVictory(std::string& error) {
+bool GameSession::LeaveLevelBy(engine::Button* button, const char* what, std::string& error) {
     LevelManager* lm = LevelManager::Instance();
-    engine::Ref<Level> won(lm ? lm->CurrentLevel() : nullptr);
-    GameStateManager* gsm = GameStateManager::Instance();
-    VictoryPanel* panel = gsm ? gsm->victoryPanel.Get() : nullptr;
-    if (!panel || !Press(panel->confirmButton.Get(), kBootFrames)) {
-        error = "the victory panel's button could not be pressed";
+    const engine::Ref<Level> current(lm ? lm->CurrentLevel() : nullptr);
+    if (!Press(button, kBootFrames)) {
+        error = std::string(what) + " could not be pressed";
         return false;
     }
-    return EnterLevelFromHome(won, error);
+    return EnterLevelFromHome(current, error);
+}
+
+bool GameSession::ContinueAfterVictory(std::string& error) {
+    GameStateManager* gsm = GameStateManager::Instance();
+    VictoryPanel* panel = gsm ? gsm->victoryPanel.Get() : nullptr;
+    return LeaveLevelBy(panel ? panel->confirmButton.Get() : nullptr, "the victory panel's button", error);
 }
 
 bool GameSession::RetryAfterDefeat(std::string& error) {
-    LevelManager* lm = LevelManager::Instance();
-    engine::Ref<Level> lost(lm ? lm->CurrentLevel() : nullptr);
     GameStateManager* gsm = GameStateManager::Instance();
     DefeatPanel* panel = gsm ? gsm->defeatPanel.Get() : nullptr;
-    if (!panel || !Press(panel->adButton.Get(), kBootFrames)) {
-        error = "the defeat panel's retry button could not be pressed";
-        return false;
-    }
-    return EnterLevelFromHome(lost, error);
+    return LeaveLevelBy(panel ? panel->adButton.Get() : nullptr, "the defeat panel's retry button", error);
 }
 
 bool GameSession::Ready() const {

@@ -96,6 +96,8 @@ public:
 private:
     bool Ready() const;
     // `previous`: the level instance that must be gone first (a reload makes a new one).
+    // Presses a panel's button, then enters the level that follows from the home screen.
+    bool LeaveLevelBy(engine::Button* button, const char* what, std::string& error);
     bool EnterLevelFromHome(engine::Ref<Korvane::Managers::Level> previous, std::string& error);
     bool WaitReady(int maxFrames);
     std::unique_ptr<engine::Engine> engine_;
