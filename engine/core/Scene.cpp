@@ -12,11 +12,15 @@ namespace engine {
 
 namespace {
 Scene* g_activeScene = nullptr;
-}
+uint64_t g_hierarchyVersion = 0;  // shared by all scenes so values never repeat
+}  // namespace
 
 // ---------------------------------------------------------------- Scene
 
-Scene::Scene(std::string name) : name_(std::move(name)) { g_activeScene = this; }
+Scene::Scene(std::string name) : name_(std::move(name)) {
+    g_activeScene = this;
+    MarkHierarchyChanged();
+}
 
 Scene::~Scene() {
     Clear();
@@ -24,6 +28,8 @@ Scene::~Scene() {
 }
 
 Scene* Scene::Active() noexcept { return g_activeScene; }
+
+void Scene::MarkHierarchyChanged() noexcept { version_ = ++g_hierarchyVersion; }
 
 GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
     auto g = std::unique_ptr<GameObject>(new GameObject());
@@ -37,6 +43,7 @@ GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
     t->awoken_ = true;
     raw->transform_ = t.get();
     raw->components_.push_back(std::move(t));
+    MarkHierarchyChanged();
     if (parent) {
         raw->transform_->parent_ = parent;
         parent->children_.push_back(raw->transform_);
@@ -49,6 +56,7 @@ GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
 }
 
 void Scene::AddRoot(Transform* t, int index) {
+    MarkHierarchyChanged();
     if (index < 0 || index >= static_cast<int>(roots_.size()))
         roots_.push_back(t);
     else
@@ -56,6 +64,7 @@ void Scene::AddRoot(Transform* t, int index) {
 }
 
 void Scene::RemoveRoot(Transform* t) {
+    MarkHierarchyChanged();
     auto it = std::find(roots_.begin(), roots_.end(), t);
     if (it != roots_.end()) roots_.erase(it);
 }
@@ -239,6 +248,7 @@ void Scene::DestroyComponent(Component* c) {
         if (it->get() == c) {
             std::unique_ptr<Component> dead = std::move(*it);
             comps.erase(it);
+            MarkHierarchyChanged();
             break;
         }
     }
@@ -246,6 +256,7 @@ void Scene::DestroyComponent(Component* c) {
 
 void Scene::DestroyObjectTree(GameObject* root) {
     if (root->removing_) return;
+    MarkHierarchyChanged();
     // Collect the subtree, parents before children.
     std::vector<GameObject*> tree;
     root->VisitImpl(true, [&](GameObject* g) {
@@ -320,6 +331,7 @@ void Scene::DestroyObjectTree(GameObject* root) {
         objects_.pop_back();
         dead.reset();
     }
+    MarkHierarchyChanged();
 }
 
 void Scene::Clear() {
@@ -334,6 +346,7 @@ void Scene::Clear() {
     startQueue_.clear();
     for (auto& l : lists_) l.items.clear();
     clearing_ = false;
+    MarkHierarchyChanged();
 }
 
 // ---------------------------------------------------------------- GameObject
@@ -352,6 +365,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c, uint8_t cal
     raw->gameObject_ = this;
     raw->callbacks_ = callbackMask;
     components_.push_back(std::move(c));
+    if (scene_) scene_->MarkHierarchyChanged();
     if (activeInHierarchy_) {
         if (!raw->awoken_) {
             raw->awoken_ = true;
@@ -384,6 +398,7 @@ void GameObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     old->parent_ = nullptr;
     transform_ = raw;
     components_[0] = std::move(t);
+    if (scene_) scene_->MarkHierarchyChanged();
 }
 
 void GameObject::SetActive(bool value) {
@@ -397,6 +412,7 @@ void GameObject::UpdateHierarchyActive(bool parentActive) {
     const bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (scene_) scene_->MarkHierarchyChanged();
     Ref<GameObject> self(this);
     if (now) {
         for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {

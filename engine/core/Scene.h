@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,11 @@ public:
 
     size_t UpdateListSize() const noexcept { return lists_[0].items.size(); }
 
+    // Changes whenever objects are created or destroyed, components are added or removed,
+    // objects are reparented or reordered, or an object's active state in the hierarchy changes.
+    // Values are unique across scenes, so a cache keyed on it never confuses two scenes.
+    uint64_t HierarchyVersion() const noexcept { return version_; }
+
 private:
     friend class GameObject;
     friend class Component;
@@ -63,6 +69,7 @@ private:
         bool dirty = false;
     };
 
+    void MarkHierarchyChanged() noexcept;
     void AddRoot(Transform* t, int index = -1);
     void RemoveRoot(Transform* t);
     void OnComponentEnabledState(Component* c, bool enabledNow);
@@ -87,6 +94,7 @@ private:
     };
     std::vector<Timed> timed_;
     bool clearing_ = false;
+    uint64_t version_ = 0;
 };
 
 }  // namespace engine

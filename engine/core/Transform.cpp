@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -97,6 +98,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         scene->RemoveRoot(this);
     }
     parent_ = parent;
+    if (scene) scene->MarkHierarchyChanged();
     if (parent_)
         parent_->children_.push_back(this);
     else if (scene)
@@ -166,6 +168,7 @@ void Transform::SetSiblingIndex(int index) {
     sib->erase(std::remove(sib->begin(), sib->end(), this), sib->end());
     index = std::clamp(index, 0, static_cast<int>(sib->size()));
     sib->insert(sib->begin() + index, this);
+    if (gameObject() && gameObject()->GetScene()) gameObject()->GetScene()->MarkHierarchyChanged();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -692,11 +692,16 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
     const uint32_t* rows;
     std::vector<Collider*>* out;
     Collider* (*resolve)(const PhysicsWorld*, const btCollisionObject*, int);
+    const Rigidbody* selfBody;  // the body the trigger is attached to, or null
+    const Rigidbody* (*bodyOf)(const Collider*);
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const PhysicsHandle* h = HandleOf(proxy);
         if (!h || h->empty || h == selfHandle) return false;
         if (!selfHandle->hasBody && !h->hasBody) return false;
+        // Parts of the trigger's own body are never reported: skip their contact tests.
+        if (selfBody && (h->body == selfBody || (h->collider && bodyOf(h->collider) == selfBody)))
+            return false;
         return BitsCollide(rows, selfHandle->layerBits, h->layerBits);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
@@ -729,6 +734,8 @@ void PhysicsWorld::CollectTriggers() {
         cb.resolve = [](const PhysicsWorld* w, const btCollisionObject* o, int i) {
             return w->Resolve(o, i);
         };
+        cb.selfBody = t->attached_;
+        cb.bodyOf = [](const Collider* c) -> const Rigidbody* { return c->attached_; };
         impl_->world.contactTest(t->object_.get(), cb);
         for (Collider* o : hits) {
             if (o == t || !LayersCollide(t->layer_, o->layer_)) continue;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/platform/Screen.h"
@@ -12,13 +15,49 @@
 
 namespace engine {
 
+namespace {
+std::vector<Canvas*>& LiveCanvases() {
+    static std::vector<Canvas*> all;
+    return all;
+}
+}  // namespace
+
+Canvas::Canvas() {
+    LiveCanvases().push_back(this);
+}
+
+Canvas::~Canvas() {
+    auto& all = LiveCanvases();
+    auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end()) {
+        *it = all.back();
+        all.pop_back();
+    }
+}
+
+const std::vector<Canvas*>& Canvas::All() {
+    return LiveCanvases();
+}
+
+const Canvas::Lookups& Canvas::Cached() const {
+    const Scene* scene = gameObject() ? gameObject()->GetScene() : nullptr;
+    if (scene && scene == cached_.scene && scene->HierarchyVersion() == cached_.version) return cached_;
+    Transform* p = transform() ? transform()->Parent() : nullptr;
+    cached_.root = !p || !p->gameObject()->GetComponentInParent<Canvas>(true);
+    cached_.rect = dynamic_cast<RectTransform*>(transform());
+    cached_.scaler = GetComponent<CanvasScaler>();
+    // Without a scene nothing tells of changes: looked up again next time.
+    cached_.scene = scene;
+    cached_.version = scene ? scene->HierarchyVersion() : 0;
+    return cached_;
+}
+
 RectTransform* Canvas::rectTransform() const {
-    return dynamic_cast<RectTransform*>(transform());
+    return Cached().rect;
 }
 
 bool Canvas::IsRootCanvas() const {
-    Transform* p = transform() ? transform()->Parent() : nullptr;
-    return !p || !p->gameObject()->GetComponentInParent<Canvas>(true);
+    return Cached().root;
 }
 
 Canvas* Canvas::RootCanvas() {
@@ -32,7 +71,7 @@ Canvas* Canvas::RootCanvas() {
 }
 
 float Canvas::ScaleFactor() const {
-    if (auto* s = GetComponent<CanvasScaler>())
+    if (const CanvasScaler* s = Cached().scaler)
         return s->ComputeScaleFactor(Screen::Width(), Screen::Height());
     return 1.f;
 }
@@ -79,16 +118,53 @@ float CanvasScaler::ComputeScaleFactor(int screenWidth, int screenHeight) const 
 }
 
 namespace {
+// The canvas groups of an object and its parents, nearest first. Selectables ask every frame,
+// so the chains are kept until the scene's hierarchy changes (which also covers removals).
+struct GroupLink {
+    const CanvasGroup* group;
+    bool lastOfObject;
+};
+struct GroupChains {
+    const Scene* scene = nullptr;
+    uint64_t version = 0;
+    std::unordered_map<uint64_t, std::vector<GroupLink>> byObject;  // by instance id
+};
+GroupChains g_chains;
+
+void CollectGroups(const GameObject* go, std::vector<GroupLink>& out) {
+    for (const GameObject* g = go; g; g = g->ParentObject()) {
+        const size_t before = out.size();
+        for (auto& c : g->Components())
+            if (auto* cg = dynamic_cast<const CanvasGroup*>(c.get())) out.push_back({cg, false});
+        if (out.size() > before) out.back().lastOfObject = true;
+    }
+}
+
 template <typename F>
 void ForGroups(const GameObject* go, F&& f) {
-    for (const GameObject* g = go; g; g = g->ParentObject()) {
-        bool stop = false;
-        for (auto* cg : g->GetComponents<CanvasGroup>()) {
-            if (!cg->IsActiveAndEnabled()) continue;
-            f(*cg);
-            if (cg->ignoreParentGroups) stop = true;
+    if (!go) return;
+    const Scene* scene = go->GetScene();
+    std::vector<GroupLink> uncached;
+    const std::vector<GroupLink>* chain = &uncached;
+    if (scene) {
+        if (scene != g_chains.scene || scene->HierarchyVersion() != g_chains.version) {
+            g_chains.byObject.clear();
+            g_chains.scene = scene;
+            g_chains.version = scene->HierarchyVersion();
         }
-        if (stop) return;
+        auto [it, added] = g_chains.byObject.try_emplace(go->GetInstanceID());
+        if (added) CollectGroups(go, it->second);
+        chain = &it->second;
+    } else {
+        CollectGroups(go, uncached);
+    }
+    bool stop = false;
+    for (const GroupLink& l : *chain) {
+        if (l.group->IsActiveAndEnabled()) {
+            f(*l.group);
+            if (l.group->ignoreParentGroups) stop = true;
+        }
+        if (l.lastOfObject && stop) return;
     }
 }
 }  // namespace

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/math/Vector2.h"
 
 namespace engine {
 
 class Camera;
+class CanvasScaler;
 class RectTransform;
+class Scene;
 
 enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
 
@@ -18,6 +23,11 @@ public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
     Ref<Camera> worldCamera;  // world space: the camera that sees it (Camera::Main() when empty)
+
+    Canvas();
+    ~Canvas() override;
+    // Every canvas component that exists, in no particular order.
+    static const std::vector<Canvas*>& All();
 
     RectTransform* rectTransform() const;
     bool IsRootCanvas() const;
@@ -31,6 +41,18 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+
+private:
+    // Lookups that only change with the hierarchy, kept for the scene's hierarchy version.
+    struct Lookups {
+        const Scene* scene = nullptr;
+        uint64_t version = 0;
+        bool root = true;
+        RectTransform* rect = nullptr;
+        const CanvasScaler* scaler = nullptr;
+    };
+    const Lookups& Cached() const;
+    mutable Lookups cached_;
 };
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };

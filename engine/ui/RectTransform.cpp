@@ -11,12 +11,22 @@
 namespace engine {
 
 RectTransform* RectTransform::ParentRect() const {
-    return dynamic_cast<RectTransform*>(Parent());
+    Transform* p = Parent();
+    if (!p) return nullptr;
+    if (p->GetInstanceID() != parentId_) {
+        parentId_ = p->GetInstanceID();
+        parentRect_ = dynamic_cast<RectTransform*>(p);
+    }
+    return parentRect_;
 }
 
 Rect RectTransform::GetRect() const {
     Vector2 parentSize;
     if (RectTransform* p = ParentRect()) parentSize = p->GetRect().Size();
+    return GetRectIn(parentSize);
+}
+
+Rect RectTransform::GetRectIn(const Vector2& parentSize) const {
     const Vector2 size{parentSize.x * (anchorMax.x - anchorMin.x) + sizeDelta.x,
                        parentSize.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
     return Rect(-pivot.x * size.x, -pivot.y * size.y, size.x, size.y);
@@ -25,7 +35,10 @@ Rect RectTransform::GetRect() const {
 Vector2 RectTransform::AnchorReference() const {
     RectTransform* p = ParentRect();
     if (!p) return {};
-    const Rect pr = p->GetRect();
+    return AnchorReference(p->GetRect());
+}
+
+Vector2 RectTransform::AnchorReference(const Rect& pr) const {
     const Vector2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x,
                     anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
     return {pr.x + pr.width * a.x, pr.y + pr.height * a.y};
@@ -83,7 +96,14 @@ void RectTransform::GetWorldCorners(Vector3 out[4]) const {
 }
 
 void RectTransform::SyncLocalPosition() {
-    const Vector2 ref = AnchorReference();
+    SyncLocalPositionTo(AnchorReference());
+}
+
+void RectTransform::SyncLocalPosition(const Rect& parentRect) {
+    SyncLocalPositionTo(AnchorReference(parentRect));
+}
+
+void RectTransform::SyncLocalPositionTo(const Vector2& ref) {
     const Vector3 local = LocalPosition();
     const bool anchoredChanged =
         anchoredPosition.x != lastAnchored_.x || anchoredPosition.y != lastAnchored_.y;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/Transform.h"
 #include "engine/core/math/Rect.h"
 #include "engine/core/math/Vector2.h"
@@ -23,6 +25,8 @@ public:
 
     // The rectangle in local space (relative to the pivot).
     Rect GetRect() const;
+    // The same for a parent rectangle of the given size (zero when the parent is no rect).
+    Rect GetRectIn(const Vector2& parentSize) const;
     Vector2 Size() const { return GetRect().Size(); }
     Vector2 OffsetMin() const;
     Vector2 OffsetMax() const;
@@ -40,6 +44,8 @@ public:
     // Writes the local position from the anchored position (or the reverse when the local
     // position was changed directly since the last call). The UI runs it every frame.
     void SyncLocalPosition();
+    // The same with the parent's rectangle already known (the parent must be a rect transform).
+    void SyncLocalPosition(const Rect& parentRect);
     // Syncs this transform and its whole subtree, parents first.
     void SyncSubtree();
 
@@ -47,6 +53,11 @@ public:
 
 private:
     Vector2 AnchorReference() const;
+    Vector2 AnchorReference(const Rect& parentRect) const;
+    void SyncLocalPositionTo(const Vector2& ref);
+    // The parent's type, looked up once per parent (instance ids are never reused).
+    mutable uint64_t parentId_ = 0;
+    mutable RectTransform* parentRect_ = nullptr;
     Vector2 lastAnchored_{0.f, 0.f};
     Vector3 syncedLocal_{0.f, 0.f, 0.f};
     bool synced_ = false;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/platform/Screen.h"
@@ -32,34 +35,160 @@ int UISystem::TargetHeight() {
     return r && r->Renderer() ? r->Height() : Screen::Height();
 }
 
+void UISystem::BuildPlan(Scene& scene) {
+    planScene_ = &scene;
+    planVersion_ = scene.HierarchyVersion();
+    nodes_.clear();
+    groups_.clear();
+    canvases_.clear();
+    // Only the kinds of the components in the new plan are kept.
+    std::swap(kinds_, oldKinds_);
+    kinds_.clear();
+    // The scene's root canvases in hierarchy order (sibling indices from the root, then the
+    // component's index), inactive ones too: activation is checked at every rebuild.
+    std::vector<std::pair<std::pair<std::vector<int>, int>, Canvas*>> found;
+    for (Canvas* c : Canvas::All()) {
+        GameObject* g = c->gameObject();
+        if (!g || g->GetScene() != &scene || !c->IsRootCanvas()) continue;
+        std::vector<int> path;
+        for (const Transform* t = g->transform(); t; t = t->Parent()) path.push_back(t->GetSiblingIndex());
+        std::reverse(path.begin(), path.end());
+        const auto& comps = g->Components();
+        int index = 0;
+        while (index < static_cast<int>(comps.size()) && comps[static_cast<size_t>(index)].get() != c)
+            ++index;
+        found.push_back({{std::move(path), index}, c});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& f : found) canvases_.push_back({f.second, 0});
+    for (CanvasPlan& p : canvases_) {
+        p.root = static_cast<uint32_t>(nodes_.size());
+        AddNodes(p.canvas->transform(), p.root, false, true);
+    }
+    std::sort(kinds_.begin(), kinds_.end());
+    oldKinds_.clear();
+    rects_.resize(nodes_.size());
+    memo_.assign(nodes_.size(), Memo{});
+}
+
+// A component's type never changes: its kind is kept by instance id from one plan to the next.
+uint8_t UISystem::KindOf(Component* c) {
+    const uint64_t id = c->GetInstanceID();
+    auto it = std::lower_bound(oldKinds_.begin(), oldKinds_.end(), std::pair<uint64_t, uint8_t>(id, 0));
+    uint8_t k = 0;
+    if (it != oldKinds_.end() && it->first == id) {
+        k = it->second;
+    } else {
+        if (dynamic_cast<RectTransform*>(c)) k |= kRect;
+        if (dynamic_cast<CanvasGroup*>(c)) k |= kGroup;
+        if (dynamic_cast<Graphic*>(c)) k |= kGraphic;
+        if (dynamic_cast<Mask*>(c)) k |= kMask;
+        if (dynamic_cast<RectMask2D*>(c)) k |= kRectMask;
+    }
+    kinds_.emplace_back(id, k);
+    return k;
+}
+
+void UISystem::AddNodes(Transform* t, uint32_t parent, bool synced, bool childrenSynced) {
+    const auto i = static_cast<uint32_t>(nodes_.size());
+    GameObject* g = t->gameObject();
+    Node n;
+    n.transform = t;
+    n.parent = parent;
+    n.rect = (KindOf(t) & kRect) ? static_cast<RectTransform*>(t) : nullptr;
+    n.synced = synced && n.rect;
+    n.groupsBegin = static_cast<uint32_t>(groups_.size());
+    for (auto& c : g->Components()) {
+        Component* comp = c.get();
+        const uint8_t k = KindOf(comp);
+        if (k & kGroup) groups_.push_back(static_cast<CanvasGroup*>(comp));
+        if (!n.graphic && (k & kGraphic)) n.graphic = static_cast<Graphic*>(comp);
+        if (!n.mask && (k & kMask)) n.mask = static_cast<Mask*>(comp);
+        if (!n.rectMask && (k & kRectMask)) n.rectMask = static_cast<RectMask2D*>(comp);
+    }
+    n.groupsEnd = static_cast<uint32_t>(groups_.size());
+    nodes_.push_back(n);
+    const bool sync = childrenSynced || n.synced;
+    for (Transform* c : t->Children()) AddNodes(c, i, sync, false);
+    nodes_[i].end = static_cast<uint32_t>(nodes_.size());
+}
+
 void UISystem::Rebuild() {
     entries_.clear();
-    roots_.clear();
+    order_.clear();
     Scene* scene = Scene::Active();
     if (!scene) return;
-    scene->VisitAll(false, [&](GameObject* g) {
-        for (auto* c : g->GetComponents<Canvas>())
-            if (c->IsActiveAndEnabled() && c->IsRootCanvas()) roots_.push_back(c);
-        return true;
+    if (scene != planScene_ || scene->HierarchyVersion() != planVersion_) BuildPlan(*scene);
+    for (uint32_t i = 0; i < canvases_.size(); ++i)
+        if (canvases_[i].canvas->IsActiveAndEnabled()) order_.push_back(i);
+    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        return canvases_[a].canvas->sortingOrder < canvases_[b].canvas->sortingOrder;
     });
-    std::stable_sort(roots_.begin(), roots_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     const int w = TargetWidth(), h = TargetHeight();
-    for (Canvas* c : roots_) {
+    for (uint32_t ci : order_) {
+        Canvas* c = canvases_[ci].canvas;
         c->UpdateLayout(w, h);
-        RectTransform* rt = c->rectTransform();
-        if (!rt) continue;
-        for (Transform* child : rt->Children())
-            if (auto* crt = dynamic_cast<RectTransform*>(child)) crt->SyncSubtree();
-        Visit(rt, c, c->EventCamera(), 1.f, true, false, Rect());
+        const uint32_t root = canvases_[ci].root;
+        const Node& rn = nodes_[root];
+        if (!rn.rect) continue;
+        // Rectangles do not depend on positions: computed once, parents first.
+        rects_[root] = rn.rect->GetRect();
+        for (uint32_t i = root + 1; i < rn.end; ++i) {
+            const Node& n = nodes_[i];
+            if (!n.rect) continue;
+            rects_[i] = n.rect->GetRectIn(nodes_[n.parent].rect ? rects_[n.parent].Size() : Vector2());
+        }
+        // Parents before children, through rect transforms only, inactive ones included.
+        for (uint32_t i = root + 1; i < rn.end; ++i)
+            if (nodes_[i].synced) nodes_[i].rect->SyncLocalPosition(rects_[nodes_[i].parent]);
+        Visit(root, false, c, c->EventCamera(), 1.f, true, false, Rect());
     }
 }
 
-void UISystem::Visit(Transform* t, const Canvas* canvas, const Camera* cam, float alpha, bool blocks,
-                     bool hasClip, const Rect& clip) {
-    GameObject* g = t->gameObject();
-    if (!g->ActiveInHierarchy()) return;
-    for (auto* cg : g->GetComponents<CanvasGroup>()) {
+namespace {
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+// Composed down the tree as LocalToWorldMatrix composes up it, and kept while the local pose and
+// the parent's matrix are bit for bit the same (so the result is too).
+const Matrix4x4& UISystem::WorldOf(uint32_t node, bool hasParent) {
+    Memo& m = memo_[node];
+    const Transform* t = nodes_[node].transform;
+    if (!hasParent) {
+        const Matrix4x4 w = t->LocalToWorldMatrix();
+        if (!m.valid || !SameBits(w, m.world)) {
+            m.world = w;
+            m.stamp = ++stamp_;
+            m.valid = true;
+        }
+        return m.world;
+    }
+    const Memo& pm = memo_[nodes_[node].parent];
+    if (m.valid && m.parentStamp == pm.stamp && SameBits(m.position, t->LocalPosition()) &&
+        SameBits(m.rotation, t->LocalRotation()) && SameBits(m.scale, t->LocalScale()))
+        return m.world;
+    m.position = t->LocalPosition();
+    m.rotation = t->LocalRotation();
+    m.scale = t->LocalScale();
+    m.parentStamp = pm.stamp;
+    m.world = pm.world * Matrix4x4::TRS(m.position, m.rotation, m.scale);
+    m.stamp = ++stamp_;
+    m.valid = true;
+    return m.world;
+}
+
+void UISystem::Visit(uint32_t node, bool hasParent, const Canvas* canvas, const Camera* cam, float alpha,
+                     bool blocks, bool hasClip, const Rect& clip) {
+    const Node& n = nodes_[node];
+    const Transform* t = n.transform;
+    if (!t->gameObject()->ActiveInHierarchy()) return;
+    const Matrix4x4& world = WorldOf(node, hasParent);
+    for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k) {
+        const CanvasGroup* cg = groups_[k];
         if (!cg->IsActiveAndEnabled()) continue;
         if (cg->ignoreParentGroups) {
             alpha = cg->alpha;
@@ -69,17 +198,27 @@ void UISystem::Visit(Transform* t, const Canvas* canvas, const Camera* cam, floa
             blocks = blocks && cg->blocksRaycasts;
         }
     }
-    auto* rt = dynamic_cast<RectTransform*>(t);
+    RectTransform* rt = n.rect;
     Vector2 corners[4];
     if (rt) {
-        Vector3 wc[4];
-        rt->GetWorldCorners(wc);
-        for (int i = 0; i < 4; ++i) corners[i] = RectTransformUtility::WorldToScreenPoint(cam, wc[i]);
+        Memo& m = memo_[node];
+        const Rect& r = rects_[node];
+        // Overlay corners are the world corners: kept while the matrix and the rectangle are.
+        if (cam || !m.cornersValid || m.cornersStamp != m.stamp || !SameBits(m.cornersRect, r)) {
+            const Vector3 wc[4] = {Vector3(r.x, r.y, 0.f), Vector3(r.x, r.y + r.height, 0.f),
+                                   Vector3(r.x + r.width, r.y + r.height, 0.f),
+                                   Vector3(r.x + r.width, r.y, 0.f)};
+            for (int i = 0; i < 4; ++i)
+                m.corners[i] = RectTransformUtility::WorldToScreenPoint(cam, world.MultiplyPoint3x4(wc[i]));
+            m.cornersValid = cam == nullptr;
+            m.cornersStamp = m.stamp;
+            m.cornersRect = r;
+        }
+        std::copy(m.corners, m.corners + 4, corners);
     }
-    auto* mask = g->GetComponent<Mask>();
-    if (mask && !mask->IsActiveAndEnabled()) mask = nullptr;
-    if (Graphic* gr = g->GetComponent<Graphic>(); gr && gr->IsActiveAndEnabled() && rt) {
-        Entry e;
+    const Mask* mask = n.mask && n.mask->IsActiveAndEnabled() ? n.mask : nullptr;
+    if (Graphic* gr = n.graphic; gr && gr->IsActiveAndEnabled() && rt) {
+        Entry& e = entries_.emplace_back();
         e.graphic = gr;
         e.canvas = canvas;
         e.camera = cam;
@@ -89,10 +228,8 @@ void UISystem::Visit(Transform* t, const Canvas* canvas, const Camera* cam, floa
         e.blocksRaycasts = blocks;
         e.alpha = alpha;
         e.visible = !(mask && !mask->showMaskGraphic);
-        entries_.push_back(e);
     }
-    auto* rm = g->GetComponent<RectMask2D>();
-    if (rt && ((rm && rm->IsActiveAndEnabled()) || mask)) {
+    if (rt && ((n.rectMask && n.rectMask->IsActiveAndEnabled()) || mask)) {
         Vector2 mn = corners[0], mx = corners[0];
         for (auto& c : corners) {
             mn = Vector2::Min(mn, c);
@@ -104,10 +241,12 @@ void UISystem::Visit(Transform* t, const Canvas* canvas, const Camera* cam, floa
                                  std::max(std::max(r.XMin(), clip.XMin()), std::min(r.XMax(), clip.XMax())),
                                  std::max(std::max(r.YMin(), clip.YMin()), std::min(r.YMax(), clip.YMax())));
         }
-        for (Transform* c : t->Children()) Visit(c, canvas, cam, alpha, blocks, true, r);
+        for (uint32_t c = node + 1; c < n.end; c = nodes_[c].end)
+            Visit(c, true, canvas, cam, alpha, blocks, true, r);
         return;
     }
-    for (Transform* c : t->Children()) Visit(c, canvas, cam, alpha, blocks, hasClip, clip);
+    for (uint32_t c = node + 1; c < n.end; c = nodes_[c].end)
+        Visit(c, true, canvas, cam, alpha, blocks, hasClip, clip);
 }
 
 bool UISystem::Hit(const Entry& e, const Vector2& p) const {
@@ -155,6 +294,23 @@ void UISystem::OnRender() {
     Draw();
 }
 
+namespace {
+// True when every pixel of `src` in the texture's kept pixels is fully opaque: blending such a
+// copy gives the same pixels as a plain copy. Only small regions are looked at.
+bool OpaqueRegion(const Texture& t, const SDL_Rect& src) {
+    const SDL_Surface* s = t.Surface();
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || src.x < 0 || src.y < 0 || src.w <= 0 ||
+        src.h <= 0 || src.x + src.w > s->w || src.y + src.h > s->h || src.w * src.h > 4096)
+        return false;
+    for (int y = src.y; y < src.y + src.h; ++y) {
+        const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+        for (int x = src.x; x < src.x + src.w; ++x)
+            if (row[x * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+}  // namespace
+
 // Meshes made only of upright quads are drawn as rectangle copies and fills, which the
 // software renderer does much faster than general triangles.
 bool UISystem::DrawAxisAlignedQuads() {
@@ -183,6 +339,8 @@ bool UISystem::DrawAxisAlignedQuads() {
         SDL_GetTextureAlphaMod(tex, &a0);
         SDL_SetTextureColorMod(tex, c32.r, c32.g, c32.b);
         SDL_SetTextureAlphaMod(tex, c32.a);
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(tex, &blend);
         const float tw = static_cast<float>(mesh_.texture->Width()),
                     th = static_cast<float>(mesh_.texture->Height());
         for (size_t q = 0; q < verts_.size(); q += 4) {
@@ -201,7 +359,12 @@ bool UISystem::DrawAxisAlignedQuads() {
             const SDL_RendererFlip flip =
                 static_cast<SDL_RendererFlip>((v[0].uv.x > v[2].uv.x ? SDL_FLIP_HORIZONTAL : 0) |
                                               (v[0].uv.y > v[2].uv.y ? 0 : SDL_FLIP_VERTICAL));
+            // Blending an opaque region changes nothing, and the plain copy is much faster.
+            const bool solid =
+                blend == SDL_BLENDMODE_BLEND && c32.a == 255 && OpaqueRegion(*mesh_.texture, src);
+            if (solid) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
             SDL_RenderCopyExF(r, tex, &src, &dst, 0.0, nullptr, flip);
+            if (solid) SDL_SetTextureBlendMode(tex, blend);
         }
         SDL_SetTextureColorMod(tex, r0, g0, b0);
         SDL_SetTextureAlphaMod(tex, a0);

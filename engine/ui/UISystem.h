@@ -1,17 +1,27 @@
 #pragma once
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Rect.h"
 #include "engine/core/math/Vector2.h"
+#include "engine/core/math/Vector3.h"
 #include "engine/render/Draw2D.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
 
 class Canvas;
+class CanvasGroup;
 class Camera;
+class Mask;
+class RectMask2D;
+class RectTransform;
+class Scene;
 
 // Lays out the canvases, keeps the frame's list of graphics in draw order (root canvases by
 // sortingOrder, then hierarchy order) and draws it after the scene (OnRender, order 100).
@@ -48,12 +58,57 @@ public:
     static int TargetHeight();
 
 private:
-    void Visit(Transform* t, const Canvas* canvas, const Camera* cam, float alpha, bool blocks, bool hasClip,
-               const Rect& clip);
+    // One object of a root canvas's tree with its UI components, looked up when the scene's
+    // hierarchy changes; active and enabled states are read every rebuild.
+    struct Node {
+        Transform* transform = nullptr;
+        RectTransform* rect = nullptr;
+        Graphic* graphic = nullptr;  // the first graphic
+        Mask* mask = nullptr;
+        RectMask2D* rectMask = nullptr;
+        uint32_t groupsBegin = 0, groupsEnd = 0;  // range in groups_
+        uint32_t parent = 0;                      // node of the parent (the root: itself)
+        uint32_t end = 0;                         // one past the subtree's last node
+        bool synced = false;                      // its local position follows its anchors
+    };
+    struct CanvasPlan {
+        Canvas* canvas = nullptr;
+        uint32_t root = 0;  // node of the canvas's own transform
+    };
+    // Per node: the last world matrix with what it was made from, and the overlay corners.
+    struct Memo {
+        bool valid = false;
+        bool cornersValid = false;
+        uint64_t stamp = 0;        // changes whenever `world` does
+        uint64_t parentStamp = 0;  // the parent's stamp `world` was made with
+        uint64_t cornersStamp = 0;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+        Matrix4x4 world;
+        Rect cornersRect;
+        Vector2 corners[4];
+    };
+    enum Kind : uint8_t { kRect = 1, kGroup = 2, kGraphic = 4, kMask = 8, kRectMask = 16 };
+    uint8_t KindOf(Component* c);
+    void BuildPlan(Scene& scene);
+    const Matrix4x4& WorldOf(uint32_t node, bool hasParent);
+    void AddNodes(Transform* t, uint32_t parent, bool synced, bool childrenSynced);
+    void Visit(uint32_t node, bool hasParent, const Canvas* canvas, const Camera* cam, float alpha,
+               bool blocks, bool hasClip, const Rect& clip);
     bool Hit(const Entry& e, const Vector2& p) const;
     bool DrawAxisAlignedQuads();
     std::vector<Entry> entries_;
-    std::vector<Canvas*> roots_;
+    const Scene* planScene_ = nullptr;
+    uint64_t planVersion_ = 0;
+    std::vector<Node> nodes_;
+    std::vector<CanvasGroup*> groups_;
+    std::vector<CanvasPlan> canvases_;  // root canvases in hierarchy order
+    std::vector<uint32_t> order_;       // this rebuild's active root canvases in draw order
+    std::vector<Rect> rects_;           // this rebuild's local rectangles, by node
+    std::vector<Memo> memo_;            // by node
+    std::vector<std::pair<uint64_t, uint8_t>> kinds_, oldKinds_;  // Kind bits by instance id, sorted
+    uint64_t stamp_ = 0;
     UIMesh mesh_;
     std::vector<Vertex2D> verts_;
 };

@@ -123,3 +123,69 @@ TEST(UiScreenshotTest, SmallCanvasMatchesTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texture regions that are fully opaque are copied without blending; that must look the same
+// as blending them, and regions with any see-through pixel, or a see-through tint, still blend.
+TEST(UiScreenshotTest, OpaqueAndSeeThroughTextureRegionsDrawLikeBlending) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    Engine engine;
+    ASSERT_TRUE(engine.GetModule<RenderSystem>().InitHeadless(540, 960));
+    // 4x2 pixels of (200, 100, 50): the left half opaque, the right half at alpha 128.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = 200, p[1] = 100, p[2] = 50, p[3] = x < 2 ? 255 : 128;
+        }
+    std::shared_ptr<Texture> tex = Texture::FromSurface(s);
+    SDL_FreeSurface(s);
+    auto region = [&](float x, float w) {
+        auto sp = Sprite::Create(tex);
+        sp->rect = Rect(x, 0, w, 2);
+        return sp;
+    };
+    GameObject* c = CreateGameObject("Canvas");
+    c->AddComponent<Canvas>();
+    c->AddComponent<CanvasScaler>();
+    auto* back = Child("Back", c->transform(), Vector2(0, 0), Vector2(1080, 1920));
+    back->gameObject()->AddComponent<Image>()->color = Color(0.f, 0.f, 1.f, 1.f);
+    struct Case {
+        const char* name;
+        float x, w, tintAlpha;
+        int r, b;  // expected red and blue over the blue background
+    };
+    const Case cases[] = {
+        {"opaque region", 0, 2, 1.f, 200, 50},
+        {"see-through region", 2, 2, 1.f, 100, 152},
+        {"whole texture, opaque half", 0, 4, 1.f, 200, 50},
+        {"opaque region, see-through tint", 0, 2, 0.5f, 100, 152},
+    };
+    float y = 700;
+    for (const Case& k : cases) {
+        auto* img = Child(k.name, c->transform(), Vector2(0, y), Vector2(400, 200))
+                        ->gameObject()
+                        ->AddComponent<Image>();
+        img->sprite = region(k.x, k.w);
+        img->color = Color(1.f, 1.f, 1.f, k.tintAlpha);
+        y -= 400;
+    }
+    engine.RunFrames(1);
+    SDL_Surface* frame = engine.GetModule<RenderSystem>().CaptureLastFrame();
+    ASSERT_NE(frame, nullptr);
+    // Screen centre of case i is (270, 480 - (700 - 400 i) / 2); the whole-texture case is
+    // sampled left of its centre, on the opaque half.
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int px = i == 2 ? 200 : 270, py = 480 - (700 - 400 * i) / 2;
+        const auto* p = static_cast<const uint8_t*>(frame->pixels) + py * frame->pitch + px * 4;
+        EXPECT_NEAR(p[0], cases[i].r, 2);
+        EXPECT_NEAR(p[2], cases[i].b, 2);
+        EXPECT_EQ(p[3], 255);
+    }
+    SDL_FreeSurface(frame);
+}
+
+}  // namespace
