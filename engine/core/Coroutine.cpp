@@ -175,14 +175,18 @@ void CoroutineScheduler::Pass(WaitKind phase) {
     ++passDepth_;
     const int64_t frame = Time::FrameCount();
     const size_t n = active_.size();
-    for (size_t i = 0; i < n; ++i) {
-        std::shared_ptr<CoroutineState> s = active_[i];
+    // Sequences started during the pass wait for the next one; Shutdown may empty the list.
+    for (size_t i = 0; i < n && i < active_.size(); ++i) {
+        CoroutineState* s = active_[i].get();
         if (s->finished || s->running) continue;
         if (!s->owner || !s->owner->object) {
-            Kill(s);
+            Kill(std::shared_ptr<CoroutineState>(active_[i]));
             continue;
         }
         const WaitSpec& w = s->wait;
+        // A condition runs user code: hold the state while it does.
+        std::shared_ptr<CoroutineState> held;
+        if (w.kind == WaitKind::Condition) held = active_[i];
         bool ready = false;
         switch (phase) {
             case WaitKind::NextFrame:  // the after-Update pass
@@ -202,7 +206,10 @@ void CoroutineScheduler::Pass(WaitKind phase) {
                 break;
             default: break;
         }
-        if (ready) Resume(s);
+        if (ready) {
+            if (!held) held = active_[i];
+            Resume(held);
+        }
     }
     --passDepth_;
     Compact();

@@ -24,8 +24,9 @@ struct PhysicsHandle {
     Rigidbody* body = nullptr;     // a rigid body; its colliders are the compound's children
     uint32_t layerBits = 1;        // layers of the collider(s) on this object
     bool trigger = false;
-    bool hasBody = false;  // a rigid body on this side
-    bool empty = false;    // a body without solid colliders: takes part in nothing
+    bool hasBody = false;       // a rigid body on this side
+    bool empty = false;         // a body without solid colliders: takes part in nothing
+    uint64_t shapeVersion = 0;  // changes with the object's shapes (and for a new object)
 };
 
 enum class ShapeKind : uint8_t { Box, Sphere, Capsule };

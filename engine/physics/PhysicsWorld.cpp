@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -33,6 +34,50 @@ bool BitsCollide(const uint32_t* rows, uint32_t a, uint32_t b) {
 
 int ClampLayer(int l) {
     return l < 0 || l > 31 ? 0 : l;
+}
+
+// The bits of a world transform, to tell an unchanged pose exactly.
+struct PoseBits {
+    uint32_t v[12];
+    bool operator==(const PoseBits&) const = default;
+};
+
+PoseBits BitsOf(const btTransform& t) {
+    PoseBits b;
+    for (int r = 0; r < 3; ++r) {
+        const btVector3& row = t.getBasis()[r];
+        for (int k = 0; k < 3; ++k) b.v[r * 3 + k] = std::bit_cast<uint32_t>(row[k]);
+    }
+    for (int k = 0; k < 3; ++k) b.v[9 + k] = std::bit_cast<uint32_t>(t.getOrigin()[k]);
+    return b;
+}
+
+// Narrow-phase result of one trigger test against one object, kept while both keep their pose
+// and shapes bit for bit (the test depends on nothing else): the child indices that touched.
+struct Probe {
+    const btCollisionObject* self;
+    const btCollisionObject* other;
+    uint64_t selfVersion, otherVersion;
+    PoseBits selfPose, otherPose;
+    uint32_t first, count;  // range in the hit indices
+    bool valid;
+};
+
+bool ProbeLess(const Probe& p, const btCollisionObject* self, const btCollisionObject* other) {
+    return std::less<>()(p.self, self) || (p.self == self && std::less<>()(p.other, other));
+}
+
+const Probe* FindProbe(const std::vector<Probe>& sorted, const btCollisionObject* self,
+                       const btCollisionObject* other) {
+    size_t lo = 0, hi = sorted.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (ProbeLess(sorted[mid], self, other))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < sorted.size() && sorted[lo].self == self && sorted[lo].other == other ? &sorted[lo] : nullptr;
 }
 
 bool Alive(const Collider* c) {
@@ -69,6 +114,7 @@ struct PhysicsWorld::Impl {
 
     struct RawContact {
         uint64_t ka, kb;
+        size_t seq;  // keeps the manifold order within a pair
         Collider* a;
         Collider* b;
         ContactPoint cp;
@@ -81,6 +127,16 @@ struct PhysicsWorld::Impl {
         Collider* b;
     };
     std::vector<RawPair> rawPairs;
+    std::vector<Collider*> hits;  // one trigger's contact test
+    uint64_t shapeVersions = 0;
+    std::vector<Probe> probes, lastProbes;  // lastProbes sorted by (self, other)
+    std::vector<int> probeHits, lastProbeHits;
+    std::vector<std::vector<ContactPoint>> spares;  // point lists of dropped pairs, for reuse
+    // Receiver lists for callback delivery, one per nesting level (callbacks may remove colliders).
+    std::vector<std::unique_ptr<std::vector<Ref<Component>>>> receivers;
+    size_t receiverDepth = 0;
+
+    void NewShapeVersion(PhysicsHandle& h) { h.shapeVersion = ++shapeVersions; }
 
     void CleanPairs(btCollisionObject* o) {
         if (o->getBroadphaseHandle())
@@ -197,6 +253,7 @@ void PhysicsWorld::AddBody(Rigidbody* r) {
     r->body_ = std::make_unique<btRigidBody>(info);
     r->body_->setFlags(r->body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     r->handle_ = PhysicsHandle{nullptr, r, 1u, false, true, true};
+    impl_->NewShapeVersion(r->handle_);
     r->body_->setUserPointer(&r->handle_);
     r->poseP_ = p.pos;
     r->poseR_ = p.rot;
@@ -334,6 +391,7 @@ void PhysicsWorld::RebuildShape(Collider* c) {
     c->hasShape_ = true;
     if (c->object_) {
         c->object_->setCollisionShape(shape.get());
+        impl_->NewShapeVersion(c->handle_);
         c->object_->setWorldTransform(ToBt(p.pos + p.rot * detail::ShapeOffset(s), p.rot));
         c->poseP_ = p.pos;
         c->poseR_ = p.rot;
@@ -356,6 +414,7 @@ void PhysicsWorld::CreateStandalone(Collider* c) {
     c->poseP_ = p.pos;
     c->poseR_ = p.rot;
     c->handle_ = PhysicsHandle{c, nullptr, 1u << c->layer_, c->isTrigger, c->attached_ != nullptr, false};
+    impl_->NewShapeVersion(c->handle_);
     o->setUserPointer(&c->handle_);
     impl_->world.addCollisionObject(o.get(), 1, -1);
     c->object_ = std::move(o);
@@ -385,6 +444,7 @@ void PhysicsWorld::RebuildCompound(Rigidbody* r) {
     }
     if (r->parts_.empty()) cs.addChildShape(btTransform::getIdentity(), r->placeholder_.get());
     cs.recalculateLocalAabb();
+    impl_->NewShapeVersion(r->handle_);
     r->handle_.empty = r->parts_.empty();
     r->handle_.layerBits = bits ? bits : 1u;
     r->partsDirty_ = false;
@@ -580,6 +640,7 @@ void PhysicsWorld::SyncCollider(Collider* c) {
             c->poseP_ = relP;
             c->poseR_ = relR;
             r->compound_->updateChildTransform(i, ToBt(relP + relR * detail::ShapeOffset(s), relR), true);
+            impl_->NewShapeVersion(r->handle_);
             impl_->world.updateSingleAabb(r->body_.get());
         }
     }
@@ -660,12 +721,20 @@ void PhysicsWorld::CollectCollisions() {
             cp.separation = pt.getDistance();
             cp.thisCollider = ca;
             cp.otherCollider = cb;
-            raw.push_back({ca->GetInstanceID(), cb->GetInstanceID(), ca, cb, cp, impulse});
+            raw.push_back({ca->GetInstanceID(), cb->GetInstanceID(), raw.size(), ca, cb, cp, impulse});
         }
     }
-    std::stable_sort(raw.begin(), raw.end(), [](const Impl::RawContact& x, const Impl::RawContact& y) {
-        return x.ka < y.ka || (x.ka == y.ka && x.kb < y.kb);
+    std::sort(raw.begin(), raw.end(), [](const Impl::RawContact& x, const Impl::RawContact& y) {
+        if (x.ka != y.ka) return x.ka < y.ka;
+        if (x.kb != y.kb) return x.kb < y.kb;
+        return x.seq < y.seq;
     });
+    auto& spares = impl_->spares;
+    for (ContactPair& p : curCollisions_) {
+        if (p.points.capacity() == 0) continue;
+        p.points.clear();
+        spares.push_back(std::move(p.points));
+    }
     curCollisions_.clear();
     for (const auto& rc : raw) {
         if (curCollisions_.empty() || curCollisions_.back().ka != rc.ka ||
@@ -675,6 +744,10 @@ void PhysicsWorld::CollectCollisions() {
             p.kb = rc.kb;
             p.a = rc.a;
             p.b = rc.b;
+            if (!spares.empty()) {
+                p.points = std::move(spares.back());
+                spares.pop_back();
+            }
             curCollisions_.push_back(std::move(p));
         }
         curCollisions_.back().points.push_back(rc.cp);
@@ -686,23 +759,50 @@ namespace {
 
 struct TriggerTest : btCollisionWorld::ContactResultCallback {
     const PhysicsWorld* world;
-    Collider* self;
+    std::vector<Probe>* probes;
+    const std::vector<Probe>* lastProbes;
+    std::vector<int>* probeHits;
+    const std::vector<int>* lastProbeHits;
     const btCollisionObject* selfObj;
     const PhysicsHandle* selfHandle;
+    PoseBits selfPose;
     const uint32_t* rows;
     std::vector<Collider*>* out;
     Collider* (*resolve)(const PhysicsWorld*, const btCollisionObject*, int);
     const Rigidbody* selfBody;  // the body the trigger is attached to, or null
     const Rigidbody* (*bodyOf)(const Collider*);
+    mutable Probe* probe = nullptr;  // the object being tested now
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        probe = nullptr;
         const PhysicsHandle* h = HandleOf(proxy);
         if (!h || h->empty || h == selfHandle) return false;
         if (!selfHandle->hasBody && !h->hasBody) return false;
         // Parts of the trigger's own body are never reported: skip their contact tests.
         if (selfBody && (h->body == selfBody || (h->collider && bodyOf(h->collider) == selfBody)))
             return false;
-        return BitsCollide(rows, selfHandle->layerBits, h->layerBits);
+        if (!BitsCollide(rows, selfHandle->layerBits, h->layerBits)) return false;
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const PoseBits otherPose = BitsOf(other->getWorldTransform());
+        auto& hits = *probeHits;
+        const Probe* last = FindProbe(*lastProbes, selfObj, other);
+        if (last && last->valid && last->selfVersion == selfHandle->shapeVersion &&
+            last->otherVersion == h->shapeVersion && last->selfPose == selfPose &&
+            last->otherPose == otherPose) {
+            const auto first = static_cast<uint32_t>(hits.size());
+            for (uint32_t i = 0; i < last->count; ++i) {
+                const int idx = (*lastProbeHits)[last->first + i];
+                hits.push_back(idx);
+                if (Collider* c = resolve(world, other, idx)) out->push_back(c);
+            }
+            probes->push_back(*last);
+            probes->back().first = first;
+            return false;
+        }
+        probes->push_back({selfObj, other, selfHandle->shapeVersion, h->shapeVersion, selfPose, otherPose,
+                           static_cast<uint32_t>(hits.size()), 0, true});
+        probe = &probes->back();
+        return true;
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -710,6 +810,14 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
         const bool selfFirst = w0->getCollisionObject() == selfObj;
         const btCollisionObject* o = selfFirst ? w1->getCollisionObject() : w0->getCollisionObject();
         const int idx = selfFirst ? i1 : i0;
+        if (probe) {
+            if (probe->other == o) {
+                probeHits->push_back(idx);
+                ++probe->count;
+            } else {
+                probe->valid = false;
+            }
+        }
         if (Collider* c = resolve(world, o, idx)) out->push_back(c);
         return 0;
     }
@@ -720,15 +828,21 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
 void PhysicsWorld::CollectTriggers() {
     auto& pairs = impl_->rawPairs;
     pairs.clear();
-    std::vector<Collider*> hits;
+    impl_->probes.clear();
+    impl_->probeHits.clear();
+    std::vector<Collider*>& hits = impl_->hits;
     for (Collider* t : colliders_) {
         if (!t->object_ || !t->handle_.trigger) continue;
         hits.clear();
         TriggerTest cb;
         cb.world = this;
-        cb.self = t;
+        cb.probes = &impl_->probes;
+        cb.lastProbes = &impl_->lastProbes;
+        cb.probeHits = &impl_->probeHits;
+        cb.lastProbeHits = &impl_->lastProbeHits;
         cb.selfObj = t->object_.get();
         cb.selfHandle = &t->handle_;
+        cb.selfPose = BitsOf(t->object_->getWorldTransform());
         cb.rows = collides_;
         cb.out = &hits;
         cb.resolve = [](const PhysicsWorld* w, const btCollisionObject* o, int i) {
@@ -747,6 +861,10 @@ void PhysicsWorld::CollectTriggers() {
             pairs.push_back({a->GetInstanceID(), b->GetInstanceID(), a, b});
         }
     }
+    std::sort(impl_->probes.begin(), impl_->probes.end(),
+              [](const Probe& x, const Probe& y) { return ProbeLess(x, y.self, y.other); });
+    std::swap(impl_->probes, impl_->lastProbes);
+    std::swap(impl_->probeHits, impl_->lastProbeHits);
     std::sort(pairs.begin(), pairs.end(), [](const Impl::RawPair& x, const Impl::RawPair& y) {
         return x.ka < y.ka || (x.ka == y.ka && x.kb < y.kb);
     });
@@ -833,18 +951,32 @@ void PhysicsWorld::Dispatch() {
     compact(prevCollisions_);
 }
 
-namespace {
-void Receivers(GameObject* g, std::vector<Ref<Component>>& out) {
-    out.clear();
-    for (auto& c : g->Components()) out.emplace_back(c.get());
-}
-}  // namespace
+// The components of an object, held by handle while callbacks run, in a list reused across steps.
+class PhysicsWorld::Receivers {
+public:
+    Receivers(Impl& impl, GameObject* g) : impl_(impl) {
+        if (impl.receivers.size() == impl.receiverDepth)
+            impl.receivers.push_back(std::make_unique<std::vector<Ref<Component>>>());
+        list_ = impl.receivers[impl.receiverDepth++].get();
+        for (auto& c : g->Components()) list_->emplace_back(c.get());
+    }
+    ~Receivers() {
+        list_->clear();
+        --impl_.receiverDepth;
+    }
+    Receivers(const Receivers&) = delete;
+    Receivers& operator=(const Receivers&) = delete;
+    std::vector<Ref<Component>>& List() noexcept { return *list_; }
+
+private:
+    Impl& impl_;
+    std::vector<Ref<Component>>* list_;
+};
 
 void PhysicsWorld::DeliverTrigger(int kind, Collider* self, Collider* other) {
-    std::vector<Ref<Component>> comps;
-    Receivers(self->gameObject(), comps);
+    Receivers receivers(*impl_, self->gameObject());
     Ref<Collider> otherRef(other);
-    for (auto& rc : comps) {
+    for (auto& rc : receivers.List()) {
         Component* comp = rc.Get();
         Collider* o = otherRef.Get();
         if (!comp || !o) continue;
@@ -882,10 +1014,9 @@ void PhysicsWorld::DeliverCollision(int kind, Collider* self, Collider* other, c
         }
         c.impulse = flip ? -pair->impulse : pair->impulse;
     }
-    std::vector<Ref<Component>> comps;
-    Receivers(self->gameObject(), comps);
+    Receivers receivers(*impl_, self->gameObject());
     Ref<Collider> otherRef(other);
-    for (auto& rc : comps) {
+    for (auto& rc : receivers.List()) {
         Component* comp = rc.Get();
         if (!comp || !otherRef.Get()) continue;
         if (kind == 0)

@@ -85,6 +85,7 @@ public:
 private:
     friend struct QueryAccess;
     struct Impl;
+    class Receivers;
     struct ContactPair {
         uint64_t ka = 0, kb = 0;  // instance ids, ka < kb
         Collider* a = nullptr;

@@ -314,3 +314,21 @@ TEST_F(SeqFixture, ANamedOwningConditionSurvivesTheWait) {
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(flag.use_count(), 1);
 }
+
+TEST_F(SeqFixture, ShutdownFromAConditionEndsThePass) {
+    int checks = 0;
+    auto r = [](CoroutineScheduler* s, int* n) -> Routine {
+        auto stop = [s, n] {
+            if (++*n == 2) s->Shutdown();  // the first check is at the wait itself
+            return false;
+        };
+        co_await WaitUntil(stop);
+    };
+    auto idle = []() -> Routine { co_await WaitUntil([] { return false; }); };
+    host->StartCoroutine(r(&engine.Scheduler(), &checks));
+    host->StartCoroutine(idle());
+    ASSERT_EQ(engine.Scheduler().ActiveCount(), 2u);
+    engine.RunFrames(2);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(engine.Scheduler().ActiveCount(), 0u);
+}

@@ -138,6 +138,41 @@ TEST_F(TriggerTest, APartOfABodyIsReportedAsItself) {
     EXPECT_EQ(zoneRec->log, (std::vector<std::string>{"TE:Lower"}));
 }
 
+// Nothing moves between most of these steps: results must still follow part and shape changes.
+TEST_F(TriggerTest, ABodyAtRestFollowsChangesToItsParts) {
+    GameObject* root = CreateGameObject("Root");
+    Body(root, true);
+    GameObject* upper = Box("Upper", {0, 3, 0}, {0.5f, 0.5f, 0.5f});
+    GameObject* lower = Box("Lower", {0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    GameObject* side = Box("Side", {0, -3, 0}, {0.5f, 0.5f, 0.5f});
+    for (GameObject* g : {upper, lower, side}) g->transform()->SetParent(root->transform());
+    auto* lowerRec = lower->AddComponent<Recorder>();
+    Steps(5);
+    EXPECT_EQ(lowerRec->triggerEnter, 1);
+    EXPECT_EQ(lowerRec->triggerStay, 4);
+
+    // Removing a part renumbers the others.
+    upper->GetComponent<BoxCollider>()->SetEnabled(false);
+    Steps(3);
+    EXPECT_EQ(lowerRec->triggerStay, 7);
+    EXPECT_EQ(zoneRec->log, (std::vector<std::string>{"TE:Lower"}));
+
+    // A part moved within the resting body leaves, and comes back.
+    lower->transform()->SetLocalPosition({0, 5, 0});
+    Steps(2);
+    lower->transform()->SetLocalPosition({0, 0, 0});
+    Steps(2);
+    EXPECT_EQ(zoneRec->log, (std::vector<std::string>{"TE:Lower", "TX:Lower", "TE:Lower"}));
+
+    // A resting part whose shape shrinks out of reach leaves.
+    lower->transform()->SetLocalPosition({0, 1.4f, 0});
+    Steps(2);
+    lower->GetComponent<BoxCollider>()->size = {0.1f, 0.1f, 0.1f};
+    Steps(2);
+    EXPECT_EQ(zoneRec->log, (std::vector<std::string>{"TE:Lower", "TX:Lower", "TE:Lower", "TX:Lower"}));
+    EXPECT_EQ(hero.rec->triggerEnter, 0);
+}
+
 TEST_F(TriggerTest, TimeScaleZeroRunsNoStepAndNoCallbacks) {
     hero.go->transform()->SetPosition({0, 0, 0});
     Steps(2);
