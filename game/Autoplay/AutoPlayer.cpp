@@ -253,17 +253,19 @@ double GameSession::GameSecondsSinceStart() const {
     return engine::Time::CurrentTimeAsDouble() - startTime_;
 }
 
+Outcome GameSession::CurrentOutcome() const {
+    GameStateManager* gsm = GameStateManager::Instance();
+    if (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Victory) return Outcome::Won;
+    if (state_->heroDied || (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Defeat))
+        return Outcome::Died;
+    return Outcome::Settled;
+}
+
 LaunchResult GameSession::Observe() const {
     LaunchResult r;
-    GameStateManager* gsm = GameStateManager::Instance();
     Hero* hero = Hero::Instance();
     Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
-    if (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Victory)
-        r.outcome = Outcome::Won;
-    else if (state_->heroDied || (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Defeat))
-        r.outcome = Outcome::Died;
-    else
-        r.outcome = Outcome::Settled;
+    r.outcome = CurrentOutcome();
     if (level) {
         r.kills = level->DefeatedEnemyCount();
         r.enemiesLeft = std::max(0, level->TotalEnemyCount() - level->DefeatedEnemyCount());
@@ -323,22 +325,24 @@ LaunchResult GameSession::Launch(const AutoLaunch& launch) {
     bool launched = false;
     for (int i = 0; i < 4 && !launched; ++i) {
         engine_->RunFrames(1);
-        launched = hero->isMoving || Observe().outcome != Outcome::Settled;
+        launched = hero->isMoving || CurrentOutcome() != Outcome::Settled;
     }
     if (!launched) {
         now = Observe();
         if (now.outcome == Outcome::Settled) now.outcome = Outcome::NoLaunch;
         return now;
     }
+    // Only the outcome is watched frame by frame; the full observation is taken at the end.
+    Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
     int stable = 0;
     for (int i = 0; i < kSettleFrames; ++i) {
-        now = Observe();
-        if (now.outcome != Outcome::Settled) break;
+        if (CurrentOutcome() != Outcome::Settled) return Observe();
         stable = Ready() ? stable + 1 : 0;
-        if (stable >= 2 && now.enemiesLeft > 0) return now;
+        if (stable >= 2 && level && !level->AllEnemiesDefeated()) return Observe();
         engine_->RunFrames(1);
     }
     // A kill's victory is declared a moment after the landing.
+    now = Observe();
     if (now.outcome == Outcome::Settled) now.outcome = Outcome::TimedOut;
     return now;
 }
@@ -456,12 +460,16 @@ std::string Collect(pid_t pid, int fd) {
     return out;
 }
 
-std::string RunInChild(const std::function<std::string()>& work) {
+}  // namespace
+
+std::string RunIsolated(const std::function<std::string()>& work) {
     int fd = -1;
     const pid_t pid = Spawn(work, fd);
     if (pid < 0) return {};
     return Collect(pid, fd);
 }
+
+namespace {
 
 // Counters shared by every process of one search.
 struct SearchShared {
@@ -591,7 +599,7 @@ public:
             const Candidate c = next[i];
             if (!shared_->MarkSeen(c.result.deadMask, c.result.heroPosition)) continue;
             ++tried;
-            const std::string answer = RunInChild([&]() -> std::string {
+            const std::string answer = RunIsolated([&]() -> std::string {
                 const LaunchResult r = session.Launch(c.launch);
                 if (r.outcome != Outcome::Settled) return "none";
                 path.push_back(c.launch);
@@ -666,12 +674,8 @@ PlayResult DecodePlay(const std::string& s) {
 
 }  // namespace
 
-std::string RunIsolated(const std::function<std::string()>& work) {
-    return RunInChild(work);
-}
-
 PlayResult PlaySolution(int levelIndex, const LevelSolution& solution) {
-    return DecodePlay(RunInChild([&] { return EncodePlay(PlayHere(levelIndex, solution)); }));
+    return DecodePlay(RunIsolated([&] { return EncodePlay(PlayHere(levelIndex, solution)); }));
 }
 
 std::optional<std::vector<AutoLaunch>> SearchFromHere(GameSession& session, const SearchLimits& limits,
@@ -696,7 +700,7 @@ std::optional<std::vector<AutoLaunch>> SearchFromHere(GameSession& session, cons
 
 std::optional<LevelSolution> SearchLevel(int levelIndex, const std::string& levelName, uint32_t seed,
                                          const SearchLimits& limits, std::string& reason) {
-    const std::string answer = RunInChild([&]() -> std::string {
+    const std::string answer = RunIsolated([&]() -> std::string {
         GameSession session(seed);
         std::string error;
         if (!session.Start(levelIndex, error)) return "error " + error;

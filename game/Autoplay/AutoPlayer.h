@@ -95,6 +95,7 @@ public:
 
 private:
     bool Ready() const;
+    Outcome CurrentOutcome() const;
     // `previous`: the level instance that must be gone first (a reload makes a new one).
     // Presses a panel's button, then enters the level that follows from the home screen.
     bool LeaveLevelBy(engine::Button* button, const char* what, std::string& error);
