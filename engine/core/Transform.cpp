@@ -36,14 +36,18 @@ Vector3 Transform::InverseTransformVector(const Vector3& v) const {
 
 Vector3 Transform::Position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
+uint64_t Transform::latestStamp_ = 0;
+
 void Transform::SetPosition(const Vector3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    MarkChanged();
 }
 
 Quaternion Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(const Quaternion& q) {
     localRotation_ = parent_ ? (parent_->Rotation().Inverse() * q).Normalized() : q;
+    MarkChanged();
 }
 
 Vector3 Transform::LossyScale() const { return parent_ ? Mul(parent_->LossyScale(), localScale_) : localScale_; }
@@ -63,7 +67,7 @@ void Transform::Translate(const Vector3& delta, Space space) {
 void Transform::Rotate(const Vector3& eulers, Space space) {
     Quaternion q = Quaternion::Euler(eulers);
     if (space == Space::Self)
-        localRotation_ = (localRotation_ * q).Normalized();
+        SetLocalRotation((localRotation_ * q).Normalized());
     else
         SetRotation(q * Rotation());
 }
@@ -98,6 +102,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         scene->RemoveRoot(this);
     }
     parent_ = parent;
+    MarkChanged();
     if (scene) scene->MarkHierarchyChanged();
     if (parent_)
         parent_->children_.push_back(this);
@@ -107,6 +112,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         localScale_ = parent_ ? Mul(ws, Inv(parent_->LossyScale())) : ws;
+        MarkChanged();
     }
     g->UpdateHierarchyActive(parent_ ? parent_->gameObject()->ActiveInHierarchy() : true);
 }
@@ -190,6 +196,7 @@ void Transform::CopyTransformFrom(const Transform& from) {
     localScale_ = from.localScale_;
     parent_ = from.parent_;
     children_ = from.children_;
+    MarkChanged();
 }
 
 }  // namespace engine

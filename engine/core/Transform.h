@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,18 +16,39 @@ namespace engine {
 // Left-handed: x right, y up, z forward. World values are composed from the parents on demand.
 class Transform : public Component {
 public:
-    Transform() = default;
+    Transform() noexcept { MarkChanged(); }
     ~Transform() override = default;
 
     // Local pose.
     const Vector3& LocalPosition() const noexcept { return localPosition_; }
-    void SetLocalPosition(const Vector3& p) noexcept { localPosition_ = p; }
+    void SetLocalPosition(const Vector3& p) noexcept {
+        localPosition_ = p;
+        MarkChanged();
+    }
     const Quaternion& LocalRotation() const noexcept { return localRotation_; }
-    void SetLocalRotation(const Quaternion& q) noexcept { localRotation_ = q; }
+    void SetLocalRotation(const Quaternion& q) noexcept {
+        localRotation_ = q;
+        MarkChanged();
+    }
     const Vector3& LocalScale() const noexcept { return localScale_; }
-    void SetLocalScale(const Vector3& s) noexcept { localScale_ = s; }
+    void SetLocalScale(const Vector3& s) noexcept {
+        localScale_ = s;
+        MarkChanged();
+    }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+    void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
+
+    // Change stamps. Every change of a transform's local pose or parent gives it the next value
+    // of one process-wide counter, so a world pose can only have changed when ChainStamp() (the
+    // newest stamp up the parent chain) grew, and nothing anywhere moved while LatestStamp()
+    // stayed the same. Caches of derived data compare stamps instead of poses.
+    uint64_t ChangeStamp() const noexcept { return stamp_; }
+    uint64_t ChainStamp() const noexcept {
+        uint64_t s = stamp_;
+        for (const Transform* t = parent_; t; t = t->parent_) s = t->stamp_ > s ? t->stamp_ : s;
+        return s;
+    }
+    static uint64_t LatestStamp() noexcept { return latestStamp_; }
 
     // World pose.
     Vector3 Position() const;
@@ -88,6 +110,10 @@ public:
     // Copies the pose and hierarchy links of `from` (used when a transform type is replaced).
     virtual void CopyTransformFrom(const Transform& from);
 
+protected:
+    // For derived transforms whose own fields (anchors, sizes) change what they place.
+    void MarkChanged() noexcept { stamp_ = ++latestStamp_; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -97,6 +123,8 @@ private:
     Vector3 localScale_ = Vector3::One();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    uint64_t stamp_ = 0;
+    static uint64_t latestStamp_;
 };
 
 }  // namespace engine
