@@ -72,6 +72,38 @@ bool LoadMainScene() {
     return scene && engine::Instantiate(scene);
 }
 
+// The measured part: the start button tapped, then a tap every 1.5 s. Not inlined, so that a
+// profiler can collect just this (valgrind --toggle-collect='*PlayMeasured*').
+[[gnu::noinline]] void PlayMeasured(engine::Engine& eng, HomePanel* home, double gameSeconds, int64_t& launches,
+                                    int64_t& frames) {
+    const double end = engine::Time::UnscaledTimeAsDouble() + gameSeconds;
+    const engine::Rect r = engine::RectTransformUtility::ScreenRect(
+        static_cast<const engine::RectTransform*>(home->startGameButton->transform()));
+    Tap(eng, {r.x + r.width / 2, r.y + r.height / 2});
+    const engine::Vector2 offsets[] = {{150, 40}, {20, 200}, {-150, 40}};
+    double nextTap = engine::Time::UnscaledTimeAsDouble() + 1.5;
+    int turn = 0;
+    bool wasMoving = false;
+    while (engine::Time::UnscaledTimeAsDouble() < end) {
+        Hero* hero = Hero::Instance();
+        // The camera is looked up only when a tap is due: the loop measures the game.
+        engine::Camera* cam = hero && engine::Time::UnscaledTimeAsDouble() >= nextTap
+                                  ? engine::Camera::Main()
+                                  : nullptr;
+        if (cam) {
+            const engine::Vector3 hs = cam->WorldToScreenPoint(hero->Center());
+            Tap(eng, engine::Vector2(hs.x, hs.y) + offsets[turn++ % 3]);
+            frames += 2;
+            nextTap += 1.5;
+        }
+        eng.Frame(eng.FrameSeconds());
+        ++frames;
+        const bool moving = hero && hero->isMoving;
+        if (moving && !wasMoving) ++launches;
+        wasMoving = moving;
+    }
+}
+
 // The game's scene with Level2 behind the home screen, the start button tapped, then the hero
 // sent off by a tap every 1.5 s, to the right, up and to the left in turn.
 void BM_LevelSimulation(benchmark::State& state) {
@@ -113,32 +145,7 @@ void BM_LevelSimulation(benchmark::State& state) {
             state.ResumeTiming();
 
             const auto t0 = std::chrono::steady_clock::now();
-            const double end = engine::Time::UnscaledTimeAsDouble() + gameSeconds;
-            const engine::Rect r = engine::RectTransformUtility::ScreenRect(
-                static_cast<const engine::RectTransform*>(home->startGameButton->transform()));
-            Tap(eng, {r.x + r.width / 2, r.y + r.height / 2});
-            const engine::Vector2 offsets[] = {{150, 40}, {20, 200}, {-150, 40}};
-            double nextTap = engine::Time::UnscaledTimeAsDouble() + 1.5;
-            int turn = 0;
-            bool wasMoving = false;
-            while (engine::Time::UnscaledTimeAsDouble() < end) {
-                Hero* hero = Hero::Instance();
-                // The camera is looked up only when a tap is due: the loop measures the game.
-                engine::Camera* cam = hero && engine::Time::UnscaledTimeAsDouble() >= nextTap
-                                          ? engine::Camera::Main()
-                                          : nullptr;
-                if (cam) {
-                    const engine::Vector3 hs = cam->WorldToScreenPoint(hero->Center());
-                    Tap(eng, engine::Vector2(hs.x, hs.y) + offsets[turn++ % 3]);
-                    frames += 2;
-                    nextTap += 1.5;
-                }
-                eng.Frame(eng.FrameSeconds());
-                ++frames;
-                const bool moving = hero && hero->isMoving;
-                if (moving && !wasMoving) ++launches;
-                wasMoving = moving;
-            }
+            PlayMeasured(eng, home, gameSeconds, launches, frames);
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.PauseTiming();
             engine::Input::Reset();

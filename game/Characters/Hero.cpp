@@ -658,12 +658,13 @@ bool Hero::CheckTargetPosition() {
     const engine::Vector3 target = *targetPosition;
     const float dx = centre.x - target.x, dy = centre.y - target.y;
     const float distance = std::sqrt(dx * dx + dy * dy);
-    if (distance < 2.f)
+    if (distance < 2.f && GameDebug::needDebugLogShow)  // the line is built only when shown
         GameDebug::Log("[CheckTargetPosition] center=" + F(centre, 3) + " target=" + F(target, 3) +
                        " distance=" + F(distance, 4) + " isMoving=" + (isMoving ? "True" : "False"));
     if (distance >= 0.3f) return false;
-    GameDebug::Log("[CheckTargetPosition] Target Reached! distance=" + F(distance, 4) +
-                   " (< 0.3). finalTargetNormal=" + F(finalTargetNormal, 3));
+    if (GameDebug::needDebugLogShow)
+        GameDebug::Log("[CheckTargetPosition] Target Reached! distance=" + F(distance, 4) +
+                       " (< 0.3). finalTargetNormal=" + F(finalTargetNormal, 3));
     WritePosition(target - centerOffset);
     StopMoving();
     if (animator) {
