@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SameBits.h"
 #include "engine/ui/UISystem.h"
 
 namespace engine {
@@ -71,9 +72,26 @@ Canvas* Canvas::RootCanvas() {
 }
 
 float Canvas::ScaleFactor() const {
-    if (const CanvasScaler* s = Cached().scaler)
-        return s->ComputeScaleFactor(Screen::Width(), Screen::Height());
-    return 1.f;
+    const CanvasScaler* s = Cached().scaler;
+    if (!s) return 1.f;
+    // The logarithms are redone only when the scaler's settings or the screen size change.
+    ScaleMemo now{true,
+                  s->uiScaleMode,
+                  s->scaleFactor,
+                  s->referenceResolution,
+                  s->matchWidthOrHeight,
+                  Screen::Width(),
+                  Screen::Height(),
+                  0.f};
+    if (scaleMemo_.valid && now.mode == scaleMemo_.mode &&
+        ui_detail::SameBits(now.factor, scaleMemo_.factor) &&
+        ui_detail::SameBits(now.reference, scaleMemo_.reference) &&
+        ui_detail::SameBits(now.match, scaleMemo_.match) && now.width == scaleMemo_.width &&
+        now.height == scaleMemo_.height)
+        return scaleMemo_.result;
+    now.result = s->ComputeScaleFactor(now.width, now.height);
+    scaleMemo_ = now;
+    return now.result;
 }
 
 const Camera* Canvas::EventCamera() const {
@@ -90,10 +108,14 @@ void Canvas::UpdateLayout(int screenWidth, int screenHeight) {
     rt->anchorMin = rt->anchorMax = Vector2::Zero();
     rt->pivot = Vector2(0.5f, 0.5f);
     rt->sizeDelta = Vector2(static_cast<float>(screenWidth) / s, static_cast<float>(screenHeight) / s);
-    rt->SetLocalScale(Vector3(s, s, s));
-    rt->SetLocalRotation(Quaternion::Identity());
+    // Only changed values are written, so an unchanged canvas keeps its change stamp.
+    const Vector3 scale(s, s, s);
+    if (!ui_detail::SameBits(rt->LocalScale(), scale)) rt->SetLocalScale(scale);
+    if (!ui_detail::SameBits(rt->LocalRotation(), Quaternion::Identity()))
+        rt->SetLocalRotation(Quaternion::Identity());
     rt->anchoredPosition = Vector2(screenWidth * 0.5f, screenHeight * 0.5f);
-    rt->SetLocalPosition(Vector3(screenWidth * 0.5f, screenHeight * 0.5f, 0.f));
+    const Vector3 centre(screenWidth * 0.5f, screenHeight * 0.5f, 0.f);
+    if (!ui_detail::SameBits(rt->LocalPosition(), centre)) rt->SetLocalPosition(centre);
     rt->SyncLocalPosition();
 }
 

@@ -14,6 +14,7 @@ class RectTransform;
 class Scene;
 
 enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 // The root of a UI tree. An overlay canvas covers the screen (its units are pixels divided by
 // the scale factor); a world-space canvas is placed like any object and seen through a camera.
@@ -53,9 +54,18 @@ private:
     };
     const Lookups& Cached() const;
     mutable Lookups cached_;
+    // The scale factor with what it was computed from.
+    struct ScaleMemo {
+        bool valid = false;
+        ScaleMode mode{};
+        float factor = 0.f;
+        Vector2 reference;
+        float match = 0.f;
+        int width = 0, height = 0;
+        float result = 1.f;
+    };
+    mutable ScaleMemo scaleMemo_;
 };
-
-enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 // The scale factor of an overlay canvas: constant, or from a reference resolution matched by
 // width (0) or height (1), interpolated logarithmically in between.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -16,6 +17,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SameBits.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -41,9 +43,6 @@ void UISystem::BuildPlan(Scene& scene) {
     nodes_.clear();
     groups_.clear();
     canvases_.clear();
-    // Only the kinds of the components in the new plan are kept.
-    std::swap(kinds_, oldKinds_);
-    kinds_.clear();
     // The scene's root canvases in hierarchy order (sibling indices from the root, then the
     // component's index), inactive ones too: activation is checked at every rebuild.
     std::vector<std::pair<std::pair<std::vector<int>, int>, Canvas*>> found;
@@ -65,27 +64,26 @@ void UISystem::BuildPlan(Scene& scene) {
         p.root = static_cast<uint32_t>(nodes_.size());
         AddNodes(p.canvas->transform(), p.root, false, true);
     }
-    std::sort(kinds_.begin(), kinds_.end());
-    oldKinds_.clear();
     rects_.resize(nodes_.size());
     memo_.assign(nodes_.size(), Memo{});
+    seen_.assign(nodes_.size(), Seen{});
+    groupsSeen_.assign(groups_.size(), GroupSeen{});
+    layoutValid_ = false;
 }
 
-// A component's type never changes: its kind is kept by instance id from one plan to the next.
+// The kind depends only on the dynamic type: kept by type. Two records for one type (its type
+// info seen through two libraries) would only cost a second lookup.
 uint8_t UISystem::KindOf(Component* c) {
-    const uint64_t id = c->GetInstanceID();
-    auto it = std::lower_bound(oldKinds_.begin(), oldKinds_.end(), std::pair<uint64_t, uint8_t>(id, 0));
+    const std::type_info* type = &typeid(*c);
+    for (const auto& [t, k] : kinds_)
+        if (t == type) return k;
     uint8_t k = 0;
-    if (it != oldKinds_.end() && it->first == id) {
-        k = it->second;
-    } else {
-        if (dynamic_cast<RectTransform*>(c)) k |= kRect;
-        if (dynamic_cast<CanvasGroup*>(c)) k |= kGroup;
-        if (dynamic_cast<Graphic*>(c)) k |= kGraphic;
-        if (dynamic_cast<Mask*>(c)) k |= kMask;
-        if (dynamic_cast<RectMask2D*>(c)) k |= kRectMask;
-    }
-    kinds_.emplace_back(id, k);
+    if (dynamic_cast<RectTransform*>(c)) k |= kRect;
+    if (dynamic_cast<CanvasGroup*>(c)) k |= kGroup;
+    if (dynamic_cast<Graphic*>(c)) k |= kGraphic;
+    if (dynamic_cast<Mask*>(c)) k |= kMask;
+    if (dynamic_cast<RectMask2D*>(c)) k |= kRectMask;
+    kinds_.emplace_back(type, k);
     return k;
 }
 
@@ -114,20 +112,38 @@ void UISystem::AddNodes(Transform* t, uint32_t parent, bool synced, bool childre
 }
 
 void UISystem::Rebuild() {
-    entries_.clear();
-    order_.clear();
     Scene* scene = Scene::Active();
-    if (!scene) return;
+    if (!scene) {
+        entries_.clear();
+        order_.clear();
+        layoutValid_ = false;
+        return;
+    }
     if (scene != planScene_ || scene->HierarchyVersion() != planVersion_) BuildPlan(*scene);
+    order_.clear();
     for (uint32_t i = 0; i < canvases_.size(); ++i)
         if (canvases_[i].canvas->IsActiveAndEnabled()) order_.push_back(i);
-    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-        return canvases_[a].canvas->sortingOrder < canvases_[b].canvas->sortingOrder;
-    });
+    // Stable by sortingOrder; there are few canvases.
+    for (size_t i = 1; i < order_.size(); ++i) {
+        const uint32_t v = order_[i];
+        const int key = canvases_[v].canvas->sortingOrder;
+        size_t j = i;
+        for (; j > 0 && key < canvases_[order_[j - 1]].canvas->sortingOrder; --j) order_[j] = order_[j - 1];
+        order_[j] = v;
+    }
     const int w = TargetWidth(), h = TargetHeight();
+    // Each canvas's root is fitted first: its rect fields and stamp then tell of screen changes.
+    for (uint32_t ci : order_) canvases_[ci].canvas->UpdateLayout(w, h);
+    if (layoutValid_ && w == layoutWidth_ && h == layoutHeight_ && order_ == layoutOrder_ && LayoutCurrent())
+        return;
+    Layout();
+    RememberLayout(w, h);
+}
+
+void UISystem::Layout() {
+    entries_.clear();
     for (uint32_t ci : order_) {
         Canvas* c = canvases_[ci].canvas;
-        c->UpdateLayout(w, h);
         const uint32_t root = canvases_[ci].root;
         const Node& rn = nodes_[root];
         if (!rn.rect) continue;
@@ -146,12 +162,83 @@ void UISystem::Rebuild() {
 }
 
 namespace {
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using ui_detail::SameBits;
 }  // namespace
+
+inline UISystem::Seen UISystem::SeenOf(uint32_t node, bool root) const {
+    const Node& n = nodes_[node];
+    Seen s;
+    // A root's world matrix is composed from its parents outside the plan.
+    s.stamp = root ? n.transform->ChainStamp() : n.transform->ChangeStamp();
+    if (const RectTransform* rt = n.rect) {
+        s.anchorMin = rt->anchorMin;
+        s.anchorMax = rt->anchorMax;
+        s.anchoredPosition = rt->anchoredPosition;
+        s.sizeDelta = rt->sizeDelta;
+        s.pivot = rt->pivot;
+    }
+    s.states = static_cast<uint8_t>((n.transform->gameObject()->ActiveInHierarchy() ? 1 : 0) |
+                                    (n.graphic && n.graphic->IsActiveAndEnabled() ? 2 : 0) |
+                                    (n.mask && n.mask->IsActiveAndEnabled() ? 4 : 0) |
+                                    (n.mask && n.mask->showMaskGraphic ? 8 : 0) |
+                                    (n.rectMask && n.rectMask->IsActiveAndEnabled() ? 16 : 0));
+    return s;
+}
+
+inline UISystem::GroupSeen UISystem::SeenOf(const CanvasGroup* g) {
+    return {g->alpha, static_cast<uint8_t>((g->IsActiveAndEnabled() ? 1 : 0) |
+                                           (g->ignoreParentGroups ? 2 : 0) | (g->blocksRaycasts ? 4 : 0))};
+}
+
+// True when the last layout was made from what the active canvases hold now: laying them out
+// again would write the same positions and make the same list.
+bool UISystem::LayoutCurrent() const {
+    for (uint32_t ci : order_) {
+        // A world-space canvas is seen through a camera whose moves are not tracked here.
+        if (canvases_[ci].canvas->renderMode != RenderMode::ScreenSpaceOverlay) return false;
+        const uint32_t root = canvases_[ci].root;
+        const Node& rn = nodes_[root];
+        if (!rn.rect) continue;
+        // The root's rect can depend on a parent rect outside the plan.
+        if (!SameBits(rn.rect->GetRect(), rects_[root])) return false;
+        for (uint32_t i = root; i < rn.end; ++i) {
+            const Node& n = nodes_[i];
+            const Seen& was = seen_[i];
+            // The cheapest and likeliest changes first.
+            if ((i == root ? n.transform->ChainStamp() : n.transform->ChangeStamp()) != was.stamp)
+                return false;
+            if (const RectTransform* rt = n.rect) {
+                if (!SameBits(rt->anchoredPosition, was.anchoredPosition) ||
+                    !SameBits(rt->sizeDelta, was.sizeDelta) || !SameBits(rt->anchorMin, was.anchorMin) ||
+                    !SameBits(rt->anchorMax, was.anchorMax) || !SameBits(rt->pivot, was.pivot))
+                    return false;
+            }
+            if (SeenOf(i, i == root).states != was.states) return false;
+            for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k) {
+                const GroupSeen g = SeenOf(groups_[k]);
+                if (!SameBits(g.alpha, groupsSeen_[k].alpha) || g.states != groupsSeen_[k].states)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+void UISystem::RememberLayout(int width, int height) {
+    for (uint32_t ci : order_) {
+        const uint32_t root = canvases_[ci].root;
+        if (!nodes_[root].rect) continue;
+        for (uint32_t i = root; i < nodes_[root].end; ++i) {
+            seen_[i] = SeenOf(i, i == root);
+            for (uint32_t k = nodes_[i].groupsBegin; k < nodes_[i].groupsEnd; ++k)
+                groupsSeen_[k] = SeenOf(groups_[k]);
+        }
+    }
+    layoutOrder_ = order_;
+    layoutWidth_ = width;
+    layoutHeight_ = height;
+    layoutValid_ = true;
+}
 
 // Composed down the tree as LocalToWorldMatrix composes up it, and kept while the local pose and
 // the parent's matrix are bit for bit the same (so the result is too).

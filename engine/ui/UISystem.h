@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
 
     static UISystem* Current();
 
-    // Recomputes layout and the graphics list for the current screen.
+    // Brings layout and the graphics list up to date for the current screen; when nothing they
+    // are made from changed since the last call, both are kept as they are.
     void Rebuild();
     const std::vector<Entry>& Entries() const { return entries_; }
     // The top-most raycast target under the point (after the last Rebuild), or null.
@@ -89,6 +91,17 @@ private:
         Rect cornersRect;
         Vector2 corners[4];
     };
+    // What a node's layout and entry were last made from: its change stamp (for a canvas's
+    // root, the newest up its parent chain), its rect fields and the states Visit reads.
+    struct Seen {
+        uint64_t stamp = 0;
+        Vector2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+        uint8_t states = 0;
+    };
+    struct GroupSeen {
+        float alpha = 1.f;
+        uint8_t states = 0;
+    };
     enum Kind : uint8_t { kRect = 1, kGroup = 2, kGraphic = 4, kMask = 8, kRectMask = 16 };
     uint8_t KindOf(Component* c);
     void BuildPlan(Scene& scene);
@@ -96,6 +109,11 @@ private:
     void AddNodes(Transform* t, uint32_t parent, bool synced, bool childrenSynced);
     void Visit(uint32_t node, bool hasParent, const Canvas* canvas, const Camera* cam, float alpha,
                bool blocks, bool hasClip, const Rect& clip);
+    void Layout();
+    Seen SeenOf(uint32_t node, bool root) const;
+    static GroupSeen SeenOf(const CanvasGroup* g);
+    bool LayoutCurrent() const;
+    void RememberLayout(int width, int height);
     bool Hit(const Entry& e, const Vector2& p) const;
     bool DrawAxisAlignedQuads();
     std::vector<Entry> entries_;
@@ -107,7 +125,13 @@ private:
     std::vector<uint32_t> order_;       // this rebuild's active root canvases in draw order
     std::vector<Rect> rects_;           // this rebuild's local rectangles, by node
     std::vector<Memo> memo_;            // by node
-    std::vector<std::pair<uint64_t, uint8_t>> kinds_, oldKinds_;  // Kind bits by instance id, sorted
+    // What the last layout was made from; `layoutValid_` is cleared with every new plan.
+    bool layoutValid_ = false;
+    int layoutWidth_ = 0, layoutHeight_ = 0;
+    std::vector<uint32_t> layoutOrder_;
+    std::vector<Seen> seen_;                                        // by node
+    std::vector<GroupSeen> groupsSeen_;                             // by index in groups_
+    std::vector<std::pair<const std::type_info*, uint8_t>> kinds_;  // Kind bits by component type
     uint64_t stamp_ = 0;
     UIMesh mesh_;
     std::vector<Vertex2D> verts_;

@@ -1,0 +1,254 @@
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "UiFixture.h"
+#include "engine/render/Camera.h"
+
+using namespace engine;
+using engine::testing::UiFixture;
+
+namespace {
+
+// The layout and graphics list are kept while nothing they are made from changes. After every
+// change made between two frames, the list must be what the scene holds now: corners from the
+// transforms, alpha and blocking from the canvas groups, clips from the masks above.
+class LayoutCacheTest : public UiFixture {
+public:
+    using UiFixture::canvas;
+    using UiFixture::canvasGo;
+    using UiFixture::engine;
+    using UiFixture::root;
+    using UiFixture::Rt;
+
+    LayoutCacheTest() {
+        panel = Rt("Panel", root, {0, 0}, {600, 600});
+        group = panel->gameObject()->AddComponent<CanvasGroup>();
+        box = Rt("Box", panel, {-100, 0}, {200, 200});
+        boxImage = box->gameObject()->AddComponent<Image>();
+        clip = Rt("Clip", panel, {150, 0}, {100, 100});
+        clipImage = clip->gameObject()->AddComponent<Image>();
+        rectMask = clip->gameObject()->AddComponent<RectMask2D>();
+        rectMask->SetEnabled(false);
+        inner = Rt("Inner", clip, {0, 0}, {300, 300});
+        inner->gameObject()->AddComponent<Image>();
+    }
+
+    static void Collect(Transform* t, std::vector<const Graphic*>& out) {
+        if (!t->gameObject()->ActiveInHierarchy()) return;
+        if (auto* g = t->gameObject()->GetComponent<Graphic>(); g && g->IsActiveAndEnabled())
+            out.push_back(g);
+        for (Transform* c : t->Children()) Collect(c, out);
+    }
+    static Rect Intersect(const Rect& a, const Rect& b) {
+        return Rect::MinMaxRect(std::max(a.XMin(), b.XMin()), std::max(a.YMin(), b.YMin()),
+                                std::min(a.XMax(), b.XMax()), std::min(a.YMax(), b.YMax()));
+    }
+
+    // Checks the list against the scene as it is, for overlay canvases (or `cam` for world space).
+    void ExpectListMatchesTheScene(const char* what, const Camera* cam = nullptr) {
+        std::vector<const Graphic*> expected;
+        if (canvas->IsActiveAndEnabled()) Collect(canvasGo->transform(), expected);
+        const auto& entries = UISystem::Current()->Entries();
+        ASSERT_EQ(entries.size(), expected.size()) << what;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const UISystem::Entry& e = entries[i];
+            const Graphic* g = expected[i];
+            ASSERT_EQ(e.graphic.Get(), g) << what << " entry " << i;
+            GameObject* go = g->gameObject();
+            Vector3 w[4];
+            g->rectTransform()->GetWorldCorners(w);
+            for (int k = 0; k < 4; ++k) {
+                const Vector2 s = RectTransformUtility::WorldToScreenPoint(cam, w[k]);
+                EXPECT_NEAR(e.corners[k].x, s.x, 1e-3f) << what << " " << go->name << " corner " << k;
+                EXPECT_NEAR(e.corners[k].y, s.y, 1e-3f) << what << " " << go->name << " corner " << k;
+            }
+            EXPECT_NEAR(e.alpha, CanvasGroup::EffectiveAlpha(go), 1e-6f) << what << " " << go->name;
+            EXPECT_EQ(e.blocksRaycasts, CanvasGroup::EffectiveBlocksRaycasts(go)) << what << " " << go->name;
+            bool clipped = false;
+            Rect r;
+            for (GameObject* p = go->ParentObject(); p; p = p->ParentObject()) {
+                auto* m2 = p->GetComponent<RectMask2D>();
+                auto* m = p->GetComponent<Mask>();
+                if (!(m2 && m2->IsActiveAndEnabled()) && !(m && m->IsActiveAndEnabled())) continue;
+                const Rect s = RectTransformUtility::ScreenRect(static_cast<RectTransform*>(p->transform()));
+                r = clipped ? Intersect(r, s) : s;
+                clipped = true;
+            }
+            EXPECT_EQ(e.clipped, clipped) << what << " " << go->name;
+            if (clipped && e.clipped) {
+                EXPECT_NEAR(e.clip.XMin(), r.XMin(), 1e-3f) << what << " " << go->name;
+                EXPECT_NEAR(e.clip.YMin(), r.YMin(), 1e-3f) << what << " " << go->name;
+                EXPECT_NEAR(e.clip.XMax(), r.XMax(), 1e-3f) << what << " " << go->name;
+                EXPECT_NEAR(e.clip.YMax(), r.YMax(), 1e-3f) << what << " " << go->name;
+            }
+            const Mask* own = go->GetComponent<Mask>();
+            EXPECT_EQ(e.visible, !(own && own->IsActiveAndEnabled() && !own->showMaskGraphic)) << what;
+        }
+    }
+    // A digest of the list, to tell that a change did show.
+    std::string ListDigest() const {
+        std::string s;
+        for (const UISystem::Entry& e : UISystem::Current()->Entries()) {
+            s += e.graphic ? e.graphic->gameObject()->name : "?";
+            for (const Vector2& c : e.corners) s += " " + std::to_string(c.x) + "," + std::to_string(c.y);
+            s += " a" + std::to_string(e.alpha) + (e.blocksRaycasts ? " b" : " -") +
+                 (e.clipped ? " c" : " -") + std::to_string(e.clip.x) + "," + std::to_string(e.clip.y) + "," +
+                 std::to_string(e.clip.width) + (e.visible ? " v;" : " h;");
+        }
+        return s;
+    }
+
+    RectTransform *panel = nullptr, *box = nullptr, *clip = nullptr, *inner = nullptr;
+    CanvasGroup* group = nullptr;
+    Image *boxImage = nullptr, *clipImage = nullptr;
+    RectMask2D* rectMask = nullptr;
+};
+
+struct Case {
+    const char* what;
+    std::function<void(LayoutCacheTest&)> change;   // between two frames
+    std::function<void(LayoutCacheTest&)> prepare;  // before the frames that make the first list
+};
+
+const Case kCases[] = {
+    {"anchored position", [](LayoutCacheTest& t) { t.box->anchoredPosition = Vector2(-150, 90); }},
+    {"size", [](LayoutCacheTest& t) { t.box->sizeDelta = Vector2(50, 300); }},
+    {"anchors",
+     [](LayoutCacheTest& t) {
+         t.box->anchorMin = Vector2(0, 0);
+         t.box->anchorMax = Vector2(0.5f, 1);
+     }},
+    {"pivot", [](LayoutCacheTest& t) { t.box->pivot = Vector2(0, 1); }},
+    {"parent's size", [](LayoutCacheTest& t) { t.panel->sizeDelta = Vector2(900, 200); },
+     [](LayoutCacheTest& t) { t.box->anchorMin = t.box->anchorMax = Vector2(0, 0); }},
+    {"parent's anchored position", [](LayoutCacheTest& t) { t.panel->anchoredPosition = Vector2(40, -300); }},
+    {"parent scaled", [](LayoutCacheTest& t) { t.panel->SetLocalScale(Vector3(1.5f, 0.5f, 1.f)); }},
+    {"rotated", [](LayoutCacheTest& t) { t.box->SetLocalRotation(Quaternion::Euler(0.f, 0.f, 30.f)); }},
+    {"moved directly", [](LayoutCacheTest& t) { t.box->SetLocalPosition(Vector3(70, 80, 0)); }},
+    {"moved in world space", [](LayoutCacheTest& t) { t.box->SetPosition(Vector3(100, 100, 0)); }},
+    {"group alpha", [](LayoutCacheTest& t) { t.group->alpha = 0.25f; }},
+    {"group stops blocking", [](LayoutCacheTest& t) { t.group->blocksRaycasts = false; }},
+    {"group disabled", [](LayoutCacheTest& t) { t.group->SetEnabled(false); },
+     [](LayoutCacheTest& t) { t.group->alpha = 0.5f; }},
+    {"inner group ignores its parents",
+     [](LayoutCacheTest& t) { t.box->gameObject()->GetComponent<CanvasGroup>()->ignoreParentGroups = true; },
+     [](LayoutCacheTest& t) {
+         t.group->alpha = 0.5f;
+         t.box->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.8f;
+     }},
+    {"mask enabled", [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
+    {"mask disabled", [](LayoutCacheTest& t) { t.rectMask->SetEnabled(false); },
+     [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
+    {"mask graphic hidden",
+     [](LayoutCacheTest& t) { t.clip->gameObject()->GetComponent<Mask>()->showMaskGraphic = false; },
+     [](LayoutCacheTest& t) { t.clip->gameObject()->AddComponent<Mask>(); }},
+    {"masking parent moved", [](LayoutCacheTest& t) { t.clip->anchoredPosition = Vector2(200, 120); },
+     [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
+    {"graphic enabled", [](LayoutCacheTest& t) { t.boxImage->SetEnabled(true); },
+     [](LayoutCacheTest& t) { t.boxImage->SetEnabled(false); }},
+    {"scaler's match",
+     [](LayoutCacheTest& t) { t.canvasGo->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1.f; },
+     [](LayoutCacheTest& t) {
+         t.canvasGo->GetComponent<CanvasScaler>()->referenceResolution = Vector2(1080, 1080);
+     }},
+    {"scaler's reference",
+     [](LayoutCacheTest& t) {
+         t.canvasGo->GetComponent<CanvasScaler>()->referenceResolution = Vector2(540, 960);
+     }},
+    {"scaler's mode",
+     [](LayoutCacheTest& t) {
+         auto* s = t.canvasGo->GetComponent<CanvasScaler>();
+         s->uiScaleMode = ScaleMode::ConstantPixelSize;
+         s->scaleFactor = 0.75f;
+     }},
+    {"screen resized", [](LayoutCacheTest&) { Screen::SetSize(720, 1280); }},
+    {"canvas disabled", [](LayoutCacheTest& t) { t.canvas->SetEnabled(false); }},
+    {"canvas enabled after a change while it was off",
+     [](LayoutCacheTest& t) {
+         t.panel->anchoredPosition = Vector2(100, 100);  // while nothing was laid out
+         t.engine.RunFrames(1);
+         t.canvas->SetEnabled(true);
+     },
+     [](LayoutCacheTest& t) { t.canvas->SetEnabled(false); }},
+    {"canvas's parent moved",
+     [](LayoutCacheTest& t) { t.canvasGo->transform()->Parent()->SetLocalPosition(Vector3(30, -40, 0)); },
+     [](LayoutCacheTest& t) {
+         t.canvasGo->transform()->SetParent(CreateGameObject("Holder")->transform(), false);
+     }},
+    {"changed and changed back a frame later",
+     [](LayoutCacheTest& t) {
+         t.box->sizeDelta = Vector2(20, 20);
+         t.engine.RunFrames(1);
+         t.box->sizeDelta = Vector2(200, 200);
+         t.group->alpha = 0.5f;
+     }},
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class LayoutChangeTest : public LayoutCacheTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(LayoutChangeTest, ShowsInTheNextFramesList) {
+    if (GetParam().prepare) GetParam().prepare(*this);
+    engine.RunFrames(2);
+    ExpectListMatchesTheScene("before");
+    const std::string before = ListDigest();
+    GetParam().change(*this);
+    engine.RunFrames(1);
+    EXPECT_NE(ListDigest(), before) << GetParam().what;
+    ExpectListMatchesTheScene(GetParam().what);
+    // And it stays right in the frames after, when nothing changes any more.
+    engine.RunFrames(2);
+    ExpectListMatchesTheScene(GetParam().what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LayoutChangeTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+// Frames in which nothing changes write nothing: the transforms keep their change stamps, and
+// game code reading positions after a change sees them laid out in the same frame's input pass.
+TEST_F(LayoutCacheTest, UnchangedFramesWriteNothingAndChangesAreLaidOutBeforeUpdate) {
+    engine.RunFrames(2);
+    const uint64_t rootStamp = root->ChangeStamp(), boxStamp = box->ChangeStamp();
+    engine.RunFrames(3);
+    EXPECT_EQ(root->ChangeStamp(), rootStamp);
+    EXPECT_EQ(box->ChangeStamp(), boxStamp);
+
+    box->anchoredPosition = Vector2(-100, 300);
+    engine.RunFrames(1);
+    EXPECT_GT(box->ChangeStamp(), boxStamp);
+    // Panel at the centre (270, 480) in pixels; two units per pixel.
+    EXPECT_NEAR(box->Position().x, 270.f - 50.f, 1e-3f);
+    EXPECT_NEAR(box->Position().y, 480.f + 150.f, 1e-3f);
+}
+
+// A world-space canvas is seen through its camera: moving the camera moves its list.
+TEST_F(LayoutCacheTest, AWorldSpaceCanvasFollowsItsCamera) {
+    GameObject* camGo = CreateGameObject("Camera");
+    auto* cam = camGo->AddComponent<Camera>();
+    camGo->transform()->SetPosition(Vector3(0, 0, -10));
+    canvas->renderMode = RenderMode::WorldSpace;
+    canvas->worldCamera = cam;
+    root->sizeDelta = Vector2(4, 4);
+    root->SetLocalScale(Vector3(0.01f, 0.01f, 0.01f));
+    engine.RunFrames(2);
+    ExpectListMatchesTheScene("before", cam);
+    const std::string before = ListDigest();
+    camGo->transform()->SetPosition(Vector3(1, 0.5f, -8));
+    engine.RunFrames(1);
+    EXPECT_NE(ListDigest(), before);
+    ExpectListMatchesTheScene("camera moved", cam);
+}
+
+}  // namespace
