@@ -27,6 +27,18 @@ struct PhysicsHandle {
     bool hasBody = false;       // a rigid body on this side
     bool empty = false;         // a body without solid colliders: takes part in nothing
     uint64_t shapeVersion = 0;  // changes with the object's shapes (and for a new object)
+    // The broadphase bounds last computed for a static or kinematic object, with their inputs.
+    uint64_t aabbShapeVersion = 0;  // 0: none yet
+    float aabbThreshold = 0.f;
+    float aabbPose[16] = {};  // the world transform, as stored by Bullet
+    float aabbMin[4] = {}, aabbMax[4] = {};
+};
+
+// World pose of a transform.
+struct Pose {
+    Vector3 pos;
+    Quaternion rot;
+    Vector3 scale = Vector3::One();
 };
 
 enum class ShapeKind : uint8_t { Box, Sphere, Capsule };
@@ -78,6 +90,13 @@ private:
     detail::ShapeParams builtShape_;
     Vector3 poseP_;
     Quaternion poseR_;
+    // World pose of the transform, valid while its chain stamp is worldStamp_ (0: none).
+    uint64_t worldStamp_ = 0;
+    detail::Pose worldPose_;
+    // Inputs of the last part pose check: chain stamp (0: none) and the body's pose.
+    uint64_t partStamp_ = 0;
+    Vector3 partBodyP_;
+    Quaternion partBodyR_;
     int layer_ = 0;
     bool trigger_ = false;
     bool hasShape_ = false;

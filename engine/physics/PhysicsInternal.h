@@ -40,12 +40,6 @@ inline bool Same(const Quaternion& a, const Quaternion& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 
-struct Pose {
-    Vector3 pos;
-    Quaternion rot;
-    Vector3 scale = Vector3::One();
-};
-
 // World pose of a transform in one walk up the hierarchy.
 inline Pose WorldPose(const Transform* t) {
     Pose p{t->LocalPosition(), t->LocalRotation(), t->LocalScale()};
@@ -55,6 +49,16 @@ inline Pose WorldPose(const Transform* t) {
         p.scale = Mul(q->LocalScale(), p.scale);
     }
     return p;
+}
+
+// World pose from a cache that holds while the transform's chain stamp stays the same.
+inline const Pose& CachedWorldPose(const Transform* t, uint64_t& stamp, Pose& pose) {
+    const uint64_t s = t->ChainStamp();
+    if (s != stamp) {
+        pose = WorldPose(t);
+        stamp = s;
+    }
+    return pose;
 }
 
 // Scaled dimensions of a shape.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -101,6 +102,139 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+// The rigid body of a Rigidbody. A kinematic body that did not move gets the same velocities
+// from each kinematic save (they follow from its unchanged transforms alone): they are kept.
+class Body final : public btRigidBody {
+public:
+    using btRigidBody::btRigidBody;
+
+    // btRigidBody::saveKinematicState.
+    void SaveKinematicState(btScalar step) {
+        const bool still =
+            std::memcmp(&m_worldTransform, &m_interpolationWorldTransform, sizeof(btTransform)) == 0;
+        if (still && hasSaved_ && step == savedStep_ && !getMotionState() &&
+            std::memcmp(&m_worldTransform, &savedPose_, sizeof(btTransform)) == 0) {
+            const int revision = m_updateRevision;  // Bullet's own save bumps no revision
+            setLinearVelocity(savedLinear_);
+            setAngularVelocity(savedAngular_);
+            m_updateRevision = revision;
+            m_interpolationLinearVelocity = savedLinear_;
+            m_interpolationAngularVelocity = savedAngular_;
+            m_interpolationWorldTransform = m_worldTransform;
+            return;
+        }
+        saveKinematicState(step);
+        hasSaved_ = still && step != btScalar(0) && !getMotionState();
+        if (hasSaved_) {
+            savedStep_ = step;
+            savedPose_ = m_worldTransform;
+            savedLinear_ = getLinearVelocity();
+            savedAngular_ = getAngularVelocity();
+        }
+    }
+
+private:
+    bool hasSaved_ = false;
+    btScalar savedStep_ = 0;
+    btTransform savedPose_;
+    btVector3 savedLinear_, savedAngular_;
+};
+
+// Bullet's world with a cheaper bounds update: a static or kinematic object moves only when the
+// physics world moves it, so its bounds are recomputed only when its pose or shapes changed. The
+// broadphase still gets every update it got before, with the same values.
+class World final : public btDiscreteDynamicsWorld {
+public:
+    World(btCollisionDispatcher* d, btDbvtBroadphase* bp, btConstraintSolver* s, btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, bp, s, c), dbvt_(bp) {}
+
+    // btDiscreteDynamicsWorld::saveKinematicState, through Body for the engine's bodies.
+    void saveKinematicState(btScalar step) override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btRigidBody* b = btRigidBody::upcast(m_collisionObjects[i]);
+            if (!b || b->getActivationState() == ISLAND_SLEEPING || !b->isKinematicObject()) continue;
+            const auto* h = static_cast<const PhysicsHandle*>(b->getUserPointer());
+            if (h && h->body)
+                static_cast<Body*>(b)->SaveKinematicState(step);
+            else
+                b->saveKinematicState(step);
+        }
+    }
+
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (m_forceUpdateAllAabbs || o->isActive()) UpdateAabb(o);
+        }
+    }
+
+    // updateSingleAabb with the bounds of a static or kinematic object cached.
+    void UpdateAabb(btCollisionObject* o) {
+        auto* h = static_cast<PhysicsHandle*>(o->getUserPointer());
+        if (!h || !o->isStaticOrKinematicObject()) {
+            updateSingleAabb(o);
+            return;
+        }
+        static_assert(sizeof(btTransform) == sizeof(h->aabbPose) && sizeof(btVector3) == sizeof(h->aabbMin));
+        const btTransform& pose = o->getWorldTransform();
+        btVector3 lo, hi;
+        if (h->aabbShapeVersion == h->shapeVersion && h->aabbThreshold == gContactBreakingThreshold &&
+            std::memcmp(&pose, h->aabbPose, sizeof(pose)) == 0) {
+            std::memcpy(&lo, h->aabbMin, sizeof(lo));
+            std::memcpy(&hi, h->aabbMax, sizeof(hi));
+        } else {
+            // What updateSingleAabb computes for an object that is not moved by the simulation.
+            o->getCollisionShape()->getAabb(pose, lo, hi);
+            const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                      gContactBreakingThreshold);
+            lo -= threshold;
+            hi += threshold;
+            h->aabbShapeVersion = h->shapeVersion;
+            h->aabbThreshold = gContactBreakingThreshold;
+            std::memcpy(h->aabbPose, &pose, sizeof(pose));
+            std::memcpy(h->aabbMin, &lo, sizeof(lo));
+            std::memcpy(h->aabbMax, &hi, sizeof(hi));
+        }
+        if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
+            SetAabb(static_cast<btDbvtProxy*>(o->getBroadphaseHandle()), lo, hi);
+        else
+            updateSingleAabb(o);  // Bullet's own handling of runaway bounds
+    }
+
+private:
+    // btDbvtBroadphase::setAabb. When the bounds still fit the proxy's tree node, that call only
+    // counts the update and moves the proxy to the current stage: do just that, without the
+    // tree update it would skip. Anything else goes to Bullet.
+    void SetAabb(btDbvtProxy* proxy, const btVector3& lo, const btVector3& hi) {
+#if BT_BULLET_VERSION == 324
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        if (proxy->stage != btDbvtBroadphase::STAGECOUNT && Intersect(proxy->leaf->volume, box) &&
+            proxy->leaf->volume.Contain(box)) {
+            btDbvtBroadphase& bp = *dbvt_;
+            ++bp.m_updates_call;
+            btDbvtProxy*& from = bp.m_stageRoots[proxy->stage];
+            if (proxy->links[0])
+                proxy->links[0]->links[1] = proxy->links[1];
+            else
+                from = proxy->links[1];
+            if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+            proxy->m_aabbMin = lo;
+            proxy->m_aabbMax = hi;
+            proxy->stage = bp.m_stageCurrent;
+            btDbvtProxy*& to = bp.m_stageRoots[bp.m_stageCurrent];
+            proxy->links[0] = nullptr;
+            proxy->links[1] = to;
+            if (to) to->links[0] = proxy;
+            to = proxy;
+            return;
+        }
+#endif
+        dbvt_->setAabb(proxy, lo, hi, m_dispatcher1);
+    }
+
+    btDbvtBroadphase* dbvt_;
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -108,7 +242,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    World world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // shapes replaced this sync
 
@@ -250,7 +384,7 @@ void PhysicsWorld::AddBody(Rigidbody* r) {
     const Pose p = WorldPose(r->transform());
     btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, r->compound_.get());
     info.m_startWorldTransform = ToBt(p.pos, p.rot);
-    r->body_ = std::make_unique<btRigidBody>(info);
+    r->body_ = std::make_unique<Body>(info);
     r->body_->setFlags(r->body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     r->handle_ = PhysicsHandle{nullptr, r, 1u, false, true, true};
     impl_->NewShapeVersion(r->handle_);
@@ -396,7 +530,7 @@ void PhysicsWorld::RebuildShape(Collider* c) {
         c->poseP_ = p.pos;
         c->poseR_ = p.rot;
         impl_->CleanPairs(c->object_.get());
-        impl_->world.updateSingleAabb(c->object_.get());
+        impl_->world.UpdateAabb(c->object_.get());
     }
     if (c->owner_) c->owner_->partsDirty_ = true;
     if (c->shape_) impl_->graveyard.push_back(std::move(c->shape_));
@@ -439,6 +573,7 @@ void PhysicsWorld::RebuildCompound(Rigidbody* r) {
         const Quaternion relR = inv * p.rot;
         c->poseP_ = relP;
         c->poseR_ = relR;
+        c->partStamp_ = 0;
         cs.addChildShape(ToBt(relP + relR * detail::ShapeOffset(c->builtShape_), relR), c->shape_.get());
         bits |= 1u << c->layer_;
     }
@@ -524,7 +659,7 @@ void PhysicsWorld::Teleport(Rigidbody* r) {
     r->poseP_ = r->prePos_ = p.pos;
     r->poseR_ = r->preRot_ = p.rot;
     if (!r->appliedKinematic_) r->body_->activate(true);
-    impl_->world.updateSingleAabb(r->body_.get());
+    impl_->world.UpdateAabb(r->body_.get());
 }
 
 void PhysicsWorld::ReaddAll() {
@@ -570,7 +705,7 @@ void PhysicsWorld::SyncBeforeStep(float step) {
         if (r->hasMove_) t->SetPosition(r->moveTo_);
         if (r->hasTurn_) t->SetRotation(r->turnTo_);
         r->hasMove_ = r->hasTurn_ = false;
-        const Pose p = WorldPose(t);
+        const Pose& p = detail::CachedWorldPose(t, r->worldStamp_, r->worldPose_);
         if (!Same(p.pos, r->poseP_) || !Same(p.rot, r->poseR_)) {
             const btTransform bt = ToBt(p.pos, p.rot);
             b->setWorldTransform(bt);
@@ -579,7 +714,7 @@ void PhysicsWorld::SyncBeforeStep(float step) {
                 b->setInterpolationWorldTransform(bt);
                 b->activate(true);
             }
-            impl_->world.updateSingleAabb(b);
+            impl_->world.UpdateAabb(b);
             r->poseP_ = p.pos;
             r->poseR_ = p.rot;
         }
@@ -602,7 +737,11 @@ void PhysicsWorld::SyncBeforeStep(float step) {
 
 void PhysicsWorld::SyncCollider(Collider* c) {
     const int layer = ClampLayer(c->gameObject()->layer);
-    const Pose p = WorldPose(c->transform());
+    // A collider on its body's own object shares the body's cached pose.
+    const Transform* t = c->transform();
+    Rigidbody* own = c->attached_ && c->attached_->transform() == t ? c->attached_ : nullptr;
+    uint64_t& stamp = own ? own->worldStamp_ : c->worldStamp_;
+    const Pose& p = detail::CachedWorldPose(t, stamp, own ? own->worldPose_ : c->worldPose_);
     detail::ShapeParams s = c->Shape();
     s.scale = p.scale;
     if (layer != c->layer_) {
@@ -622,12 +761,18 @@ void PhysicsWorld::SyncCollider(Collider* c) {
     if (c->object_) {
         if (!Same(p.pos, c->poseP_) || !Same(p.rot, c->poseR_)) {
             c->object_->setWorldTransform(ToBt(p.pos + p.rot * detail::ShapeOffset(s), p.rot));
-            impl_->world.updateSingleAabb(c->object_.get());
+            impl_->world.UpdateAabb(c->object_.get());
             c->poseP_ = p.pos;
             c->poseR_ = p.rot;
         }
     } else if (c->owner_ && !c->owner_->partsDirty_) {
         Rigidbody* r = c->owner_;
+        // Same inputs as the last check: same outcome, nothing to do.
+        if (c->partStamp_ == stamp && Same(c->partBodyP_, r->poseP_) && Same(c->partBodyR_, r->poseR_))
+            return;
+        c->partStamp_ = stamp;
+        c->partBodyP_ = r->poseP_;
+        c->partBodyR_ = r->poseR_;
         const Quaternion inv = r->poseR_.Inverse();
         const Vector3 relP = inv * (p.pos - r->poseP_);
         const Quaternion relR = inv * p.rot;
@@ -641,7 +786,7 @@ void PhysicsWorld::SyncCollider(Collider* c) {
             c->poseR_ = relR;
             r->compound_->updateChildTransform(i, ToBt(relP + relR * detail::ShapeOffset(s), relR), true);
             impl_->NewShapeVersion(r->handle_);
-            impl_->world.updateSingleAabb(r->body_.get());
+            impl_->world.UpdateAabb(r->body_.get());
         }
     }
 }
@@ -672,7 +817,9 @@ void PhysicsWorld::WriteBack() {
         Transform* tr = r->transform();
         tr->SetPosition(pos);
         tr->SetRotation(rot);
-        const Pose p = WorldPose(tr);
+        r->worldPose_ = WorldPose(tr);
+        r->worldStamp_ = tr->ChainStamp();
+        const Pose& p = r->worldPose_;
         r->poseP_ = p.pos;
         r->poseR_ = p.rot;
     }

@@ -105,6 +105,9 @@ private:
     Quaternion poseR_;
     Vector3 prePos_;
     Quaternion preRot_;
+    // World pose of the transform, valid while its chain stamp is worldStamp_ (0: none).
+    uint64_t worldStamp_ = 0;
+    detail::Pose worldPose_;
     bool hasMove_ = false, hasTurn_ = false;
     Vector3 moveTo_;
     Quaternion turnTo_;

@@ -1,0 +1,169 @@
+#include <functional>
+#include <optional>
+
+#include "tests/engine/physics/PhysicsFixture.h"
+
+namespace physics_test {
+namespace {
+
+// A wall under a holder object, seen by a ray from the origin along +x. Poses and bounds are
+// cached between steps; each change below must reach the world at the next step.
+struct Scene {
+    GameObject* holder;
+    GameObject* other;  // a second possible parent, at (3, 0, 0)
+    GameObject* wall;   // local (5, 0, 0), unit box
+    BoxCollider* box;
+};
+
+enum class Kind { Static, Trigger, Kinematic, Dynamic };
+
+struct Where {
+    float x, half;  // centre on the x axis and half width of the wall
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Scene&)> change;
+    std::function<void(Scene&)> then;  // a second change after one more step, or empty
+    std::optional<Where> where;        // after the changes; none: not found by queries
+};
+
+class SyncTest : public PhysicsTest {
+protected:
+    Scene Build(Kind kind) {
+        Scene s{};
+        s.holder = CreateGameObject("Holder");
+        s.other = CreateGameObject("Other");
+        s.other->transform()->SetPosition({3, 0, 0});
+        s.wall = Box("Wall", {5, 0, 0}, Vector3::One(), kind == Kind::Trigger);
+        s.wall->transform()->SetParent(s.holder->transform());
+        s.box = s.wall->GetComponent<BoxCollider>();
+        if (kind == Kind::Kinematic) Body(s.wall, true);
+        if (kind == Kind::Dynamic) Body(s.wall, false, false);
+        return s;
+    }
+    // The ray finds the exact pose; the small sphere finds the broadphase bounds too.
+    static void ExpectWall(const std::optional<Where>& w) {
+        RaycastHit hit;
+        const bool rayHit = Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit, 50.f);
+        if (w && w->x - w->half > 0.f) {
+            ASSERT_TRUE(rayHit);
+            EXPECT_NEAR(hit.distance, w->x - w->half, 1e-4f);
+        } else {
+            EXPECT_FALSE(rayHit);
+        }
+        if (w) {
+            EXPECT_TRUE(Physics::CheckSphere({w->x, 0, 0}, 0.05f));
+        }
+        EXPECT_EQ(Physics::CheckSphere({5, 0, 0}, 0.05f),
+                  w && w->x - w->half <= 5.f && w->x + w->half >= 5.f);
+    }
+};
+
+TEST_F(SyncTest, EveryChangeOfPoseShapeOrLayerReachesTheWorldAtTheNextStep) {
+    const Case cases[] = {
+        {"unchanged", nullptr, nullptr, Where{5, 0.5f}},
+        {"moved",
+         [](Scene& s) {
+             s.wall->transform()->SetLocalPosition({7, 0, 0});
+         },
+         nullptr, Where{7, 0.5f}},
+        {"parent moved",
+         [](Scene& s) {
+             s.holder->transform()->SetPosition({2, 0, 0});
+         },
+         nullptr, Where{7, 0.5f}},
+        {"parent turned away",
+         [](Scene& s) {
+             s.holder->transform()->SetRotation(Quaternion::Euler({0, 180, 0}));
+         },
+         nullptr, Where{-5, 0.5f}},
+        {"parent scaled",
+         [](Scene& s) {
+             s.holder->transform()->SetLocalScale({2, 1, 1});
+         },
+         nullptr, Where{10, 1}},
+        {"reparented", [](Scene& s) { s.wall->transform()->SetParent(s.other->transform(), false); }, nullptr,
+         Where{8, 0.5f}},
+        {"resized",
+         [](Scene& s) {
+             s.box->size = {3, 1, 1};
+         },
+         nullptr, Where{5, 1.5f}},
+        {"centre moved",
+         [](Scene& s) {
+             s.box->center = {1, 0, 0};
+         },
+         nullptr, Where{6, 0.5f}},
+        {"moved and back before the step",
+         [](Scene& s) {
+             s.wall->transform()->SetLocalPosition({7, 0, 0});
+             s.wall->transform()->SetLocalPosition({5, 0, 0});
+         },
+         nullptr, Where{5, 0.5f}},
+        {"moved, then back",
+         [](Scene& s) {
+             s.wall->transform()->SetLocalPosition({7, 0, 0});
+         },
+         [](Scene& s) {
+             s.wall->transform()->SetLocalPosition({5, 0, 0});
+         },
+         Where{5, 0.5f}},
+        {"parent moved, then the wall",
+         [](Scene& s) {
+             s.holder->transform()->SetPosition({2, 0, 0});
+         },
+         [](Scene& s) {
+             s.wall->transform()->SetLocalPosition({1, 0, 0});
+         },
+         Where{3, 0.5f}},
+        {"resized, then back",
+         [](Scene& s) {
+             s.box->size = {3, 1, 1};
+         },
+         [](Scene& s) { s.box->size = Vector3::One(); }, Where{5, 0.5f}},
+        {"layer not hit by rays", [](Scene& s) { s.wall->layer = 2; }, nullptr, std::nullopt},
+        {"layer changed, then back", [](Scene& s) { s.wall->layer = 2; }, [](Scene& s) { s.wall->layer = 0; },
+         Where{5, 0.5f}},
+    };
+    const std::pair<Kind, const char*> kinds[] = {{Kind::Static, "static"},
+                                                  {Kind::Trigger, "trigger"},
+                                                  {Kind::Kinematic, "kinematic"},
+                                                  {Kind::Dynamic, "dynamic"}};
+    for (const auto& [kind, kindName] : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kindName) + ": " + c.name);
+            Scene s = Build(kind);
+            Steps(2);  // synced once and cached
+            ExpectWall(Where{5, 0.5f});
+            if (c.change) c.change(s);
+            Steps(1);
+            if (c.then) {
+                c.then(s);
+                Steps(1);
+            }
+            ExpectWall(c.where);
+            for (GameObject* g : {s.wall, s.holder, s.other}) Destroy(g);
+            Steps(1);
+        }
+    }
+}
+
+// A kinematic body moved by its transform is met by a dynamic one at its new place, also after
+// resting in between (its bounds were cached while it rested).
+TEST_F(SyncTest, KinematicBodyMovedAfterRestingCollidesAtItsNewPlace) {
+    GameObject* pusher = Box("Pusher", {0, 0, 0});
+    Body(pusher, true);
+    GameObject* ball = Ball("Ball", {3, 0, 0});
+    Rigidbody* rb = Body(ball, false, false);
+    auto* rec = ball->AddComponent<Recorder>();
+    Steps(5);
+    EXPECT_EQ(rec->collisionEnter, 0);
+    pusher->transform()->SetPosition({2.2f, 0, 0});
+    Steps(1);
+    EXPECT_EQ(rec->collisionEnter, 1);
+    EXPECT_GT(rb->Velocity().x, 0.f);
+}
+
+}  // namespace
+}  // namespace physics_test
