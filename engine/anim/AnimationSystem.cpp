@@ -1,5 +1,7 @@
 #include "engine/anim/AnimationSystem.h"
 
+#include <utility>
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Skeleton.h"
@@ -16,18 +18,31 @@ AnimationSystem& AnimationSystem::Get() {
     return Engine::Current()->GetModule<AnimationSystem>();
 }
 
+namespace {
+// Steps a copy of the list, reusing `storage` (taken while in use, so a nested frame gets its own).
+template <typename T, typename Step>
+void RunSnapshot(const std::vector<T*>& list, std::vector<Ref<T>>& storage, Step step) {
+    std::vector<Ref<T>> snapshot = std::move(storage);
+    snapshot.assign(list.begin(), list.end());
+    for (auto& r : snapshot)
+        if (T* item = r.Get()) step(item);
+    snapshot.clear();
+    storage = std::move(snapshot);
+}
+}  // namespace
+
 void AnimationSystem::OnAnimate() {
     const float dt = Time::DeltaTime();
     // Snapshots: event receivers may enable or disable others.
-    std::vector<Ref<Animator>> a(animators.begin(), animators.end());
-    for (auto& r : a)
-        if (Animator* an = r.Get(); an && an->IsActiveAndEnabled()) an->Update(dt);
-    std::vector<Ref<ParticleSystem>> p(particles.begin(), particles.end());
-    for (auto& r : p)
-        if (ParticleSystem* ps = r.Get(); ps && ps->gameObject()->ActiveInHierarchy()) ps->Simulate(dt);
-    std::vector<Ref<SkeletonAnimation>> s(skeletons.begin(), skeletons.end());
-    for (auto& r : s)
-        if (SkeletonAnimation* sk = r.Get(); sk && sk->IsActiveAndEnabled()) sk->Update(dt);
+    RunSnapshot(animators, animatorSnapshot_, [dt](Animator* an) {
+        if (an->IsActiveAndEnabled()) an->Update(dt);
+    });
+    RunSnapshot(particles, particleSnapshot_, [dt](ParticleSystem* ps) {
+        if (ps->gameObject()->ActiveInHierarchy()) ps->Simulate(dt);
+    });
+    RunSnapshot(skeletons, skeletonSnapshot_, [dt](SkeletonAnimation* sk) {
+        if (sk->IsActiveAndEnabled()) sk->Update(dt);
+    });
 }
 
 void AnimationSystem::OnShutdown() {

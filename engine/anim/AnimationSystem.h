@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
@@ -28,6 +29,12 @@ public:
     std::vector<Animator*> animators;
     std::vector<ParticleSystem*> particles;
     std::vector<SkeletonAnimation*> skeletons;
+
+private:
+    // Per-frame snapshots, kept to reuse their storage.
+    std::vector<Ref<Animator>> animatorSnapshot_;
+    std::vector<Ref<ParticleSystem>> particleSnapshot_;
+    std::vector<Ref<SkeletonAnimation>> skeletonSnapshot_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/anim/Animator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
@@ -358,9 +359,10 @@ void Animator::Update(float deltaTime) {
     ApplyPose();
 }
 
-Animator::Rest* Animator::RestOf(const std::string& path) {
+Animator::RestEntry& Animator::RestOf(const std::string& path) {
     auto it = rest_.find(path);
     if (it == rest_.end()) {
+        // The rest pose is the one the transform has when a curve first names it.
         Transform* t = path.empty() ? transform() : transform()->Find(path);
         Rest r;
         r.target = t;
@@ -371,16 +373,65 @@ Animator::Rest* Animator::RestOf(const std::string& path) {
         }
         it = rest_.emplace(path, r).first;
     }
-    return it->second.target ? &it->second : nullptr;
+    return *it;
 }
 
-void Animator::ApplyPose() {
-    struct Target {
-        Rest* rest;
-        PoseProperty prop;
-        bool hasFrom = false, hasTo = false;
-        Vector3 from, to;
+namespace {
+// Paths are a few characters: a plain loop beats a library call.
+bool SamePath(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+}  // namespace
+
+Animator::PosePlan& Animator::PlanOf(int layer, const AnimationClip* cur, const AnimationClip* prev,
+                                     bool rebuild) {
+    if (plans_.size() != layers_.size()) plans_.resize(layers_.size());
+    PosePlan& plan = plans_[layer];
+    auto sized = [](const AnimationClip* c, const std::vector<uint32_t>& curveSlots) {
+        return c ? c->curves.size() == curveSlots.size() : curveSlots.empty();
     };
+    if (!rebuild && plan.cur == cur && plan.prev == prev && sized(cur, plan.curSlots) &&
+        sized(prev, plan.prevSlots))
+        return plan;
+
+    // Same slot order as one target per (child, property), the current clip's first.
+    plan.cur = cur;
+    plan.prev = prev;
+    plan.curSlots.clear();
+    plan.prevSlots.clear();
+    plan.slots.clear();
+    auto add = [&](const AnimationClip* c, std::vector<uint32_t>& curveSlots, bool isTo) {
+        if (!c) return;
+        for (const PoseCurve& pc : c->curves) {
+            RestEntry* r = &RestOf(pc.path);
+            auto it = std::find_if(plan.slots.begin(), plan.slots.end(),
+                                   [&](const PoseSlot& x) { return x.rest == r && x.prop == pc.property; });
+            if (it == plan.slots.end()) {
+                PoseSlot slot;
+                slot.rest = r;
+                slot.prop = pc.property;
+                it = plan.slots.insert(plan.slots.end(), slot);
+            }
+            (isTo ? it->hasTo : it->hasFrom) = true;
+            curveSlots.push_back(static_cast<uint32_t>(it - plan.slots.begin()));
+        }
+    };
+    add(cur, plan.curSlots, true);
+    add(prev, plan.prevSlots, false);
+    return plan;
+}
+
+namespace {
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+void Animator::ApplyPose() {
     for (int li = 0; li < static_cast<int>(layers_.size()); ++li) {
         const LayerRun& run = layers_[li];
         const AnimationClip* cur = ClipOf(li, run.state);
@@ -390,43 +441,62 @@ void Animator::ApplyPose() {
             const double len = std::max<double>(c->length, 1e-4);
             return static_cast<float>(c->loop ? std::fmod(t, len) : std::min(t, len));
         };
-        std::vector<Target> targets;
-        auto add = [&](const AnimationClip* c, double t, bool isTo) {
-            if (!c) return;
-            const float ct = clipTime(c, t);
-            for (const PoseCurve& pc : c->curves) {
-                Rest* r = RestOf(pc.path);
-                if (!r) continue;
-                auto it = std::find_if(targets.begin(), targets.end(),
-                                       [&](const Target& x) { return x.rest == r && x.prop == pc.property; });
-                if (it == targets.end()) it = targets.insert(targets.end(), Target{r, pc.property});
-                (isTo ? it->hasTo : it->hasFrom) = true;
-                (isTo ? it->to : it->from) = pc.Sample(ct);
-            }
-        };
-        add(cur, run.time, true);
         const float w = prev && run.fade > 0.f ? std::clamp(run.fadeElapsed / run.fade, 0.f, 1.f) : 1.f;
-        if (w < 1.f) add(prev, run.prevTime, false);
-        for (const Target& t : targets) {
-            Transform* tr = t.rest->target.Get();
+        if (!(w < 1.f)) prev = nullptr;
+        PosePlan* plan = &PlanOf(li, cur, prev, false);
+        // Controllers stay editable: a curve whose path or property no longer matches its slot
+        // makes the plan be rebuilt.
+        auto sample = [&](const AnimationClip* c, double t, const std::vector<uint32_t>& curveSlots,
+                          bool isTo) {
+            if (!c) return true;
+            const float ct = clipTime(c, t);
+            for (size_t i = 0; i < curveSlots.size(); ++i) {
+                PoseSlot& s = plan->slots[curveSlots[i]];
+                const PoseCurve& pc = c->curves[i];
+                if (pc.property != s.prop || !SamePath(pc.path, s.rest->first)) return false;
+                (isTo ? s.to : s.from) = pc.Sample(ct);
+            }
+            return true;
+        };
+        if (!sample(cur, run.time, plan->curSlots, true) ||
+            !sample(prev, run.prevTime, plan->prevSlots, false)) {
+            plan = &PlanOf(li, cur, prev, true);
+            sample(cur, run.time, plan->curSlots, true);
+            sample(prev, run.prevTime, plan->prevSlots, false);
+        }
+        for (PoseSlot& s : plan->slots) {
+            Transform* tr = s.rest->second.target.Get();
             if (!tr) continue;
-            switch (t.prop) {
+            const Rest& rest = s.rest->second;
+            // A pose that already holds the value is left alone (no change stamp).
+            switch (s.prop) {
                 case PoseProperty::Position: {
-                    const Vector3 a = t.hasFrom ? t.from : t.rest->position;
-                    const Vector3 b = t.hasTo ? t.to : t.rest->position;
-                    tr->SetLocalPosition(Vector3::LerpUnclamped(a, b, w));
+                    const Vector3 a = s.hasFrom ? s.from : rest.position;
+                    const Vector3 b = s.hasTo ? s.to : rest.position;
+                    const Vector3 v = Vector3::LerpUnclamped(a, b, w);
+                    if (!SameBits(tr->LocalPosition(), v)) tr->SetLocalPosition(v);
                     break;
                 }
                 case PoseProperty::Scale: {
-                    const Vector3 a = t.hasFrom ? t.from : t.rest->scale;
-                    const Vector3 b = t.hasTo ? t.to : t.rest->scale;
-                    tr->SetLocalScale(Vector3::LerpUnclamped(a, b, w));
+                    const Vector3 a = s.hasFrom ? s.from : rest.scale;
+                    const Vector3 b = s.hasTo ? s.to : rest.scale;
+                    const Vector3 v = Vector3::LerpUnclamped(a, b, w);
+                    if (!SameBits(tr->LocalScale(), v)) tr->SetLocalScale(v);
                     break;
                 }
                 case PoseProperty::Rotation: {
-                    const Quaternion a = t.hasFrom ? Quaternion::Euler(t.from) : t.rest->rotation;
-                    const Quaternion b = t.hasTo ? Quaternion::Euler(t.to) : t.rest->rotation;
-                    tr->SetLocalRotation(Quaternion::Slerp(a, b, w));
+                    if (!s.memo || !SameBits(s.memoWeight, w) ||
+                        (s.hasFrom && !SameBits(s.memoFrom, s.from)) ||
+                        (s.hasTo && !SameBits(s.memoTo, s.to))) {
+                        const Quaternion a = s.hasFrom ? Quaternion::Euler(s.from) : rest.rotation;
+                        const Quaternion b = s.hasTo ? Quaternion::Euler(s.to) : rest.rotation;
+                        s.memoRotation = Quaternion::Slerp(a, b, w);
+                        s.memoFrom = s.from;
+                        s.memoTo = s.to;
+                        s.memoWeight = w;
+                        s.memo = true;
+                    }
+                    if (!SameBits(tr->LocalRotation(), s.memoRotation)) tr->SetLocalRotation(s.memoRotation);
                     break;
                 }
             }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
@@ -102,6 +104,26 @@ private:
         Vector3 position, scale;
         Quaternion rotation;
     };
+    using RestEntry = std::pair<const std::string, Rest>;  // a node of rest_, never erased
+    // One animated property of one child in a layer's pose; the blend of the two states' samples.
+    struct PoseSlot {
+        RestEntry* rest = nullptr;
+        PoseProperty prop = PoseProperty::Position;
+        bool hasFrom = false, hasTo = false;
+        Vector3 from, to;
+        // The last rotation blend, reused while its inputs keep the same bits.
+        bool memo = false;
+        Vector3 memoFrom, memoTo;
+        float memoWeight = 0.f;
+        Quaternion memoRotation;
+    };
+    // Which slot each curve of the current (and fading-out) clip feeds, resolved once per clip pair.
+    struct PosePlan {
+        const AnimationClip* cur = nullptr;
+        const AnimationClip* prev = nullptr;
+        std::vector<uint32_t> curSlots, prevSlots;
+        std::vector<PoseSlot> slots;
+    };
 
     bool Bind() const;
     const AnimationClip* ClipOf(int layer, int state) const;
@@ -115,7 +137,8 @@ private:
     bool TryTransitions(int layer, bool exitPhase, double prevNormalized);
     void FireEvents(int layer, double t0, double t1);
     void ApplyPose();
-    Rest* RestOf(const std::string& path);
+    RestEntry& RestOf(const std::string& path);
+    PosePlan& PlanOf(int layer, const AnimationClip* cur, const AnimationClip* prev, bool rebuild);
     void WarnOnce(const std::string& key, const std::string& message) const;
 
     mutable const AnimatorController* bound_ = nullptr;
@@ -123,6 +146,7 @@ private:
     mutable std::vector<Value> values_;
     mutable std::vector<LayerRun> layers_;
     std::map<std::string, Rest> rest_;
+    std::vector<PosePlan> plans_;  // per layer
     mutable std::set<std::string> warned_;
 };
 
