@@ -38,12 +38,14 @@ class LevelLayoutTest : public korvane_test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");  // the shipped levels
         order = engine::Resources::LoadConfig<LevelOrderConfig>("config/LevelOrderConfig");
         ASSERT_TRUE(order);
         ASSERT_FALSE(order->levelSequence.empty());
     }
     void TearDown() override {
         engine::Resources::ClearCache();
+        engine::Resources::SetRoot("");
         GameTest::TearDown();
     }
 
