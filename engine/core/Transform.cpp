@@ -9,9 +9,15 @@
 namespace engine {
 
 namespace {
-Vector3 Mul(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-float SafeInv(float v) { return v == 0.f ? 0.f : 1.f / v; }
-Vector3 Inv(const Vector3& v) { return {SafeInv(v.x), SafeInv(v.y), SafeInv(v.z)}; }
+Vector3 Mul(const Vector3& a, const Vector3& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+float SafeInv(float v) {
+    return v == 0.f ? 0.f : 1.f / v;
+}
+Vector3 Inv(const Vector3& v) {
+    return {SafeInv(v.x), SafeInv(v.y), SafeInv(v.z)};
+}
 }  // namespace
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
@@ -34,23 +40,27 @@ Vector3 Transform::InverseTransformVector(const Vector3& v) const {
     return Mul(Inv(localScale_), localRotation_.Inverse() * q);
 }
 
-Vector3 Transform::Position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::Position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
 
 uint64_t Transform::latestStamp_ = 0;
 
 void Transform::SetPosition(const Vector3& p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    MarkChanged();
+    Assign(localPosition_, parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
-Quaternion Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
+Quaternion Transform::Rotation() const {
+    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+}
 
 void Transform::SetRotation(const Quaternion& q) {
-    localRotation_ = parent_ ? (parent_->Rotation().Inverse() * q).Normalized() : q;
-    MarkChanged();
+    Assign(localRotation_, parent_ ? (parent_->Rotation().Inverse() * q).Normalized() : q);
 }
 
-Vector3 Transform::LossyScale() const { return parent_ ? Mul(parent_->LossyScale(), localScale_) : localScale_; }
+Vector3 Transform::LossyScale() const {
+    return parent_ ? Mul(parent_->LossyScale(), localScale_) : localScale_;
+}
 
 Matrix4x4 Transform::LocalToWorldMatrix() const {
     Matrix4x4 m = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
@@ -87,7 +97,8 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     if (parent == this || (parent && parent->IsChildOf(this))) {
-        Log::Error("SetParent: '" + gameObject()->name + "' cannot become a child of itself or its descendant");
+        Log::Error("SetParent: '" + gameObject()->name +
+                   "' cannot become a child of itself or its descendant");
         return;
     }
     GameObject* g = gameObject();
@@ -177,7 +188,9 @@ void Transform::SetSiblingIndex(int index) {
     if (gameObject() && gameObject()->GetScene()) gameObject()->GetScene()->MarkHierarchyChanged();
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 void Transform::DetachChildren() {
     const std::vector<Transform*> kids = children_;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -21,20 +23,11 @@ public:
 
     // Local pose.
     const Vector3& LocalPosition() const noexcept { return localPosition_; }
-    void SetLocalPosition(const Vector3& p) noexcept {
-        localPosition_ = p;
-        MarkChanged();
-    }
+    void SetLocalPosition(const Vector3& p) noexcept { Assign(localPosition_, p); }
     const Quaternion& LocalRotation() const noexcept { return localRotation_; }
-    void SetLocalRotation(const Quaternion& q) noexcept {
-        localRotation_ = q;
-        MarkChanged();
-    }
+    void SetLocalRotation(const Quaternion& q) noexcept { Assign(localRotation_, q); }
     const Vector3& LocalScale() const noexcept { return localScale_; }
-    void SetLocalScale(const Vector3& s) noexcept {
-        localScale_ = s;
-        MarkChanged();
-    }
+    void SetLocalScale(const Vector3& s) noexcept { Assign(localScale_, s); }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
 
@@ -113,6 +106,15 @@ public:
 protected:
     // For derived transforms whose own fields (anchors, sizes) change what they place.
     void MarkChanged() noexcept { stamp_ = ++latestStamp_; }
+    // Writes a pose field; the stamp moves only when the bits change (writing the same value
+    // again changes nothing that could be derived from it).
+    template <typename T>
+    void Assign(T& field, const T& value) noexcept {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+        field = value;
+        MarkChanged();
+    }
 
 private:
     friend class GameObject;

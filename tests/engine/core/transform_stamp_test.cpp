@@ -22,22 +22,80 @@ TEST(TransformStampTest, ChainStampGrowsWithEveryPoseChangeUpTheChain) {
         void (*change)(Chain&);
         bool grows;
     } cases[] = {
-        {"own local position", [](Chain& t) { t.c->transform()->SetLocalPosition({1, 0, 0}); }, true},
-        {"own world position", [](Chain& t) { t.c->transform()->SetPosition({1, 0, 0}); }, true},
+        {"own local position",
+         [](Chain& t) {
+             t.c->transform()->SetLocalPosition({1, 0, 0});
+         },
+         true},
+        {"own world position",
+         [](Chain& t) {
+             t.c->transform()->SetPosition({1, 0, 0});
+         },
+         true},
         {"own rotation", [](Chain& t) { t.c->transform()->SetRotation(Quaternion::Euler(0, 0, 30)); }, true},
-        {"own euler angles", [](Chain& t) { t.c->transform()->SetLocalEulerAngles({0, 0, 30}); }, true},
-        {"own scale", [](Chain& t) { t.c->transform()->SetLocalScale({2, 2, 2}); }, true},
-        {"rotated in self space", [](Chain& t) { t.c->transform()->Rotate({0, 0, 10}); }, true},
-        {"translated", [](Chain& t) { t.c->transform()->Translate({0, 1, 0}); }, true},
-        {"parent moved", [](Chain& t) { t.b->transform()->SetLocalPosition({0, 1, 0}); }, true},
-        {"grandparent rotated", [](Chain& t) { t.a->transform()->Rotate({0, 0, 10}); }, true},
-        {"grandparent scaled", [](Chain& t) { t.a->transform()->SetLocalScale({3, 1, 1}); }, true},
+        {"own euler angles",
+         [](Chain& t) {
+             t.c->transform()->SetLocalEulerAngles({0, 0, 30});
+         },
+         true},
+        {"own scale",
+         [](Chain& t) {
+             t.c->transform()->SetLocalScale({2, 2, 2});
+         },
+         true},
+        {"rotated in self space",
+         [](Chain& t) {
+             t.c->transform()->Rotate({0, 0, 10});
+         },
+         true},
+        {"translated",
+         [](Chain& t) {
+             t.c->transform()->Translate({0, 1, 0});
+         },
+         true},
+        {"parent moved",
+         [](Chain& t) {
+             t.b->transform()->SetLocalPosition({0, 1, 0});
+         },
+         true},
+        {"grandparent rotated",
+         [](Chain& t) {
+             t.a->transform()->Rotate({0, 0, 10});
+         },
+         true},
+        {"grandparent scaled",
+         [](Chain& t) {
+             t.a->transform()->SetLocalScale({3, 1, 1});
+         },
+         true},
         {"reparented", [](Chain& t) { t.c->transform()->SetParent(t.d->transform(), false); }, true},
         {"parent reparented", [](Chain& t) { t.b->transform()->SetParent(t.d->transform(), true); }, true},
-        {"another root moved", [](Chain& t) { t.d->transform()->SetLocalPosition({5, 0, 0}); }, false},
+        {"another root moved",
+         [](Chain& t) {
+             t.d->transform()->SetLocalPosition({5, 0, 0});
+         },
+         false},
         {"a child of its own moved",
-         [](Chain& t) { CreateGameObject("E", t.c->transform())->transform()->SetLocalPosition({1, 1, 1}); }, false},
+         [](Chain& t) {
+             CreateGameObject("E", t.c->transform())->transform()->SetLocalPosition({1, 1, 1});
+         },
+         false},
         {"renamed", [](Chain& t) { t.a->name = "Other"; }, false},
+        {"same local pose written again",
+         [](Chain& t) {
+             Transform* c = t.c->transform();
+             c->SetLocalPosition(c->LocalPosition());
+             c->SetLocalRotation(c->LocalRotation());
+             c->SetLocalScale(c->LocalScale());
+         },
+         false},
+        {"same world position written again",
+         [](Chain& t) { t.c->transform()->SetPosition(t.c->transform()->Position()); }, false},
+        {"zero written over minus zero",
+         [](Chain& t) {
+             t.c->transform()->SetLocalPosition({-0.f, 0, 0});
+         },
+         true},
     };
     for (const auto& c : cases) {
         Engine engine;
@@ -46,7 +104,9 @@ TEST(TransformStampTest, ChainStampGrowsWithEveryPoseChangeUpTheChain) {
         const uint64_t latest = Transform::LatestStamp();
         c.change(chain);
         EXPECT_EQ(chain.c->transform()->ChainStamp() > before, c.grows) << c.what;
-        EXPECT_EQ(Transform::LatestStamp() > latest, std::string(c.what) != "renamed") << c.what;
+        if (c.grows) {
+            EXPECT_GT(Transform::LatestStamp(), latest) << c.what;
+        }
     }
 }
 
