@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -699,7 +700,10 @@ void PhysicsWorld::SyncBeforeStep(float step) {
         if (c->isTrigger != c->trigger_ || c->transform()->Parent() != c->parentSeen_) structureDirty_ = true;
     Prepare();
     for (Rigidbody* r : bodies_) {
-        ApplySettings(r);
+        // ApplySettings changes nothing while the settings are the applied ones.
+        if (r->isKinematic != r->appliedKinematic_ || std::max(r->mass, 1e-6f) != r->appliedMass_ ||
+            r->useGravity != r->appliedGravity_ || r->constraints != r->appliedConstraints_)
+            ApplySettings(r);
         btRigidBody* b = r->body_.get();
         Transform* t = r->transform();
         if (r->hasMove_) t->SetPosition(r->moveTo_);
@@ -844,6 +848,16 @@ void PhysicsWorld::CollectCollisions() {
     auto& raw = impl_->raw;
     raw.clear();
     btCollisionDispatcher& d = impl_->dispatcher;
+    // Resolve, inlined for the loop below.
+    const auto resolve = [](const btCollisionObject* o, int childIndex) -> Collider* {
+        const PhysicsHandle* h = HandleOf(o);
+        if (!h) return nullptr;
+        if (h->collider) return h->collider;
+        if (!h->body) return nullptr;
+        const auto& parts = h->body->parts_;
+        if (childIndex >= 0 && childIndex < static_cast<int>(parts.size())) return parts[childIndex];
+        return parts.size() == 1 ? parts[0] : nullptr;
+    };
     const int n = d.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = d.getManifoldByIndexInternal(i);
@@ -852,9 +866,9 @@ void PhysicsWorld::CollectCollisions() {
         for (int j = 0; j < nc; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > kCollisionTouch) continue;
-            Collider* ca = Resolve(m->getBody0(), pt.m_index0);
-            Collider* cb = Resolve(m->getBody1(), pt.m_index1);
-            if (!ca || !cb || ca == cb || !LayersCollide(ca->layer_, cb->layer_)) continue;
+            Collider* ca = resolve(m->getBody0(), pt.m_index0);
+            Collider* cb = resolve(m->getBody1(), pt.m_index1);
+            if (!ca || !cb || ca == cb || !((collides_[ca->layer_] >> cb->layer_) & 1u)) continue;
             Vector3 normal = FromBt(pt.m_normalWorldOnB);  // from b toward a
             Vector3 impulse = normal * pt.getAppliedImpulse();
             if (ca->GetInstanceID() > cb->GetInstanceID()) {
@@ -1138,8 +1152,8 @@ void PhysicsWorld::DeliverTrigger(int kind, Collider* self, Collider* other) {
 
 void PhysicsWorld::DeliverCollision(int kind, Collider* self, Collider* other, const ContactPair* pair,
                                     bool flip) {
-    Collision local;
-    Collision& c = (dispatching_ && kind != 2) ? scratch_ : local;
+    std::optional<Collision> local;  // exits may run inside callbacks: they get their own
+    Collision& c = (dispatching_ && kind != 2) ? scratch_ : local.emplace();
     c.collider = other;
     c.thisCollider = self;
     c.rigidbody = other->attached_;
@@ -1151,13 +1165,12 @@ void PhysicsWorld::DeliverCollision(int kind, Collider* self, Collider* other, c
     const Vector3 vo = other->attached_ ? other->attached_->preVelocity_ : Vector3::Zero();
     c.relativeVelocity = vo - vs;
     if (pair) {
-        for (const ContactPoint& p : pair->points) {
-            ContactPoint q = p;
-            if (flip) {
+        c.contacts.assign(pair->points.begin(), pair->points.end());
+        if (flip) {
+            for (ContactPoint& q : c.contacts) {
                 q.normal = -q.normal;
                 std::swap(q.thisCollider, q.otherCollider);
             }
-            c.contacts.push_back(q);
         }
         c.impulse = flip ? -pair->impulse : pair->impulse;
     }

@@ -149,6 +149,55 @@ TEST_F(SyncTest, EveryChangeOfPoseShapeOrLayerReachesTheWorldAtTheNextStep) {
     }
 }
 
+// Settings written as plain fields (no method call) reach the body at the next step, also
+// after steps in which they were unchanged.
+TEST_F(PhysicsTest, EverySettingWrittenAsAFieldReachesTheBodyAtTheNextStep) {
+    struct SettingCase {
+        const char* name;
+        bool gravity;  // before the change
+        std::function<void(Rigidbody*)> change;
+        std::function<void(Rigidbody*, GameObject*)> expect;  // runs its own steps
+    };
+    const SettingCase cases[] = {
+        {"gravity turned on", false, [](Rigidbody* r) { r->useGravity = true; },
+         [this](Rigidbody* r, GameObject*) {
+             Steps(1);
+             EXPECT_LT(r->Velocity().y, 0.f);
+         }},
+        {"gravity turned off", true, [](Rigidbody* r) { r->useGravity = false; },
+         [this](Rigidbody* r, GameObject*) {
+             Steps(1);
+             const float v = r->Velocity().y;
+             Steps(2);
+             EXPECT_EQ(r->Velocity().y, v);
+         }},
+        {"made kinematic", true, [](Rigidbody* r) { r->isKinematic = true; },
+         [this](Rigidbody*, GameObject* g) {
+             Steps(1);
+             const Vector3 p = g->transform()->Position();
+             Steps(3);
+             EXPECT_EQ(g->transform()->Position(), p);
+         }},
+        {"frozen along y", true, [](Rigidbody* r) { r->constraints = RigidbodyConstraints::FreezePositionY; },
+         [this](Rigidbody*, GameObject* g) {
+             Steps(1);
+             const float y = g->transform()->Position().y;
+             Steps(3);
+             EXPECT_EQ(g->transform()->Position().y, y);
+         }},
+    };
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* g = Ball("Ball", {0, 10, 0});
+        Rigidbody* r = Body(g, false, c.gravity);
+        Steps(3);  // settings applied, then left alone
+        c.change(r);
+        c.expect(r, g);
+        Destroy(g);
+        Steps(1);
+    }
+}
+
 // A kinematic body moved by its transform is met by a dynamic one at its new place, also after
 // resting in between (its bounds were cached while it rested).
 TEST_F(SyncTest, KinematicBodyMovedAfterRestingCollidesAtItsNewPlace) {
