@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/KindCache.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SameBits.h"
 #include "engine/ui/UISystem.h"
@@ -43,10 +46,25 @@ const std::vector<Canvas*>& Canvas::All() {
 const Canvas::Lookups& Canvas::Cached() const {
     const Scene* scene = gameObject() ? gameObject()->GetScene() : nullptr;
     if (scene && scene == cached_.scene && scene->HierarchyVersion() == cached_.version) return cached_;
+    using ui_detail::IsA;
     Transform* p = transform() ? transform()->Parent() : nullptr;
-    cached_.root = !p || !p->gameObject()->GetComponentInParent<Canvas>(true);
-    cached_.rect = dynamic_cast<RectTransform*>(transform());
-    cached_.scaler = GetComponent<CanvasScaler>();
+    // A canvas on any object above, inactive ones included.
+    cached_.root = true;
+    for (const GameObject* g = p ? p->gameObject() : nullptr; g && cached_.root; g = g->ParentObject())
+        for (auto& c : g->Components())
+            if (IsA<Canvas>(c.get())) {
+                cached_.root = false;
+                break;
+            }
+    Transform* t = transform();
+    cached_.rect = t && IsA<RectTransform>(t) ? static_cast<RectTransform*>(t) : nullptr;
+    cached_.scaler = nullptr;
+    if (gameObject())
+        for (auto& c : gameObject()->Components())
+            if (IsA<CanvasScaler>(c.get())) {
+                cached_.scaler = static_cast<const CanvasScaler*>(c.get());
+                break;
+            }
     // Without a scene nothing tells of changes: looked up again next time.
     cached_.scene = scene;
     cached_.version = scene ? scene->HierarchyVersion() : 0;
@@ -101,9 +119,10 @@ const Camera* Canvas::EventCamera() const {
 }
 
 void Canvas::UpdateLayout(int screenWidth, int screenHeight) {
-    if (renderMode != RenderMode::ScreenSpaceOverlay || !IsRootCanvas()) return;
-    RectTransform* rt = rectTransform();
-    if (!rt) return;
+    if (renderMode != RenderMode::ScreenSpaceOverlay) return;
+    const Lookups& l = Cached();
+    RectTransform* rt = l.rect;
+    if (!l.root || !rt) return;
     const float s = std::max(1e-4f, ScaleFactor());
     rt->anchorMin = rt->anchorMax = Vector2::Zero();
     rt->pivot = Vector2(0.5f, 0.5f);
@@ -149,6 +168,7 @@ struct GroupLink {
 struct GroupChains {
     const Scene* scene = nullptr;
     uint64_t version = 0;
+    uint64_t epoch = 1;                                             // grows whenever the chains are dropped
     std::unordered_map<uint64_t, std::vector<GroupLink>> byObject;  // by instance id
 };
 GroupChains g_chains;
@@ -157,31 +177,30 @@ void CollectGroups(const GameObject* go, std::vector<GroupLink>& out) {
     for (const GameObject* g = go; g; g = g->ParentObject()) {
         const size_t before = out.size();
         for (auto& c : g->Components())
-            if (auto* cg = dynamic_cast<const CanvasGroup*>(c.get())) out.push_back({cg, false});
+            if (ui_detail::IsA<CanvasGroup>(c.get()))
+                out.push_back({static_cast<const CanvasGroup*>(c.get()), false});
         if (out.size() > before) out.back().lastOfObject = true;
     }
 }
 
-template <typename F>
-void ForGroups(const GameObject* go, F&& f) {
-    if (!go) return;
-    const Scene* scene = go->GetScene();
-    std::vector<GroupLink> uncached;
-    const std::vector<GroupLink>* chain = &uncached;
-    if (scene) {
-        if (scene != g_chains.scene || scene->HierarchyVersion() != g_chains.version) {
-            g_chains.byObject.clear();
-            g_chains.scene = scene;
-            g_chains.version = scene->HierarchyVersion();
-        }
-        auto [it, added] = g_chains.byObject.try_emplace(go->GetInstanceID());
-        if (added) CollectGroups(go, it->second);
-        chain = &it->second;
-    } else {
-        CollectGroups(go, uncached);
+// The chain of `go` (which has a scene) in the kept chains; the pointer stays valid while
+// g_chains.epoch does (elements of an unordered_map keep their address).
+const std::vector<GroupLink>& KeptChain(const GameObject* go, const Scene* scene) {
+    if (scene != g_chains.scene || scene->HierarchyVersion() != g_chains.version) {
+        g_chains.byObject.clear();
+        g_chains.scene = scene;
+        g_chains.version = scene->HierarchyVersion();
+        ++g_chains.epoch;
     }
+    auto [it, added] = g_chains.byObject.try_emplace(go->GetInstanceID());
+    if (added) CollectGroups(go, it->second);
+    return it->second;
+}
+
+template <typename F>
+void ForChain(const std::vector<GroupLink>& chain, F&& f) {
     bool stop = false;
-    for (const GroupLink& l : *chain) {
+    for (const GroupLink& l : chain) {
         if (l.group->IsActiveAndEnabled()) {
             f(*l.group);
             if (l.group->ignoreParentGroups) stop = true;
@@ -189,7 +208,37 @@ void ForGroups(const GameObject* go, F&& f) {
         if (l.lastOfObject && stop) return;
     }
 }
+
+template <typename F>
+void ForGroups(const GameObject* go, F&& f) {
+    if (!go) return;
+    if (const Scene* scene = go->GetScene()) {
+        ForChain(KeptChain(go, scene), f);
+        return;
+    }
+    std::vector<GroupLink> uncached;
+    CollectGroups(go, uncached);
+    ForChain(uncached, f);
+}
 }  // namespace
+
+bool ui_detail::EffectiveInteractable(const GameObject* go, GroupChainMemo& memo) {
+    if (!go) return true;
+    const Scene* scene = go->GetScene();
+    if (!scene) {
+        memo.chain = nullptr;
+        return CanvasGroup::EffectiveInteractable(go);
+    }
+    if (!memo.chain || memo.epoch != g_chains.epoch || scene != g_chains.scene ||
+        scene->HierarchyVersion() != g_chains.version) {
+        memo.chain = &KeptChain(go, scene);
+        memo.epoch = g_chains.epoch;
+    }
+    bool v = true;
+    ForChain(*static_cast<const std::vector<GroupLink>*>(memo.chain),
+             [&](const CanvasGroup& g) { v = v && g.interactable; });
+    return v;
+}
 
 float CanvasGroup::EffectiveAlpha(const GameObject* go) {
     float a = 1.f;

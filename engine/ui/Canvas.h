@@ -94,6 +94,16 @@ public:
     static bool EffectiveBlocksRaycasts(const GameObject* go);
 };
 
+namespace ui_detail {
+// One object's canvas-group chain, looked up once and kept while the kept chains are.
+struct GroupChainMemo {
+    const void* chain = nullptr;
+    uint64_t epoch = 0;
+};
+// CanvasGroup::EffectiveInteractable(go); `memo` must always be used with the same object.
+bool EffectiveInteractable(const GameObject* go, GroupChainMemo& memo);
+}  // namespace ui_detail
+
 // Clips its children to its own rectangle (drawing and pointer hits).
 class RectMask2D : public Component {};
 

@@ -10,7 +10,7 @@
 namespace engine {
 
 bool Selectable::IsInteractable() const {
-    return interactable && gameObject() && CanvasGroup::EffectiveInteractable(gameObject());
+    return interactable && gameObject() && ui_detail::EffectiveInteractable(gameObject(), groups_);
 }
 
 Selectable::State Selectable::CurrentState() const {

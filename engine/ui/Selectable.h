@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Event.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 
@@ -53,6 +54,9 @@ protected:
     void ApplyState();
     bool pressed_ = false;
     bool hovered_ = false;
+
+private:
+    mutable ui_detail::GroupChainMemo groups_;
 };
 
 class Button : public Selectable, public IPointerClickHandler {

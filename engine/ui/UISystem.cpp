@@ -37,38 +37,81 @@ int UISystem::TargetHeight() {
     return r && r->Renderer() ? r->Height() : Screen::Height();
 }
 
+// The scene's root canvases in hierarchy order (sibling indices from the root, then the
+// component's index), inactive ones too: activation is checked at every rebuild.
+void UISystem::FindCanvases(Scene& scene) {
+    found_.clear();
+    uint32_t n = 0;
+    for (Canvas* c : Canvas::All()) {
+        GameObject* g = c->gameObject();
+        if (!g || g->GetScene() != &scene || !c->IsRootCanvas()) continue;
+        if (paths_.size() <= n) paths_.emplace_back();
+        auto& [path, index] = paths_[n];
+        path.clear();
+        for (const Transform* t = g->transform(); t; t = t->Parent()) path.push_back(t->GetSiblingIndex());
+        std::reverse(path.begin(), path.end());
+        const auto& comps = g->Components();
+        index = 0;
+        while (index < static_cast<int>(comps.size()) && comps[static_cast<size_t>(index)].get() != c)
+            ++index;
+        found_.push_back({c, c->GetInstanceID(), n++});  // `root` holds the index in paths_ here
+    }
+    std::sort(found_.begin(), found_.end(),
+              [this](const CanvasPlan& a, const CanvasPlan& b) { return paths_[a.root] < paths_[b.root]; });
+}
+
 void UISystem::BuildPlan(Scene& scene) {
     planScene_ = &scene;
     planVersion_ = scene.HierarchyVersion();
     nodes_.clear();
     groups_.clear();
-    canvases_.clear();
-    // The scene's root canvases in hierarchy order (sibling indices from the root, then the
-    // component's index), inactive ones too: activation is checked at every rebuild.
-    std::vector<std::pair<std::pair<std::vector<int>, int>, Canvas*>> found;
-    for (Canvas* c : Canvas::All()) {
-        GameObject* g = c->gameObject();
-        if (!g || g->GetScene() != &scene || !c->IsRootCanvas()) continue;
-        std::vector<int> path;
-        for (const Transform* t = g->transform(); t; t = t->Parent()) path.push_back(t->GetSiblingIndex());
-        std::reverse(path.begin(), path.end());
-        const auto& comps = g->Components();
-        int index = 0;
-        while (index < static_cast<int>(comps.size()) && comps[static_cast<size_t>(index)].get() != c)
-            ++index;
-        found.push_back({{std::move(path), index}, c});
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& f : found) canvases_.push_back({f.second, 0});
+    ids_.clear();
+    FindCanvases(scene);
+    canvases_ = found_;
     for (CanvasPlan& p : canvases_) {
         p.root = static_cast<uint32_t>(nodes_.size());
         AddNodes(p.canvas->transform(), p.root, false, true);
     }
     rects_.resize(nodes_.size());
     memo_.assign(nodes_.size(), Memo{});
-    seen_.assign(nodes_.size(), Seen{});
-    groupsSeen_.assign(groups_.size(), GroupSeen{});
+    activeSeen_.assign(nodes_.size(), 0);
     layoutValid_ = false;
+}
+
+// True when the scene's hierarchy changed outside the plan only: the same root canvases in the
+// same order over the same objects (by instance id, so a new object at a freed address is not
+// taken for the old one) with the same components. The plan then stays; a changed activation
+// under a canvas still lays out anew. Only live objects are looked at: the plan's pointers are
+// compared, never followed, until they are known to be current.
+bool UISystem::PlanHolds(Scene& scene) {
+    FindCanvases(scene);
+    if (found_.size() != canvases_.size()) return false;
+    for (size_t i = 0; i < found_.size(); ++i)
+        if (found_[i].canvas != canvases_[i].canvas || found_[i].id != canvases_[i].id) return false;
+    uint32_t node = 0;
+    bool activation = false;
+    for (const CanvasPlan& p : canvases_)
+        if (node != p.root || !SameNodes(p.canvas->transform(), node, activation)) return false;
+    if (node != nodes_.size()) return false;
+    if (activation) layoutValid_ = false;
+    planVersion_ = scene.HierarchyVersion();
+    return true;
+}
+
+bool UISystem::SameNodes(Transform* t, uint32_t& node, bool& activation) {
+    if (node >= nodes_.size()) return false;
+    const uint32_t i = node++;
+    const Node& n = nodes_[i];
+    if (n.transform != t) return false;
+    const GameObject* g = t->gameObject();
+    const auto& comps = g->Components();
+    if (comps.size() != n.idsEnd - n.idsBegin) return false;
+    for (size_t k = 0; k < comps.size(); ++k)
+        if (comps[k]->GetInstanceID() != ids_[n.idsBegin + k]) return false;
+    if (g->ActiveInHierarchy() != (activeSeen_[i] != 0)) activation = true;
+    for (Transform* c : t->Children())
+        if (!SameNodes(c, node, activation)) return false;
+    return node == nodes_[i].end;
 }
 
 // The kind depends only on the dynamic type: kept by type. Two records for one type (its type
@@ -105,6 +148,9 @@ void UISystem::AddNodes(Transform* t, uint32_t parent, bool synced, bool childre
         if (!n.rectMask && (k & kRectMask)) n.rectMask = static_cast<RectMask2D*>(comp);
     }
     n.groupsEnd = static_cast<uint32_t>(groups_.size());
+    n.idsBegin = static_cast<uint32_t>(ids_.size());
+    for (auto& c : g->Components()) ids_.push_back(c->GetInstanceID());
+    n.idsEnd = static_cast<uint32_t>(ids_.size());
     nodes_.push_back(n);
     const bool sync = childrenSynced || n.synced;
     for (Transform* c : t->Children()) AddNodes(c, i, sync, false);
@@ -115,11 +161,13 @@ void UISystem::Rebuild() {
     Scene* scene = Scene::Active();
     if (!scene) {
         entries_.clear();
+        ++entriesVersion_;
         order_.clear();
         layoutValid_ = false;
         return;
     }
-    if (scene != planScene_ || scene->HierarchyVersion() != planVersion_) BuildPlan(*scene);
+    if (scene != planScene_ || (scene->HierarchyVersion() != planVersion_ && !PlanHolds(*scene)))
+        BuildPlan(*scene);
     order_.clear();
     for (uint32_t i = 0; i < canvases_.size(); ++i)
         if (canvases_[i].canvas->IsActiveAndEnabled()) order_.push_back(i);
@@ -142,6 +190,7 @@ void UISystem::Rebuild() {
 
 void UISystem::Layout() {
     entries_.clear();
+    ++entriesVersion_;
     for (uint32_t ci : order_) {
         Canvas* c = canvases_[ci].canvas;
         const uint32_t root = canvases_[ci].root;
@@ -165,75 +214,78 @@ namespace {
 using ui_detail::SameBits;
 }  // namespace
 
-inline UISystem::Seen UISystem::SeenOf(uint32_t node, bool root) const {
-    const Node& n = nodes_[node];
-    Seen s;
-    // A root's world matrix is composed from its parents outside the plan.
-    s.stamp = root ? n.transform->ChainStamp() : n.transform->ChangeStamp();
-    if (const RectTransform* rt = n.rect) {
-        s.anchorMin = rt->anchorMin;
-        s.anchorMax = rt->anchorMax;
-        s.anchoredPosition = rt->anchoredPosition;
-        s.sizeDelta = rt->sizeDelta;
-        s.pivot = rt->pivot;
-    }
-    s.states = static_cast<uint8_t>((n.transform->gameObject()->ActiveInHierarchy() ? 1 : 0) |
-                                    (n.graphic && n.graphic->IsActiveAndEnabled() ? 2 : 0) |
-                                    (n.mask && n.mask->IsActiveAndEnabled() ? 4 : 0) |
-                                    (n.mask && n.mask->showMaskGraphic ? 8 : 0) |
-                                    (n.rectMask && n.rectMask->IsActiveAndEnabled() ? 16 : 0));
-    return s;
-}
-
-inline UISystem::GroupSeen UISystem::SeenOf(const CanvasGroup* g) {
-    return {g->alpha, static_cast<uint8_t>((g->IsActiveAndEnabled() ? 1 : 0) |
-                                           (g->ignoreParentGroups ? 2 : 0) | (g->blocksRaycasts ? 4 : 0))};
+inline uint8_t UISystem::StatesOf(const CanvasGroup* g) {
+    return static_cast<uint8_t>((g->IsActiveAndEnabled() ? 1 : 0) | (g->ignoreParentGroups ? 2 : 0) |
+                                (g->blocksRaycasts ? 4 : 0));
 }
 
 // True when the last layout was made from what the active canvases hold now: laying them out
-// again would write the same positions and make the same list.
-bool UISystem::LayoutCurrent() const {
+// again would write the same positions and make the same list. Activation and the plan's objects
+// are not looked at here: they change the hierarchy version, and PlanHolds looks at them then.
+bool UISystem::LayoutCurrent() {
     for (uint32_t ci : order_) {
         // A world-space canvas is seen through a camera whose moves are not tracked here.
         if (canvases_[ci].canvas->renderMode != RenderMode::ScreenSpaceOverlay) return false;
         const uint32_t root = canvases_[ci].root;
         const Node& rn = nodes_[root];
-        if (!rn.rect) continue;
         // The root's rect can depend on a parent rect outside the plan.
-        if (!SameBits(rn.rect->GetRect(), rects_[root])) return false;
-        for (uint32_t i = root; i < rn.end; ++i) {
-            const Node& n = nodes_[i];
-            const Seen& was = seen_[i];
-            // The cheapest and likeliest changes first.
-            if ((i == root ? n.transform->ChainStamp() : n.transform->ChangeStamp()) != was.stamp)
-                return false;
-            if (const RectTransform* rt = n.rect) {
-                if (!SameBits(rt->anchoredPosition, was.anchoredPosition) ||
-                    !SameBits(rt->sizeDelta, was.sizeDelta) || !SameBits(rt->anchorMin, was.anchorMin) ||
-                    !SameBits(rt->anchorMax, was.anchorMax) || !SameBits(rt->pivot, was.pivot))
-                    return false;
-            }
-            if (SeenOf(i, i == root).states != was.states) return false;
-            for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k) {
-                const GroupSeen g = SeenOf(groups_[k]);
-                if (!SameBits(g.alpha, groupsSeen_[k].alpha) || g.states != groupsSeen_[k].states)
-                    return false;
-            }
+        if (rn.rect && !SameBits(rn.rect->GetRect(), rects_[root])) return false;
+    }
+    // No transform anywhere changed while the latest stamp stayed the same.
+    const uint64_t latest = Transform::LatestStamp();
+    if (latest != latestSeen_) {
+        for (const StampSeen& s : stampsSeen_) {
+            const Transform* t = s.transform;
+            if ((s.chain ? t->ChainStamp() : t->ChangeStamp()) != s.stamp) return false;
         }
     }
+    for (const RectSeen& s : rectsSeen_) {
+        const RectTransform* rt = s.rect;
+        if (!SameBits(rt->anchoredPosition, s.anchoredPosition) || !SameBits(rt->sizeDelta, s.sizeDelta) ||
+            !SameBits(rt->anchorMin, s.anchorMin) || !SameBits(rt->anchorMax, s.anchorMax) ||
+            !SameBits(rt->pivot, s.pivot))
+            return false;
+    }
+    for (const EnabledSeen& s : enabledSeen_)
+        if (s.component->IsActiveAndEnabled() != s.on) return false;
+    for (const MaskSeen& s : masksSeen_)
+        if (s.mask->showMaskGraphic != s.showMaskGraphic) return false;
+    for (const GroupSeen& s : groupsSeen_)
+        if (!SameBits(s.group->alpha, s.alpha) || StatesOf(s.group) != s.states) return false;
+    latestSeen_ = latest;
     return true;
 }
 
 void UISystem::RememberLayout(int width, int height) {
+    stampsSeen_.clear();
+    rectsSeen_.clear();
+    enabledSeen_.clear();
+    masksSeen_.clear();
+    groupsSeen_.clear();
     for (uint32_t ci : order_) {
         const uint32_t root = canvases_[ci].root;
         if (!nodes_[root].rect) continue;
         for (uint32_t i = root; i < nodes_[root].end; ++i) {
-            seen_[i] = SeenOf(i, i == root);
-            for (uint32_t k = nodes_[i].groupsBegin; k < nodes_[i].groupsEnd; ++k)
-                groupsSeen_[k] = SeenOf(groups_[k]);
+            const Node& n = nodes_[i];
+            const bool chain = i == root;
+            stampsSeen_.push_back(
+                {n.transform, chain ? n.transform->ChainStamp() : n.transform->ChangeStamp(), chain});
+            if (const RectTransform* rt = n.rect)
+                rectsSeen_.push_back(
+                    {rt, rt->anchorMin, rt->anchorMax, rt->anchoredPosition, rt->sizeDelta, rt->pivot});
+            if (n.graphic) enabledSeen_.push_back({n.graphic, n.graphic->IsActiveAndEnabled()});
+            if (n.mask) {
+                enabledSeen_.push_back({n.mask, n.mask->IsActiveAndEnabled()});
+                masksSeen_.push_back({n.mask, n.mask->showMaskGraphic});
+            }
+            if (n.rectMask) enabledSeen_.push_back({n.rectMask, n.rectMask->IsActiveAndEnabled()});
+            for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k)
+                groupsSeen_.push_back({groups_[k], groups_[k]->alpha, StatesOf(groups_[k])});
         }
     }
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        activeSeen_[i] = nodes_[i].transform->gameObject()->ActiveInHierarchy() ? 1 : 0;
+    latestSeen_ = Transform::LatestStamp();
     layoutOrder_ = order_;
     layoutWidth_ = width;
     layoutHeight_ = height;
@@ -354,7 +406,33 @@ bool UISystem::Hit(const Entry& e, const Vector2& p) const {
     return true;
 }
 
+const std::vector<uint32_t>* UISystem::KeptHits(const Vector2& p) const {
+    HitMemo& m = hits_;
+    if (m.asked && m.version == entriesVersion_ && SameBits(m.point, p)) {
+        if (!m.valid) {
+            m.under.clear();
+            for (size_t i = entries_.size(); i-- > 0;)
+                if (entries_[i].blocksRaycasts && Hit(entries_[i], p))
+                    m.under.push_back(static_cast<uint32_t>(i));
+            m.valid = true;
+        }
+        return &m.under;
+    }
+    m.asked = true;
+    m.valid = false;
+    m.point = p;
+    m.version = entriesVersion_;
+    return nullptr;
+}
+
 GameObject* UISystem::Raycast(const Vector2& p) const {
+    if (const std::vector<uint32_t>* under = KeptHits(p)) {
+        for (uint32_t i : *under) {
+            const Graphic* g = entries_[i].graphic.Get();
+            if (g && g->raycastTarget) return g->gameObject();
+        }
+        return nullptr;
+    }
     for (size_t i = entries_.size(); i-- > 0;) {
         const Entry& e = entries_[i];
         const Graphic* g = e.graphic.Get();

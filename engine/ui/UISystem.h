@@ -71,10 +71,12 @@ private:
         uint32_t groupsBegin = 0, groupsEnd = 0;  // range in groups_
         uint32_t parent = 0;                      // node of the parent (the root: itself)
         uint32_t end = 0;                         // one past the subtree's last node
+        uint32_t idsBegin = 0, idsEnd = 0;        // range in ids_: the transform's, then the components'
         bool synced = false;                      // its local position follows its anchors
     };
     struct CanvasPlan {
         Canvas* canvas = nullptr;
+        uint64_t id = 0;    // the canvas's instance id
         uint32_t root = 0;  // node of the canvas's own transform
     };
     // Per node: the last world matrix with what it was made from, and the overlay corners.
@@ -91,46 +93,81 @@ private:
         Rect cornersRect;
         Vector2 corners[4];
     };
-    // What a node's layout and entry were last made from: its change stamp (for a canvas's
-    // root, the newest up its parent chain), its rect fields and the states Visit reads.
-    struct Seen {
-        uint64_t stamp = 0;
+    // What the last layout was made from, as flat lists of what can change without a new plan
+    // (activation and the plan's objects change the hierarchy version, which makes a new plan).
+    struct StampSeen {
+        const Transform* transform;
+        uint64_t stamp;
+        bool chain;  // a canvas's root: the newest stamp up its parent chain
+    };
+    struct RectSeen {
+        const RectTransform* rect;
         Vector2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
-        uint8_t states = 0;
+    };
+    struct EnabledSeen {
+        const Component* component;
+        bool on;
+    };
+    struct MaskSeen {
+        const Mask* mask;
+        bool showMaskGraphic;
     };
     struct GroupSeen {
-        float alpha = 1.f;
-        uint8_t states = 0;
+        const CanvasGroup* group;
+        float alpha;
+        uint8_t states;
     };
     enum Kind : uint8_t { kRect = 1, kGroup = 2, kGraphic = 4, kMask = 8, kRectMask = 16 };
     uint8_t KindOf(Component* c);
+    void FindCanvases(Scene& scene);
     void BuildPlan(Scene& scene);
+    bool PlanHolds(Scene& scene);
+    bool SameNodes(Transform* t, uint32_t& node, bool& activation);
     const Matrix4x4& WorldOf(uint32_t node, bool hasParent);
     void AddNodes(Transform* t, uint32_t parent, bool synced, bool childrenSynced);
     void Visit(uint32_t node, bool hasParent, const Canvas* canvas, const Camera* cam, float alpha,
                bool blocks, bool hasClip, const Rect& clip);
     void Layout();
-    Seen SeenOf(uint32_t node, bool root) const;
-    static GroupSeen SeenOf(const CanvasGroup* g);
-    bool LayoutCurrent() const;
+    static uint8_t StatesOf(const CanvasGroup* g);
+    bool LayoutCurrent();
     void RememberLayout(int width, int height);
     bool Hit(const Entry& e, const Vector2& p) const;
+    // The entries whose quad (and clip) hold a point asked for twice running, top-most first;
+    // kept while the entries are. Hits depend only on the entries; targets are checked per call.
+    struct HitMemo {
+        bool asked = false;  // `point` was asked for with `version`
+        bool valid = false;  // `under` is filled
+        Vector2 point;
+        uint64_t version = 0;
+        std::vector<uint32_t> under;
+    };
+    const std::vector<uint32_t>* KeptHits(const Vector2& p) const;
+    uint64_t entriesVersion_ = 0;  // grows whenever entries_ is remade
+    mutable HitMemo hits_;
     bool DrawAxisAlignedQuads();
     std::vector<Entry> entries_;
     const Scene* planScene_ = nullptr;
     uint64_t planVersion_ = 0;
     std::vector<Node> nodes_;
     std::vector<CanvasGroup*> groups_;
+    std::vector<uint64_t> ids_;         // instance ids of each node's transform and components
     std::vector<CanvasPlan> canvases_;  // root canvases in hierarchy order
-    std::vector<uint32_t> order_;       // this rebuild's active root canvases in draw order
-    std::vector<Rect> rects_;           // this rebuild's local rectangles, by node
-    std::vector<Memo> memo_;            // by node
+    std::vector<CanvasPlan> found_;     // scratch: the scene's root canvases now
+    std::vector<std::pair<std::vector<int>, int>> paths_;  // scratch: where each one is
+    std::vector<uint32_t> order_;  // this rebuild's active root canvases in draw order
+    std::vector<Rect> rects_;      // this rebuild's local rectangles, by node
+    std::vector<Memo> memo_;       // by node
     // What the last layout was made from; `layoutValid_` is cleared with every new plan.
     bool layoutValid_ = false;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::vector<uint32_t> layoutOrder_;
-    std::vector<Seen> seen_;                                        // by node
-    std::vector<GroupSeen> groupsSeen_;                             // by index in groups_
+    uint64_t latestSeen_ = 0;  // Transform::LatestStamp() when the stamps were last seen equal
+    std::vector<StampSeen> stampsSeen_;
+    std::vector<RectSeen> rectsSeen_;
+    std::vector<EnabledSeen> enabledSeen_;
+    std::vector<MaskSeen> masksSeen_;
+    std::vector<GroupSeen> groupsSeen_;
+    std::vector<uint8_t> activeSeen_;                               // by node, for every canvas of the plan
     std::vector<std::pair<const std::type_info*, uint8_t>> kinds_;  // Kind bits by component type
     uint64_t stamp_ = 0;
     UIMesh mesh_;

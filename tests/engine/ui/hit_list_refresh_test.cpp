@@ -191,6 +191,64 @@ INSTANTIATE_TEST_SUITE_P(Changes, HitListChangeTest, ::testing::ValuesIn(kCases)
                              return name;
                          });
 
+// A point asked for again (the resting mouse) is answered from the hits kept for it; what changes
+// between two questions, in a frame or without one, must show in the answer.
+const Case kAskedAgain[] = {
+    {"top target stops taking rays",
+     [](HitListRefreshTest& t) {
+         t.root->Find("Front")->gameObject()->GetComponent<Image>()->raycastTarget = false;
+     },
+     {0, 0},
+     "Back"},
+    {"top graphic destroyed at once",
+     [](HitListRefreshTest& t) { DestroyImmediate(t.root->Find("Front")->gameObject()); },
+     {0, 0},
+     "Back"},
+    {"both stop taking rays",
+     [](HitListRefreshTest& t) {
+         t.root->Find("Front")->gameObject()->GetComponent<Image>()->raycastTarget = false;
+         t.root->Find("Back")->gameObject()->GetComponent<Image>()->raycastTarget = false;
+     },
+     {0, 0},
+     ""},
+    {"another point", [](HitListRefreshTest&) {}, {300, 300}, ""},
+    {"top moved away, a frame later",
+     [](HitListRefreshTest& t) {
+         static_cast<RectTransform*>(t.root->Find("Front"))->anchoredPosition = Vector2(300, 300);
+         t.engine.RunFrames(1);
+     },
+     {0, 0},
+     "Back"},
+    {"top stops blocking, a frame later",
+     [](HitListRefreshTest& t) {
+         t.root->Find("Front")->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+         t.engine.RunFrames(1);
+     },
+     {0, 0},
+     "Back"},
+};
+
+class AskedAgainTest : public HitListRefreshTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(AskedAgainTest, AnswersAsTheEntriesAreNow) {
+    Box("Back", root, {0, 0});
+    Box("Front", root, {0, 0});
+    Input::PointerMove(0, ScreenOf({0, 0}));  // the resting mouse asks there every frame too
+    engine.RunFrames(2);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(HitAt({0, 0}), "Front");
+    GetParam().change(*this);
+    EXPECT_EQ(HitAt(GetParam().at), GetParam().hit) << GetParam().what;
+    EXPECT_EQ(HitAt(GetParam().at), GetParam().hit) << GetParam().what << ", asked again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AskedAgainTest, ::testing::ValuesIn(kAskedAgain),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
 // Through the pointer events: a button made between two frames takes the tap, and one destroyed
 // between two frames takes none.
 TEST_F(HitListRefreshTest, TapsGoToButtonsAsTheyAreNow) {

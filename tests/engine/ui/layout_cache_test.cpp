@@ -179,6 +179,49 @@ const Case kCases[] = {
      [](LayoutCacheTest& t) {
          t.canvasGo->transform()->SetParent(CreateGameObject("Holder")->transform(), false);
      }},
+    {"object deactivated", [](LayoutCacheTest& t) { t.box->gameObject()->SetActive(false); }},
+    {"object activated", [](LayoutCacheTest& t) { t.box->gameObject()->SetActive(true); },
+     [](LayoutCacheTest& t) { t.box->gameObject()->SetActive(false); }},
+    {"moved a frame after only something outside the UI moved",
+     [](LayoutCacheTest& t) {
+         GameObject::Find("Outside")->transform()->SetLocalPosition(Vector3(5, 5, 5));
+         t.engine.RunFrames(1);
+         t.box->SetLocalPosition(Vector3(70, 80, 0));
+     },
+     [](LayoutCacheTest&) { CreateGameObject("Outside"); }},
+    {"object made under the canvas",
+     [](LayoutCacheTest& t) {
+         t.Rt("New", t.panel, {0, 300}, {50, 50})->gameObject()->AddComponent<Image>();
+     }},
+    {"object destroyed under the canvas", [](LayoutCacheTest& t) { DestroyImmediate(t.box->gameObject()); }},
+    {"object destroyed and another made in its place",
+     [](LayoutCacheTest& t) {
+         DestroyImmediate(t.box->gameObject());
+         RectTransform* again = t.Rt("Box", t.panel, {-100, 0}, {200, 200});
+         again->SetAsFirstSibling();
+         again->gameObject()->AddComponent<Image>();
+         again->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;
+     }},
+    {"sibling order changed", [](LayoutCacheTest& t) { t.box->SetAsLastSibling(); }},
+    {"reparented inside the canvas", [](LayoutCacheTest& t) { t.box->SetParent(t.clip, false); },
+     [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
+    {"graphic added", [](LayoutCacheTest& t) { t.panel->gameObject()->AddComponent<Image>(); }},
+    {"graphic removed", [](LayoutCacheTest& t) { DestroyImmediate(t.boxImage); }},
+    {"group added",
+     [](LayoutCacheTest& t) { t.box->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f; }},
+    {"mask added", [](LayoutCacheTest& t) { t.panel->gameObject()->AddComponent<Mask>(); }},
+    {"deactivated in the frame something outside the UI was made",
+     [](LayoutCacheTest& t) {
+         CreateGameObject("Outside");
+         t.box->gameObject()->SetActive(false);
+     }},
+    {"deactivated a frame after something outside the UI was destroyed",
+     [](LayoutCacheTest& t) {
+         DestroyImmediate(GameObject::Find("Outside"));
+         t.engine.RunFrames(1);
+         t.box->gameObject()->SetActive(false);
+     },
+     [](LayoutCacheTest&) { CreateGameObject("Outside"); }},
     {"changed and changed back a frame later",
      [](LayoutCacheTest& t) {
          t.box->sizeDelta = Vector2(20, 20);
@@ -231,6 +274,41 @@ TEST_F(LayoutCacheTest, UnchangedFramesWriteNothingAndChangesAreLaidOutBeforeUpd
     // Panel at the centre (270, 480) in pixels; two units per pixel.
     EXPECT_NEAR(box->Position().x, 270.f - 50.f, 1e-3f);
     EXPECT_NEAR(box->Position().y, 480.f + 150.f, 1e-3f);
+}
+
+// Objects made, destroyed, activated or moved outside the canvases leave the list as it was, and
+// root canvases keep drawing in hierarchy order when roots around them come and go.
+TEST_F(LayoutCacheTest, ChangesOutsideTheCanvasesKeepTheListAndCanvasOrder) {
+    GameObject* second = CreateGameObject("Second");
+    second->AddComponent<Canvas>();
+    second->AddComponent<CanvasScaler>();
+    GameObject* secondImage = CreateGameObject("SecondImage", second->transform());
+    secondImage->UseTransform<RectTransform>();
+    secondImage->AddComponent<Image>();
+    engine.RunFrames(2);
+    const auto names = [] {
+        std::string s;
+        for (const UISystem::Entry& e : UISystem::Current()->Entries())
+            s += e.graphic->gameObject()->name + ";";
+        return s;
+    };
+    const std::string both = names();
+    ASSERT_EQ(both, "Box;Clip;Inner;SecondImage;");
+    const std::string before = ListDigest();
+    GameObject* enemy = nullptr;
+    const std::function<void()> outside[] = {
+        [&] { enemy = CreateGameObject("Enemy"); }, [&] { CreateGameObject("Child", enemy->transform()); },
+        [&] { enemy->SetActive(false); },           [&] { enemy->transform()->SetAsFirstSibling(); },
+        [&] { DestroyImmediate(enemy); },
+    };
+    for (const auto& change : outside) {
+        change();
+        engine.RunFrames(1);
+        EXPECT_EQ(ListDigest(), before);
+    }
+    second->transform()->SetAsFirstSibling();
+    engine.RunFrames(1);
+    EXPECT_EQ(names(), "SecondImage;Box;Clip;Inner;");
 }
 
 // A world-space canvas is seen through its camera: moving the camera moves its list.
