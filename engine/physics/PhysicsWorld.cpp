@@ -103,44 +103,6 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
-// The rigid body of a Rigidbody. A kinematic body that did not move gets the same velocities
-// from each kinematic save (they follow from its unchanged transforms alone): they are kept.
-class Body final : public btRigidBody {
-public:
-    using btRigidBody::btRigidBody;
-
-    // btRigidBody::saveKinematicState.
-    void SaveKinematicState(btScalar step) {
-        const bool still =
-            std::memcmp(&m_worldTransform, &m_interpolationWorldTransform, sizeof(btTransform)) == 0;
-        if (still && hasSaved_ && step == savedStep_ && !getMotionState() &&
-            std::memcmp(&m_worldTransform, &savedPose_, sizeof(btTransform)) == 0) {
-            const int revision = m_updateRevision;  // Bullet's own save bumps no revision
-            setLinearVelocity(savedLinear_);
-            setAngularVelocity(savedAngular_);
-            m_updateRevision = revision;
-            m_interpolationLinearVelocity = savedLinear_;
-            m_interpolationAngularVelocity = savedAngular_;
-            m_interpolationWorldTransform = m_worldTransform;
-            return;
-        }
-        saveKinematicState(step);
-        hasSaved_ = still && step != btScalar(0) && !getMotionState();
-        if (hasSaved_) {
-            savedStep_ = step;
-            savedPose_ = m_worldTransform;
-            savedLinear_ = getLinearVelocity();
-            savedAngular_ = getAngularVelocity();
-        }
-    }
-
-private:
-    bool hasSaved_ = false;
-    btScalar savedStep_ = 0;
-    btTransform savedPose_;
-    btVector3 savedLinear_, savedAngular_;
-};
-
 // Bullet's world with a cheaper bounds update: a static or kinematic object moves only when the
 // physics world moves it, so its bounds are recomputed only when its pose or shapes changed. The
 // broadphase still gets every update it got before, with the same values.
@@ -148,19 +110,6 @@ class World final : public btDiscreteDynamicsWorld {
 public:
     World(btCollisionDispatcher* d, btDbvtBroadphase* bp, btConstraintSolver* s, btCollisionConfiguration* c)
         : btDiscreteDynamicsWorld(d, bp, s, c), dbvt_(bp) {}
-
-    // btDiscreteDynamicsWorld::saveKinematicState, through Body for the engine's bodies.
-    void saveKinematicState(btScalar step) override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btRigidBody* b = btRigidBody::upcast(m_collisionObjects[i]);
-            if (!b || b->getActivationState() == ISLAND_SLEEPING || !b->isKinematicObject()) continue;
-            const auto* h = static_cast<const PhysicsHandle*>(b->getUserPointer());
-            if (h && h->body)
-                static_cast<Body*>(b)->SaveKinematicState(step);
-            else
-                b->saveKinematicState(step);
-        }
-    }
 
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
@@ -197,42 +146,12 @@ public:
             std::memcpy(h->aabbMax, &hi, sizeof(hi));
         }
         if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
-            SetAabb(static_cast<btDbvtProxy*>(o->getBroadphaseHandle()), lo, hi);
+            dbvt_->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
         else
             updateSingleAabb(o);  // Bullet's own handling of runaway bounds
     }
 
 private:
-    // btDbvtBroadphase::setAabb. When the bounds still fit the proxy's tree node, that call only
-    // counts the update and moves the proxy to the current stage: do just that, without the
-    // tree update it would skip. Anything else goes to Bullet.
-    void SetAabb(btDbvtProxy* proxy, const btVector3& lo, const btVector3& hi) {
-#if BT_BULLET_VERSION == 324
-        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-        if (proxy->stage != btDbvtBroadphase::STAGECOUNT && Intersect(proxy->leaf->volume, box) &&
-            proxy->leaf->volume.Contain(box)) {
-            btDbvtBroadphase& bp = *dbvt_;
-            ++bp.m_updates_call;
-            btDbvtProxy*& from = bp.m_stageRoots[proxy->stage];
-            if (proxy->links[0])
-                proxy->links[0]->links[1] = proxy->links[1];
-            else
-                from = proxy->links[1];
-            if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
-            proxy->m_aabbMin = lo;
-            proxy->m_aabbMax = hi;
-            proxy->stage = bp.m_stageCurrent;
-            btDbvtProxy*& to = bp.m_stageRoots[bp.m_stageCurrent];
-            proxy->links[0] = nullptr;
-            proxy->links[1] = to;
-            if (to) to->links[0] = proxy;
-            to = proxy;
-            return;
-        }
-#endif
-        dbvt_->setAabb(proxy, lo, hi, m_dispatcher1);
-    }
-
     btDbvtBroadphase* dbvt_;
 };
 
@@ -385,7 +304,7 @@ void PhysicsWorld::AddBody(Rigidbody* r) {
     const Pose p = WorldPose(r->transform());
     btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, r->compound_.get());
     info.m_startWorldTransform = ToBt(p.pos, p.rot);
-    r->body_ = std::make_unique<Body>(info);
+    r->body_ = std::make_unique<btRigidBody>(info);
     r->body_->setFlags(r->body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     r->handle_ = PhysicsHandle{nullptr, r, 1u, false, true, true};
     impl_->NewShapeVersion(r->handle_);
