@@ -1,11 +1,11 @@
 #include "engine/anim/Animator.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/SameBits.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -424,13 +424,6 @@ Animator::PosePlan& Animator::PlanOf(int layer, const AnimationClip* cur, const 
     return plan;
 }
 
-namespace {
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-}  // namespace
-
 void Animator::ApplyPose() {
     for (int li = 0; li < static_cast<int>(layers_.size()); ++li) {
         const LayerRun& run = layers_[li];
@@ -468,20 +461,19 @@ void Animator::ApplyPose() {
             Transform* tr = s.rest->second.target.Get();
             if (!tr) continue;
             const Rest& rest = s.rest->second;
-            // A pose that already holds the value is left alone (no change stamp).
             switch (s.prop) {
                 case PoseProperty::Position: {
                     const Vector3 a = s.hasFrom ? s.from : rest.position;
                     const Vector3 b = s.hasTo ? s.to : rest.position;
                     const Vector3 v = Vector3::LerpUnclamped(a, b, w);
-                    if (!SameBits(tr->LocalPosition(), v)) tr->SetLocalPosition(v);
+                    tr->SetLocalPosition(v);
                     break;
                 }
                 case PoseProperty::Scale: {
                     const Vector3 a = s.hasFrom ? s.from : rest.scale;
                     const Vector3 b = s.hasTo ? s.to : rest.scale;
                     const Vector3 v = Vector3::LerpUnclamped(a, b, w);
-                    if (!SameBits(tr->LocalScale(), v)) tr->SetLocalScale(v);
+                    tr->SetLocalScale(v);
                     break;
                 }
                 case PoseProperty::Rotation: {
@@ -496,7 +488,7 @@ void Animator::ApplyPose() {
                         s.memoWeight = w;
                         s.memo = true;
                     }
-                    if (!SameBits(tr->LocalRotation(), s.memoRotation)) tr->SetLocalRotation(s.memoRotation);
+                    tr->SetLocalRotation(s.memoRotation);
                     break;
                 }
             }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/SameBits.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
@@ -110,8 +109,7 @@ protected:
     // again changes nothing that could be derived from it).
     template <typename T>
     void Assign(T& field, const T& value) noexcept {
-        static_assert(std::is_trivially_copyable_v<T>);
-        if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+        if (SameBits(field, value)) return;
         field = value;
         MarkChanged();
     }

@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SameBits.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/KindCache.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/SameBits.h"
 #include "engine/ui/UISystem.h"
 
 namespace engine {
@@ -101,11 +100,9 @@ float Canvas::ScaleFactor() const {
                   Screen::Width(),
                   Screen::Height(),
                   0.f};
-    if (scaleMemo_.valid && now.mode == scaleMemo_.mode &&
-        ui_detail::SameBits(now.factor, scaleMemo_.factor) &&
-        ui_detail::SameBits(now.reference, scaleMemo_.reference) &&
-        ui_detail::SameBits(now.match, scaleMemo_.match) && now.width == scaleMemo_.width &&
-        now.height == scaleMemo_.height)
+    if (scaleMemo_.valid && now.mode == scaleMemo_.mode && SameBits(now.factor, scaleMemo_.factor) &&
+        SameBits(now.reference, scaleMemo_.reference) && SameBits(now.match, scaleMemo_.match) &&
+        now.width == scaleMemo_.width && now.height == scaleMemo_.height)
         return scaleMemo_.result;
     now.result = s->ComputeScaleFactor(now.width, now.height);
     scaleMemo_ = now;
@@ -127,14 +124,10 @@ void Canvas::UpdateLayout(int screenWidth, int screenHeight) {
     rt->anchorMin = rt->anchorMax = Vector2::Zero();
     rt->pivot = Vector2(0.5f, 0.5f);
     rt->sizeDelta = Vector2(static_cast<float>(screenWidth) / s, static_cast<float>(screenHeight) / s);
-    // Only changed values are written, so an unchanged canvas keeps its change stamp.
-    const Vector3 scale(s, s, s);
-    if (!ui_detail::SameBits(rt->LocalScale(), scale)) rt->SetLocalScale(scale);
-    if (!ui_detail::SameBits(rt->LocalRotation(), Quaternion::Identity()))
-        rt->SetLocalRotation(Quaternion::Identity());
+    rt->SetLocalScale(Vector3(s, s, s));
+    rt->SetLocalRotation(Quaternion::Identity());
     rt->anchoredPosition = Vector2(screenWidth * 0.5f, screenHeight * 0.5f);
-    const Vector3 centre(screenWidth * 0.5f, screenHeight * 0.5f, 0.f);
-    if (!ui_detail::SameBits(rt->LocalPosition(), centre)) rt->SetLocalPosition(centre);
+    rt->SetLocalPosition(Vector3(screenWidth * 0.5f, screenHeight * 0.5f, 0.f));
     rt->SyncLocalPosition();
 }
 

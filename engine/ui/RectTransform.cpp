@@ -7,7 +7,6 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/SameBits.h"
 
 namespace engine {
 
@@ -116,8 +115,7 @@ void RectTransform::SyncLocalPositionTo(const Vector2& ref) {
         anchoredPosition = Vector2(local.x - ref.x, local.y - ref.y);
     }
     const Vector3 next(ref.x + anchoredPosition.x, ref.y + anchoredPosition.y, local.z);
-    // Unchanged bits keep the change stamp, so caches of the pose stay valid.
-    if (!ui_detail::SameBits(next, local)) SetLocalPosition(next);
+    SetLocalPosition(next);
     lastAnchored_ = anchoredPosition;
     syncedLocal_ = next;
     synced_ = true;

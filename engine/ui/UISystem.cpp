@@ -6,18 +6,18 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SameBits.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/KindCache.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/SameBits.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -114,20 +114,12 @@ bool UISystem::SameNodes(Transform* t, uint32_t& node, bool& activation) {
     return node == nodes_[i].end;
 }
 
-// The kind depends only on the dynamic type: kept by type. Two records for one type (its type
-// info seen through two libraries) would only cost a second lookup.
+// The kind depends only on the dynamic type.
 uint8_t UISystem::KindOf(Component* c) {
-    const std::type_info* type = &typeid(*c);
-    for (const auto& [t, k] : kinds_)
-        if (t == type) return k;
-    uint8_t k = 0;
-    if (dynamic_cast<RectTransform*>(c)) k |= kRect;
-    if (dynamic_cast<CanvasGroup*>(c)) k |= kGroup;
-    if (dynamic_cast<Graphic*>(c)) k |= kGraphic;
-    if (dynamic_cast<Mask*>(c)) k |= kMask;
-    if (dynamic_cast<RectMask2D*>(c)) k |= kRectMask;
-    kinds_.emplace_back(type, k);
-    return k;
+    using ui_detail::IsA;
+    return static_cast<uint8_t>((IsA<RectTransform>(c) ? kRect : 0) | (IsA<CanvasGroup>(c) ? kGroup : 0) |
+                                (IsA<Graphic>(c) ? kGraphic : 0) | (IsA<Mask>(c) ? kMask : 0) |
+                                (IsA<RectMask2D>(c) ? kRectMask : 0));
 }
 
 void UISystem::AddNodes(Transform* t, uint32_t parent, bool synced, bool childrenSynced) {
@@ -209,10 +201,6 @@ void UISystem::Layout() {
         Visit(root, false, c, c->EventCamera(), 1.f, true, false, Rect());
     }
 }
-
-namespace {
-using ui_detail::SameBits;
-}  // namespace
 
 inline uint8_t UISystem::StatesOf(const CanvasGroup* g) {
     return static_cast<uint8_t>((g->IsActiveAndEnabled() ? 1 : 0) | (g->ignoreParentGroups ? 2 : 0) |

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -167,8 +166,7 @@ private:
     std::vector<EnabledSeen> enabledSeen_;
     std::vector<MaskSeen> masksSeen_;
     std::vector<GroupSeen> groupsSeen_;
-    std::vector<uint8_t> activeSeen_;                               // by node, for every canvas of the plan
-    std::vector<std::pair<const std::type_info*, uint8_t>> kinds_;  // Kind bits by component type
+    std::vector<uint8_t> activeSeen_;  // by node, for every canvas of the plan
     uint64_t stamp_ = 0;
     UIMesh mesh_;
     std::vector<Vertex2D> verts_;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SameBits.h"
 
 using namespace engine;
 
@@ -23,11 +23,6 @@ const char* kPoses = R"({
       {"path": "Leg", "property": "scale", "keys": [{"t": 0, "v": [2, 2, 2]}]}]}
   ]
 })";
-
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 class AnimatorPoseTest : public ::testing::Test {
 protected:

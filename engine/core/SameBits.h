@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace engine::ui_detail {
+namespace engine {
 
 // Bitwise equality: a value written again with the same bits changes nothing (unlike ==, it
 // tells -0 from 0 and a NaN equals itself).
@@ -13,4 +13,4 @@ bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-}  // namespace engine::ui_detail
+}  // namespace engine
