@@ -16,16 +16,16 @@ struct Options {
     std::optional<uint32_t> seed;
     std::string dataDir;  // empty: the default data folder
     std::string logLevel = "warning";
-    bool logGiven = false;  // --log was on the command line
-    std::string deviceProfile;  // low | high | FILE
-    std::string screenshot;     // PNG of the last frame, when set
-    std::string channel;        // build channel of the platform layer; empty: the shipped one
-    bool demo = false;          // show the engine demo instead of the game
-    bool checkAssets = false;   // check every template and configuration asset, then exit
-    std::string checkAssetsDir; // empty: the asset root
-    bool autoplay = false;      // the automatic player: search (or replay) winning launches
-    bool replay = false;        // with --autoplay: replay the stored solutions instead of searching
-    int firstLevel = 1;         // --levels A-B: level numbers, inclusive; 0 as last: to the end
+    bool logGiven = false;       // --log was on the command line
+    std::string deviceProfile;   // low | high | FILE
+    std::string screenshot;      // PNG of the last frame, when set
+    std::string channel;         // build channel of the platform layer; empty: the shipped one
+    bool demo = false;           // show the engine demo instead of the game
+    bool checkAssets = false;    // check every template and configuration asset, then exit
+    std::string checkAssetsDir;  // empty: the asset root
+    bool autoplay = false;       // the automatic player: search (or replay) winning launches
+    bool replay = false;         // with --autoplay: replay the stored solutions instead of searching
+    int firstLevel = 1;          // --levels A-B: level numbers, inclusive; 0 as last: to the end
     int lastLevel = 0;
     std::string saveSolutionsDir;  // with --autoplay: where found solutions are written
 };

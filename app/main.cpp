@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,6 @@
 #include "engine/resources/Resources.h"
 #include "game/Autoplay/AutoPlayer.h"
 #include "game/Runtime/Sdk/AppConfig.h"
-
-#include <iostream>
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -37,10 +36,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The automatic player's lines are its report; the game's own log stays out of it.
-    engine::Log::SetStderrLevel(opts->autoplay && !opts->logGiven ? engine::Log::ParseLevel("off").value_or(*level)
-                                                                  : *level);
+    engine::Log::SetStderrLevel(
+        opts->autoplay && !opts->logGiven ? engine::Log::ParseLevel("off").value_or(*level) : *level);
     if (opts->checkAssets) {
-        const std::string dir = opts->checkAssetsDir.empty() ? engine::Resources::Root() : opts->checkAssetsDir;
+        const std::string dir =
+            opts->checkAssetsDir.empty() ? engine::Resources::Root() : opts->checkAssetsDir;
         const int status = engine::CheckAssets(dir, std::cerr, &std::cout);
         engine::Resources::ClearCache();
         return status;

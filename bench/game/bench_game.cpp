@@ -74,8 +74,8 @@ bool LoadMainScene() {
 
 // The measured part: the start button tapped, then a tap every 1.5 s. Not inlined, so that a
 // profiler can collect just this (valgrind --toggle-collect='*PlayMeasured*').
-[[gnu::noinline]] void PlayMeasured(engine::Engine& eng, HomePanel* home, double gameSeconds, int64_t& launches,
-                                    int64_t& frames) {
+[[gnu::noinline]] void PlayMeasured(engine::Engine& eng, HomePanel* home, double gameSeconds,
+                                    int64_t& launches, int64_t& frames) {
     const double end = engine::Time::UnscaledTimeAsDouble() + gameSeconds;
     const engine::Rect r = engine::RectTransformUtility::ScreenRect(
         static_cast<const engine::RectTransform*>(home->startGameButton->transform()));
@@ -87,9 +87,8 @@ bool LoadMainScene() {
     while (engine::Time::UnscaledTimeAsDouble() < end) {
         Hero* hero = Hero::Instance();
         // The camera is looked up only when a tap is due: the loop measures the game.
-        engine::Camera* cam = hero && engine::Time::UnscaledTimeAsDouble() >= nextTap
-                                  ? engine::Camera::Main()
-                                  : nullptr;
+        engine::Camera* cam =
+            hero && engine::Time::UnscaledTimeAsDouble() >= nextTap ? engine::Camera::Main() : nullptr;
         if (cam) {
             const engine::Vector3 hs = cam->WorldToScreenPoint(hero->Center());
             Tap(eng, engine::Vector2(hs.x, hs.y) + offsets[turn++ % 3]);

@@ -25,7 +25,9 @@ struct AssetLoader {
     std::string kind;                     // "sprite", "material", "sound", ... (used in messages)
     std::vector<std::string> extensions;  // tried in order: ".png", ".json", ...
     // Makes the asset from a resolved file; returns null and sets `error` on failure.
-    std::function<std::shared_ptr<Asset>(const std::string& file, const std::string& path, std::string& error)> load;
+    std::function<std::shared_ptr<Asset>(const std::string& file, const std::string& path,
+                                         std::string& error)>
+        load;
     // Optional: makes the asset when no file exists (generated sprites, sounds).
     std::function<std::shared_ptr<Asset>(const std::string& path)> generate;
 };

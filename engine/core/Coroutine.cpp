@@ -44,7 +44,9 @@ void Coroutine::await_suspend(std::coroutine_handle<>) const noexcept {
     Suspend(std::move(w));
 }
 
-void NextFrame::await_suspend(std::coroutine_handle<>) const noexcept { Suspend({WaitKind::NextFrame}); }
+void NextFrame::await_suspend(std::coroutine_handle<>) const noexcept {
+    Suspend({WaitKind::NextFrame});
+}
 
 void WaitForSeconds::await_suspend(std::coroutine_handle<>) const noexcept {
     WaitSpec w{WaitKind::Seconds};
@@ -83,14 +85,20 @@ bool Routine::Awaiter::await_ready() noexcept {
     return !started.IsRunning();
 }
 
-void Routine::Awaiter::await_suspend(std::coroutine_handle<> h) noexcept { started.await_suspend(h); }
+void Routine::Awaiter::await_suspend(std::coroutine_handle<> h) noexcept {
+    started.await_suspend(h);
+}
 
-CoroutineScheduler::CoroutineScheduler() { g_scheduler = this; }
+CoroutineScheduler::CoroutineScheduler() {
+    g_scheduler = this;
+}
 CoroutineScheduler::~CoroutineScheduler() {
     Shutdown();
     if (g_scheduler == this) g_scheduler = nullptr;
 }
-CoroutineScheduler* CoroutineScheduler::Current() noexcept { return g_scheduler; }
+CoroutineScheduler* CoroutineScheduler::Current() noexcept {
+    return g_scheduler;
+}
 
 Coroutine CoroutineScheduler::Start(Component* owner, Routine r) {
     if (!r) return {};
@@ -191,20 +199,28 @@ void CoroutineScheduler::Pass(WaitKind phase) {
         switch (phase) {
             case WaitKind::NextFrame:  // the after-Update pass
                 switch (w.kind) {
-                    case WaitKind::NextFrame: ready = frame > w.frame; break;
-                    case WaitKind::Seconds: ready = frame > w.frame && Time::CurrentTimeAsDouble() >= w.until; break;
+                    case WaitKind::NextFrame:
+                        ready = frame > w.frame;
+                        break;
+                    case WaitKind::Seconds:
+                        ready = frame > w.frame && Time::CurrentTimeAsDouble() >= w.until;
+                        break;
                     case WaitKind::Realtime:
                         ready = frame > w.frame && Time::RealtimeSinceStartupAsDouble() >= w.until;
                         break;
-                    case WaitKind::Condition: ready = frame > w.frame && (!w.condition || w.condition()); break;
-                    default: break;
+                    case WaitKind::Condition:
+                        ready = frame > w.frame && (!w.condition || w.condition());
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case WaitKind::FixedUpdate:
             case WaitKind::EndOfFrame:
                 ready = w.kind == phase && static_cast<uint64_t>(w.until) < serial;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (ready) {
             if (!held) held = active_[i];
@@ -215,9 +231,15 @@ void CoroutineScheduler::Pass(WaitKind phase) {
     Compact();
 }
 
-void CoroutineScheduler::AfterFixedStep() { Pass(WaitKind::FixedUpdate); }
-void CoroutineScheduler::AfterUpdate() { Pass(WaitKind::NextFrame); }
-void CoroutineScheduler::AfterEndOfFrame() { Pass(WaitKind::EndOfFrame); }
+void CoroutineScheduler::AfterFixedStep() {
+    Pass(WaitKind::FixedUpdate);
+}
+void CoroutineScheduler::AfterUpdate() {
+    Pass(WaitKind::NextFrame);
+}
+void CoroutineScheduler::AfterEndOfFrame() {
+    Pass(WaitKind::EndOfFrame);
+}
 
 void CoroutineScheduler::Compact() {
     if (passDepth_ != 0) return;

@@ -30,9 +30,9 @@ enum class WaitKind : uint8_t {
 
 struct WaitSpec {
     WaitKind kind = WaitKind::None;
-    double until = 0.0;                // Seconds / Realtime: target clock value
-    int64_t frame = 0;                 // frame in which the wait began
-    std::function<bool()> condition;   // Condition
+    double until = 0.0;                     // Seconds / Realtime: target clock value
+    int64_t frame = 0;                      // frame in which the wait began
+    std::function<bool()> condition;        // Condition
     std::shared_ptr<CoroutineState> other;  // Sequence
 };
 
@@ -154,11 +154,12 @@ struct WaitForEndOfFrame : WaitBase {
 struct WaitUntil {
     std::function<bool()> condition;
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, WaitUntil> &&
-                 !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>)
-    explicit WaitUntil(F&& c) : condition(std::forward<F>(c)) {
-        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
-                      "a temporary lambda in co_await must capture by reference or pointer (see WaitUntil)");
+    requires(!std::is_same_v<std::remove_cvref_t<F>, WaitUntil> &&
+             !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>) explicit WaitUntil(F&& c)
+        : condition(std::forward<F>(c)) {
+        static_assert(
+            std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+            "a temporary lambda in co_await must capture by reference or pointer (see WaitUntil)");
     }
     explicit WaitUntil(const std::function<bool()>& c) : condition(c) {}
     bool await_ready() const { return condition(); }
@@ -167,11 +168,12 @@ struct WaitUntil {
 };
 struct WaitWhile : WaitUntil {
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, WaitWhile> &&
-                 !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>)
-    explicit WaitWhile(F&& c) : WaitUntil(Negate(std::function<bool()>(std::forward<F>(c)))) {
-        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
-                      "a temporary lambda in co_await must capture by reference or pointer (see WaitUntil)");
+    requires(!std::is_same_v<std::remove_cvref_t<F>, WaitWhile> &&
+             !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>) explicit WaitWhile(F&& c)
+        : WaitUntil(Negate(std::function<bool()>(std::forward<F>(c)))) {
+        static_assert(
+            std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+            "a temporary lambda in co_await must capture by reference or pointer (see WaitUntil)");
     }
     explicit WaitWhile(const std::function<bool()>& c) : WaitUntil(Negate(c)) {}
 
@@ -188,7 +190,9 @@ struct Routine::Awaiter {
     void await_suspend(std::coroutine_handle<> h) noexcept;
     void await_resume() const noexcept {}
 };
-inline Routine::Awaiter Routine::operator co_await() && noexcept { return Awaiter{std::move(*this), {}}; }
+inline Routine::Awaiter Routine::operator co_await() && noexcept {
+    return Awaiter{std::move(*this), {}};
+}
 
 // Runs every started sequence. One per engine.
 class CoroutineScheduler {

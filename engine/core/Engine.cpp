@@ -26,7 +26,9 @@ Engine::~Engine() {
     if (g_engine == this) g_engine = previous_;
 }
 
-Engine* Engine::Current() noexcept { return g_engine; }
+Engine* Engine::Current() noexcept {
+    return g_engine;
+}
 
 void Engine::AddModule(std::unique_ptr<EngineModule> m, std::type_index type) {
     EngineModule* raw = m.get();
@@ -74,8 +76,8 @@ void Engine::Frame(double unscaledSeconds) {
         fixedAccumulator_ = 0.0;
     } else {
         fixedAccumulator_ += scaled;
-        while (fixedAccumulator_ + 1e-9 >= static_cast<double>(Time::fixedDeltaTime_) && Time::fixedDeltaTime_ > 0.f &&
-               Time::timeScale_ > 0.f) {
+        while (fixedAccumulator_ + 1e-9 >= static_cast<double>(Time::fixedDeltaTime_) &&
+               Time::fixedDeltaTime_ > 0.f && Time::timeScale_ > 0.f) {
             const float s = Time::fixedDeltaTime_;
             fixedAccumulator_ -= s;
             Time::fixedTime_ += s;
@@ -114,8 +116,12 @@ void Engine::RunSeconds(double realSeconds) {
     while (Time::realtime_ < end) Frame(opts_.frameSeconds);
 }
 
-void Engine::SetPaused(bool paused) { scene_->BroadcastPause(paused); }
-void Engine::SetFocused(bool focused) { scene_->BroadcastFocus(focused); }
+void Engine::SetPaused(bool paused) {
+    scene_->BroadcastPause(paused);
+}
+void Engine::SetFocused(bool focused) {
+    scene_->BroadcastFocus(focused);
+}
 
 void Engine::Quit() {
     quitRequested_ = true;

@@ -69,7 +69,8 @@ public:
         unsigned char key[kKeySize] = {};
         std::memcpy(key, &method, sizeof(M));
         for (auto& e : entries_)
-            if (!e->removed && e->obj == obj && e->keySize == sizeof(M) && std::memcmp(e->key, key, sizeof(M)) == 0)
+            if (!e->removed && e->obj == obj && e->keySize == sizeof(M) &&
+                std::memcmp(e->key, key, sizeof(M)) == 0)
                 return true;
         return false;
     }
@@ -127,7 +128,8 @@ private:
         unsigned char key[kKeySize] = {};
         std::memcpy(key, &method, sizeof(M));
         detail::HandleBlock* owner = nullptr;
-        if constexpr (std::is_base_of_v<Object, T>) owner = obj ? static_cast<const Object*>(obj)->HandleBlockOf() : nullptr;
+        if constexpr (std::is_base_of_v<Object, T>)
+            owner = obj ? static_cast<const Object*>(obj)->HandleBlockOf() : nullptr;
         return Push([obj, method](Args... a) { std::invoke(method, obj, a...); }, obj, key, sizeof(M), owner);
     }
 
@@ -136,14 +138,16 @@ private:
         unsigned char key[kKeySize] = {};
         std::memcpy(key, &method, sizeof(M));
         for (auto& e : entries_)
-            if (!e->removed && e->obj == obj && e->keySize == sizeof(M) && std::memcmp(e->key, key, sizeof(M)) == 0) {
+            if (!e->removed && e->obj == obj && e->keySize == sizeof(M) &&
+                std::memcmp(e->key, key, sizeof(M)) == 0) {
                 MarkRemoved(*e);
                 break;
             }
         Compact();
     }
 
-    EventToken Push(Fn fn, const void* obj, const unsigned char* key, size_t keySize, detail::HandleBlock* owner) {
+    EventToken Push(Fn fn, const void* obj, const unsigned char* key, size_t keySize,
+                    detail::HandleBlock* owner) {
         auto e = std::make_unique<Entry>();
         e->fn = std::move(fn);
         e->token = ++nextToken_;

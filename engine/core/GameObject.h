@@ -153,8 +153,8 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
-    bool removing_ = false;   // inside the scene's removal
-    size_t sceneIndex_ = 0;   // slot in the scene's object list
+    bool removing_ = false;  // inside the scene's removal
+    size_t sceneIndex_ = 0;  // slot in the scene's object list
 };
 
 // Creates an active root object in the active scene (under `parent` when given).
@@ -193,8 +193,12 @@ template <typename T>
 std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
     return gameObject_ ? gameObject_->GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
 }
-inline Transform* Component::transform() const noexcept { return gameObject_ ? gameObject_->transform() : nullptr; }
-inline bool Component::CompareTag(const std::string& t) const { return gameObject_ && gameObject_->tag == t; }
+inline Transform* Component::transform() const noexcept {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
+inline bool Component::CompareTag(const std::string& t) const {
+    return gameObject_ && gameObject_->tag == t;
+}
 
 }  // namespace engine
 

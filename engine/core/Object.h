@@ -120,6 +120,8 @@ private:
 };
 
 // True when the pointer names a live object that is not marked for destruction.
-inline bool IsAlive(const Object* o) noexcept { return o && !o->IsDestroying(); }
+inline bool IsAlive(const Object* o) noexcept {
+    return o && !o->IsDestroying();
+}
 
 }  // namespace engine

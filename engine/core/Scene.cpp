@@ -27,9 +27,13 @@ Scene::~Scene() {
     if (g_activeScene == this) g_activeScene = nullptr;
 }
 
-Scene* Scene::Active() noexcept { return g_activeScene; }
+Scene* Scene::Active() noexcept {
+    return g_activeScene;
+}
 
-void Scene::MarkHierarchyChanged() noexcept { version_ = ++g_hierarchyVersion; }
+void Scene::MarkHierarchyChanged() noexcept {
+    version_ = ++g_hierarchyVersion;
+}
 
 GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
     auto g = std::unique_ptr<GameObject>(new GameObject());

@@ -9,7 +9,9 @@ class Time {
 public:
     // Scaled delta of the current frame (the physics step inside FixedUpdate and physics callbacks).
     static float DeltaTime() noexcept { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
-    static float UnscaledDeltaTime() noexcept { return inFixedStep_ ? FixedUnscaledDeltaTime() : unscaledDeltaTime_; }
+    static float UnscaledDeltaTime() noexcept {
+        return inFixedStep_ ? FixedUnscaledDeltaTime() : unscaledDeltaTime_;
+    }
     // Scaled time since start (the physics clock inside fixed steps).
     static float CurrentTime() noexcept { return static_cast<float>(inFixedStep_ ? fixedTime_ : time_); }
     static double CurrentTimeAsDouble() noexcept { return inFixedStep_ ? fixedTime_ : time_; }

@@ -36,11 +36,11 @@ enum class ValueKind : uint8_t {
     Quaternion,
     Color,
     Enum,
-    List,       // std::vector<T>
-    Record,     // a registered plain struct
-    ObjectRef,  // Ref<GameObject> or Ref<Transform>
+    List,          // std::vector<T>
+    Record,        // a registered plain struct
+    ObjectRef,     // Ref<GameObject> or Ref<Transform>
     ComponentRef,  // Ref<SomeComponent>
-    AssetRef,   // std::shared_ptr<AssetType>
+    AssetRef,      // std::shared_ptr<AssetType>
     Unsupported,
 };
 
@@ -174,8 +174,9 @@ TypeDesc* MutableTypeOf() {
         } else if constexpr (detail::IsRef<T>::value) {
             using U = typename detail::IsRef<T>::Target;
             d.target = std::type_index(typeid(U));
-            d.kind = (std::is_same_v<U, GameObject> || std::is_same_v<U, Transform>) ? ValueKind::ObjectRef
-                                                                                    : ValueKind::ComponentRef;
+            d.kind = (std::is_same_v<U, GameObject> || std::is_same_v<U, Transform>)
+                         ? ValueKind::ObjectRef
+                         : ValueKind::ComponentRef;
             d.setRef = [](void* f, Object* o) {
                 if (!o) {
                     *static_cast<T*>(f) = nullptr;
@@ -259,7 +260,9 @@ public:
     // Names are either the short name or the full name with '.' between namespaces.
     static const ComponentType* Find(std::string_view name);
     static const ComponentType* Find(std::type_index t);
-    static const ComponentType* Of(const Component* c) { return c ? Find(std::type_index(typeid(*c))) : nullptr; }
+    static const ComponentType* Of(const Component* c) {
+        return c ? Find(std::type_index(typeid(*c))) : nullptr;
+    }
     static std::vector<const ComponentType*> All();
 
     // Creates a registered component by name on `go` (creation steps run as for AddComponent).
@@ -309,7 +312,8 @@ public:
         return *this;
     }
     ComponentTypeBuilder& Method(std::string name, void (C::*m)()) {
-        t_.methods.push_back({std::move(name), [m](Component* c, const MessageArg&) { (static_cast<C*>(c)->*m)(); }});
+        t_.methods.push_back(
+            {std::move(name), [m](Component* c, const MessageArg&) { (static_cast<C*>(c)->*m)(); }});
         return *this;
     }
     template <typename A>
@@ -356,19 +360,22 @@ bool RegisterComponentType(void (*describe)(ComponentTypeBuilder<C>&)) {
 #define KORVANE_CAT(a, b) KORVANE_CAT2(a, b)
 
 // Registers a component type with its fields and methods:
-//   REGISTER_COMPONENT(Korvane::Characters::Hero) { t.Base<engine::Component>(); t.Field("speed", &Hero::speed); }
-#define REGISTER_COMPONENT(Type)                                                                          \
-    static void KORVANE_CAT(korvane_describe_, __LINE__)(::engine::ComponentTypeBuilder<Type> & t);       \
-    [[maybe_unused]] static const bool KORVANE_CAT(korvane_registered_, __LINE__) =                       \
-        ::engine::detail::RegisterComponentType<Type>(&KORVANE_CAT(korvane_describe_, __LINE__)); \
-    static void KORVANE_CAT(korvane_describe_, __LINE__)([[maybe_unused]] ::engine::ComponentTypeBuilder<Type> & t)
+//   REGISTER_COMPONENT(Korvane::Characters::Hero) { t.Base<engine::Component>(); t.Field("speed",
+//   &Hero::speed); }
+#define REGISTER_COMPONENT(Type)                                                                    \
+    static void KORVANE_CAT(korvane_describe_, __LINE__)(::engine::ComponentTypeBuilder<Type> & t); \
+    [[maybe_unused]] static const bool KORVANE_CAT(korvane_registered_, __LINE__) =                 \
+        ::engine::detail::RegisterComponentType<Type>(&KORVANE_CAT(korvane_describe_, __LINE__));   \
+    static void KORVANE_CAT(korvane_describe_,                                                      \
+                            __LINE__)([[maybe_unused]] ::engine::ComponentTypeBuilder<Type> & t)
 
 // Registers a plain record's fields: REGISTER_RECORD(LevelInfo) { t.Field("name", &LevelInfo::name); }
-#define REGISTER_RECORD(Type)                                                                       \
-    static void KORVANE_CAT(korvane_describe_, __LINE__)(::engine::FieldListBuilder<Type> & t);     \
-    [[maybe_unused]] static const bool KORVANE_CAT(korvane_registered_, __LINE__) =                 \
-        ::engine::RegisterRecord<Type>(#Type, &KORVANE_CAT(korvane_describe_, __LINE__));           \
-    static void KORVANE_CAT(korvane_describe_, __LINE__)([[maybe_unused]] ::engine::FieldListBuilder<Type> & t)
+#define REGISTER_RECORD(Type)                                                                   \
+    static void KORVANE_CAT(korvane_describe_, __LINE__)(::engine::FieldListBuilder<Type> & t); \
+    [[maybe_unused]] static const bool KORVANE_CAT(korvane_registered_, __LINE__) =             \
+        ::engine::RegisterRecord<Type>(#Type, &KORVANE_CAT(korvane_describe_, __LINE__));       \
+    static void KORVANE_CAT(korvane_describe_,                                                  \
+                            __LINE__)([[maybe_unused]] ::engine::FieldListBuilder<Type> & t)
 
 // Registers an enum's names: REGISTER_ENUM(CanvasLayer, {"Default", CanvasLayer::Default}, ...)
 #define REGISTER_ENUM(Type, ...)                                                    \

@@ -1,7 +1,5 @@
 #include "engine/gui/Gui.h"
 
-#include "engine/render/Runner.h"
-
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -20,6 +18,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Runner.h"
 #include "engine/render/Texture.h"
 
 namespace engine {

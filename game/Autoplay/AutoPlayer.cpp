@@ -9,20 +9,19 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -32,15 +31,15 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/math/Mathf.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/Screen.h"
-#include "engine/physics/Physics.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
-#include "engine/ui/RectTransform.h"
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
@@ -66,10 +65,10 @@ using Korvane::Managers::PlayerControlAggregator;
 
 namespace {
 
-constexpr int kBootFrames = 900;      // scene start-up, level load and the start button's fade
-constexpr int kSettleFrames = 2400;   // one launch: flight, landing, kills, victory
-constexpr int kHoldFrames = 8;        // the press is held past the aiming slow motion's threshold
-constexpr float kDragPixels = 120.f;  // longer than the drag blend's range: the drag alone aims
+constexpr int kBootFrames = 900;                  // scene start-up, level load and the start button's fade
+constexpr int kSettleFrames = 2400;               // one launch: flight, landing, kills, victory
+constexpr int kHoldFrames = 8;                    // the press is held past the aiming slow motion's threshold
+constexpr float kDragPixels = 120.f;              // longer than the drag blend's range: the drag alone aims
 const engine::Vector2 kPressPoint{270.f, 420.f};  // below the HUD, clear of every in-level button
 
 engine::Vector3 EnemyAimPoint(EnemyBase* e) {
@@ -88,12 +87,18 @@ struct SessionState {
 
 const char* OutcomeName(Outcome o) {
     switch (o) {
-        case Outcome::Won: return "won";
-        case Outcome::Died: return "the hero died";
-        case Outcome::Settled: return "settled";
-        case Outcome::NoLaunch: return "the gesture did not launch the hero";
-        case Outcome::TimedOut: return "the hero did not settle";
-        case Outcome::Failed: return "the level did not start";
+        case Outcome::Won:
+            return "won";
+        case Outcome::Died:
+            return "the hero died";
+        case Outcome::Settled:
+            return "settled";
+        case Outcome::NoLaunch:
+            return "the gesture did not launch the hero";
+        case Outcome::TimedOut:
+            return "the hero did not settle";
+        case Outcome::Failed:
+            return "the level did not start";
     }
     return "?";
 }
@@ -189,7 +194,8 @@ bool GameSession::EnterLevelFromHome(engine::Ref<Level> previous, std::string& e
         return false;
     }
     engine_->RunFrames(2);
-    if (!PlayerControlAggregator::Instance()->IsAllowedFromUI() && !Press(HomePanel::Instance()->startGameButton.Get(), 60)) {
+    if (!PlayerControlAggregator::Instance()->IsAllowedFromUI() &&
+        !Press(HomePanel::Instance()->startGameButton.Get(), 60)) {
         error = "the start button could not be pressed";
         return false;
     }
@@ -392,7 +398,8 @@ PlayResult PlayHere(int levelIndex, const LevelSolution& solution) {
             return result;
         }
         if (r.outcome != Outcome::Settled) {
-            result.reason = std::string(OutcomeName(r.outcome)) + " at launch " + std::to_string(result.launches);
+            result.reason =
+                std::string(OutcomeName(r.outcome)) + " at launch " + std::to_string(result.launches);
             return result;
         }
     }
@@ -482,7 +489,9 @@ struct SearchShared {
 
     // True when the state was new (and is now recorded).
     bool MarkSeen(uint64_t deadMask, const engine::Vector3& hero) {
-        const auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 4.f)) & 0xFFFFF); };
+        const auto q = [](float v) {
+            return static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 4.f)) & 0xFFFFF);
+        };
         uint64_t key = deadMask * 0x9E3779B97F4A7C15ull ^ (q(hero.x) << 20 | q(hero.y));
         key = key ? key : 1;
         for (size_t i = 0; i < 64; ++i) {
@@ -502,8 +511,9 @@ struct Candidate {
 
 std::string EncodeResult(const LaunchResult& r) {
     std::ostringstream o;
-    o << static_cast<int>(r.outcome) << ' ' << r.kills << ' ' << r.enemiesLeft << ' ' << r.heroPosition.x << ' '
-      << r.heroPosition.y << ' ' << r.heroPosition.z << ' ' << r.nearestEnemy << ' ' << r.enemiesInSight << ' ' << r.deadMask;
+    o << static_cast<int>(r.outcome) << ' ' << r.kills << ' ' << r.enemiesLeft << ' ' << r.heroPosition.x
+      << ' ' << r.heroPosition.y << ' ' << r.heroPosition.z << ' ' << r.nearestEnemy << ' '
+      << r.enemiesInSight << ' ' << r.deadMask;
     return o.str();
 }
 
@@ -511,8 +521,8 @@ std::optional<LaunchResult> DecodeResult(const std::string& s) {
     std::istringstream in(s);
     int outcome = 0;
     LaunchResult r;
-    if (!(in >> outcome >> r.kills >> r.enemiesLeft >> r.heroPosition.x >> r.heroPosition.y >> r.heroPosition.z >>
-          r.nearestEnemy >> r.enemiesInSight >> r.deadMask))
+    if (!(in >> outcome >> r.kills >> r.enemiesLeft >> r.heroPosition.x >> r.heroPosition.y >>
+          r.heroPosition.z >> r.nearestEnemy >> r.enemiesInSight >> r.deadMask))
         return std::nullopt;
     r.outcome = static_cast<Outcome>(outcome);
     return r;
@@ -571,13 +581,15 @@ public:
             if (c.result.kills <= kills && Near(visited, c.result.heroPosition, 0.35f)) continue;
             bool duplicate = false;
             for (const Candidate& n : next)
-                duplicate = duplicate || (n.result.kills == c.result.kills &&
-                                          engine::Vector3::Distance(n.result.heroPosition, c.result.heroPosition) < 0.2f);
+                duplicate = duplicate ||
+                            (n.result.kills == c.result.kills &&
+                             engine::Vector3::Distance(n.result.heroPosition, c.result.heroPosition) < 0.2f);
             if (!duplicate) next.push_back(c);
         }
         std::stable_sort(next.begin(), next.end(), [](const Candidate& a, const Candidate& b) {
             if (a.result.kills != b.result.kills) return a.result.kills > b.result.kills;
-            if ((a.result.enemiesInSight > 0) != (b.result.enemiesInSight > 0)) return a.result.enemiesInSight > 0;
+            if ((a.result.enemiesInSight > 0) != (b.result.enemiesInSight > 0))
+                return a.result.enemiesInSight > 0;
             return a.result.nearestEnemy < b.result.nearestEnemy;
         });
         if (!next.empty()) {
@@ -590,8 +602,8 @@ public:
             std::fprintf(stderr, "[autoplay] depth %zu: %zu candidates, %zu with progress:", path.size(),
                          candidates.size(), next.size());
             for (const Candidate& c : next)
-                std::fprintf(stderr, " %.0f(k%d s%d d%.1f)", c.launch.angle, c.result.kills, c.result.enemiesInSight,
-                             c.result.nearestEnemy);
+                std::fprintf(stderr, " %.0f(k%d s%d d%.1f)", c.launch.angle, c.result.kills,
+                             c.result.enemiesInSight, c.result.nearestEnemy);
             std::fprintf(stderr, "\n");
         }
         int tried = 0;
@@ -634,7 +646,8 @@ private:
             for (size_t i = first; i < last; ++i) {
                 const AutoLaunch launch = candidates[i].launch;
                 int fd = -1;
-                const pid_t pid = Spawn([&session, launch] { return EncodeResult(session.Launch(launch)); }, fd);
+                const pid_t pid =
+                    Spawn([&session, launch] { return EncodeResult(session.Launch(launch)); }, fd);
                 running.emplace_back(pid, fd);
             }
             for (size_t i = first; i < last; ++i) {
@@ -654,8 +667,8 @@ private:
 
 std::string EncodePlay(const PlayResult& r) {
     std::ostringstream o;
-    o << std::setprecision(9) << static_cast<int>(r.outcome) << ' ' << r.launches << ' ' << r.gameSeconds << ' '
-      << r.reason;
+    o << std::setprecision(9) << static_cast<int>(r.outcome) << ' ' << r.launches << ' ' << r.gameSeconds
+      << ' ' << r.reason;
     return o.str();
 }
 
@@ -680,7 +693,8 @@ PlayResult PlaySolution(int levelIndex, const LevelSolution& solution) {
 
 std::optional<std::vector<AutoLaunch>> SearchFromHere(GameSession& session, const SearchLimits& limits,
                                                       SearchStats* stats) {
-    void* mem = ::mmap(nullptr, sizeof(SearchShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* mem =
+        ::mmap(nullptr, sizeof(SearchShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED) return std::nullopt;
     auto* shared = new (mem) SearchShared();
     Searcher searcher(limits, shared);
@@ -736,7 +750,8 @@ std::optional<LevelSolution> SearchLevel(int levelIndex, const std::string& leve
 
 std::vector<std::string> LevelNames(std::string* error) {
     std::string err;
-    auto config = engine::Resources::LoadConfig<Korvane::Managers::LevelOrderConfig>("config/LevelOrderConfig", &err);
+    auto config =
+        engine::Resources::LoadConfig<Korvane::Managers::LevelOrderConfig>("config/LevelOrderConfig", &err);
     std::vector<std::string> names;
     if (!config) {
         if (error) *error = err;
@@ -813,8 +828,8 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out, std::ostream&
         }
         std::ostringstream line;
         if (solution && played.outcome == Outcome::Won) {
-            line << name << ": won in " << played.launches << (played.launches == 1 ? " launch" : " launches") << " ("
-                 << std::fixed << std::setprecision(1) << played.gameSeconds << " s game time)";
+            line << name << ": won in " << played.launches << (played.launches == 1 ? " launch" : " launches")
+                 << " (" << std::fixed << std::setprecision(1) << played.gameSeconds << " s game time)";
             if (!options.saveSolutionsDir.empty() && !options.replay) {
                 std::string saveError;
                 if (!SaveSolution(*solution, options.saveSolutionsDir, saveError)) {

@@ -51,8 +51,8 @@ const char* OutcomeName(Outcome o);
 // What one launch (or a whole replay) came to.
 struct LaunchResult {
     Outcome outcome = Outcome::Failed;
-    int kills = 0;             // enemies dead so far in the level
-    int enemiesLeft = 0;       // enemies still alive
+    int kills = 0;        // enemies dead so far in the level
+    int enemiesLeft = 0;  // enemies still alive
     engine::Vector3 heroPosition;
     float nearestEnemy = 0.f;  // distance from the hero to the nearest live enemy
     int enemiesInSight = 0;    // live enemies on a straight line from the hero with no wall between
@@ -116,11 +116,11 @@ std::string RunIsolated(const std::function<std::string()>& work);
 PlayResult PlaySolution(int levelIndex, const LevelSolution& solution);
 
 struct SearchLimits {
-    int maxLaunches = 20;   // depth of the search
-    int branching = 4;      // children tried per step, best first
-    int maxNodes = 1500;    // steps expanded in all
+    int maxLaunches = 20;  // depth of the search
+    int branching = 4;     // children tried per step, best first
+    int maxNodes = 1500;   // steps expanded in all
     double wallSeconds = 300.0;
-    int workers = 0;        // parallel evaluations; 0: one per processor
+    int workers = 0;  // parallel evaluations; 0: one per processor
 };
 
 struct SearchStats {

@@ -32,9 +32,14 @@ bool DevicePerformanceChecker::CheckIsLowEndDevice() {
         case GraphicsDeviceType::Direct3D11:
         case GraphicsDeviceType::Metal:
         case GraphicsDeviceType::Direct3D12:
-        case GraphicsDeviceType::Vulkan: score += 30; break;
-        case GraphicsDeviceType::OpenGLES3: score += 15; break;
-        default: break;
+        case GraphicsDeviceType::Vulkan:
+            score += 30;
+            break;
+        case GraphicsDeviceType::OpenGLES3:
+            score += 15;
+            break;
+        default:
+            break;
     }
     const int memory = SystemInfo::SystemMemorySize();
     score += memory >= 4096 ? 25 : memory >= 2048 ? 15 : memory >= 1536 ? 5 : 0;
@@ -54,11 +59,12 @@ bool DevicePerformanceChecker::CheckIsLowEndDevice() {
 void DevicePerformanceChecker::LogResult(bool isLowEnd, const std::string& reason) {
     if (_hasLoggedResult) return;
     _hasLoggedResult = true;
-    Q_GameFramework::GameDebug::Log(std::string("[DevicePerformanceChecker] ") + (isLowEnd ? "低端设备" : "正常设备") +
-                                    " (" + reason + ")\n" + "内存:" + std::to_string(SystemInfo::SystemMemorySize()) +
-                                    "MB, " + "显存:" + std::to_string(SystemInfo::GraphicsMemorySize()) + "MB, " +
-                                    "ShaderLevel:" + std::to_string(SystemInfo::GraphicsShaderLevel()) + ", " +
-                                    "GPU:" + SystemInfo::GraphicsDeviceName());
+    Q_GameFramework::GameDebug::Log(std::string("[DevicePerformanceChecker] ") +
+                                    (isLowEnd ? "低端设备" : "正常设备") + " (" + reason + ")\n" +
+                                    "内存:" + std::to_string(SystemInfo::SystemMemorySize()) + "MB, " +
+                                    "显存:" + std::to_string(SystemInfo::GraphicsMemorySize()) + "MB, " +
+                                    "ShaderLevel:" + std::to_string(SystemInfo::GraphicsShaderLevel()) +
+                                    ", " + "GPU:" + SystemInfo::GraphicsDeviceName());
 }
 
 }  // namespace Korvane::Framework

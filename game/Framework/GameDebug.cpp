@@ -58,11 +58,16 @@ std::string GameDebug::FormatTitle(std::string_view title, LogType type) {
 
 const char* GameDebug::GetColor(LogType type) {
     switch (type) {
-        case LogType::Error: return DEFAULT_ERROR_COLOR;
-        case LogType::Assert: return DEFAULT_WARING_COLOR;
-        case LogType::Warning: return DEFAULT_WARING_COLOR;
-        case LogType::Log: return DEFAULT_LOG_COLOR;
-        case LogType::Exception: return DEFAULT_ERROR_COLOR;
+        case LogType::Error:
+            return DEFAULT_ERROR_COLOR;
+        case LogType::Assert:
+            return DEFAULT_WARING_COLOR;
+        case LogType::Warning:
+            return DEFAULT_WARING_COLOR;
+        case LogType::Log:
+            return DEFAULT_LOG_COLOR;
+        case LogType::Exception:
+            return DEFAULT_ERROR_COLOR;
     }
     return DEFAULT_CONTEXT_COLOR;
 }

@@ -23,12 +23,15 @@ public:
     static inline const std::array<std::string, 2> tag_Bold = {"<b>", "</b>"};
 
     static void Log(std::string_view message, const engine::Object* context = nullptr);
-    static void Log(std::string_view title, std::string_view message, const engine::Object* context = nullptr);
+    static void Log(std::string_view title, std::string_view message,
+                    const engine::Object* context = nullptr);
     static void LogWarning(std::string_view message, const engine::Object* context = nullptr);
-    static void LogWarning(std::string_view title, std::string_view message, const engine::Object* context = nullptr);
+    static void LogWarning(std::string_view title, std::string_view message,
+                           const engine::Object* context = nullptr);
     static void LogError(std::string_view message, const engine::Object* context = nullptr);
     static void LogError(const std::exception& ex, const engine::Object* context = nullptr);
-    static void LogError(std::string_view title, std::string_view message, const engine::Object* context = nullptr);
+    static void LogError(std::string_view title, std::string_view message,
+                         const engine::Object* context = nullptr);
     static void LogDivider(int length = 50, std::string_view colorHex = DEFAULT_LOG_COLOR);
 
 private:

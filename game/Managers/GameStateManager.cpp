@@ -44,8 +44,10 @@ void GameStateManager::Awake() {
 }
 
 void GameStateManager::Start() {
-    Track("load", {{"load_action", std::string("load_end")},
-                   {"load_time_sec", static_cast<float>(static_cast<int64_t>(Time::RealtimeSinceStartupAsDouble() * 1000.0))}});
+    Track("load",
+          {{"load_action", std::string("load_end")},
+           {"load_time_sec",
+            static_cast<float>(static_cast<int64_t>(Time::RealtimeSinceStartupAsDouble() * 1000.0))}});
     if (!victoryPanel) victoryPanel = engine::FindObjectOfType<VictoryPanel>();
     if (!defeatPanel) defeatPanel = engine::FindObjectOfType<DefeatPanel>();
     SetGameState(GameState::Playing);
@@ -214,7 +216,8 @@ void GameStateManager::ShowVerticalSettlementPanel() {
     if (auto* pm = ::Framework::UIPanelManager::Instance())
         pm->OpenPanel("VerticalSettlementPanel", true, false, nullptr);
     else
-        GameDebug::LogError("[GameStateManager] UIPanelManager instance is null, cannot open VerticalSettlementPanel");
+        GameDebug::LogError(
+            "[GameStateManager] UIPanelManager instance is null, cannot open VerticalSettlementPanel");
 }
 
 void GameStateManager::OnVerticalModeReviveSuccess() {
@@ -316,7 +319,9 @@ void GameStateManager::GoToNextLevel() {
     LevelManager* lm = LevelManager::Instance();
     // The level won, recorded at the victory (the index has advanced since, possibly to a
     // random endless level).
-    const int reported = lastWonLevelIndex >= 0 ? lastWonLevelIndex : lm ? std::max(lm->CurrentLevelIndex() - 1, 0) : 0;
+    const int reported = lastWonLevelIndex >= 0 ? lastWonLevelIndex
+                         : lm                   ? std::max(lm->CurrentLevelIndex() - 1, 0)
+                                                : 0;
     TrackLevelReport("win_next_normal", false, reported, false);
     ResetLevelTimeTracking();
     if (!lm) {
@@ -387,7 +392,8 @@ void GameStateManager::RestartVerticalModeGame() {
     if (VerticalModeController* vmc = VerticalModeController::Instance())
         vmc->RestartVerticalMode();
     else
-        GameDebug::LogError("[GameStateManager] VerticalModeController instance is null, cannot restart vertical mode!");
+        GameDebug::LogError(
+            "[GameStateManager] VerticalModeController instance is null, cannot restart vertical mode!");
 }
 
 bool GameStateManager::JumpToLevelForDebug(int levelIndex) {
@@ -426,7 +432,9 @@ void GameStateManager::IncrementPlayCount(bool forceVerticalMode) {
     }
 }
 
-void GameStateManager::LoadTotalPlayCount() { totalPlayCount = Preferences::GetInt(TOTAL_PLAY_COUNT_KEY, 0); }
+void GameStateManager::LoadTotalPlayCount() {
+    totalPlayCount = Preferences::GetInt(TOTAL_PLAY_COUNT_KEY, 0);
+}
 
 void GameStateManager::SaveTotalPlayCount() {
     Preferences::SetInt(TOTAL_PLAY_COUNT_KEY, totalPlayCount);
@@ -459,8 +467,8 @@ void GameStateManager::ResetLevelTimeTracking() {
 }
 
 float GameStateManager::GetAndResetLevelDuration() {
-    const float duration =
-        isLevelTimeTracking ? accumulatedLevelTime + (Time::CurrentTime() - levelStartTime) : accumulatedLevelTime;
+    const float duration = isLevelTimeTracking ? accumulatedLevelTime + (Time::CurrentTime() - levelStartTime)
+                                               : accumulatedLevelTime;
     ResetLevelTimeTracking();
     return duration;
 }
@@ -477,7 +485,9 @@ void GameStateManager::TrackGameAction(const std::string& action) {
     const bool vertical = IsVerticalModeContextActive();
     LevelManager* lm = LevelManager::Instance();
     const int levelId = vertical ? 0 : lm ? lm->CurrentLevelIndex() + 1 : 1;
-    const std::string resId = vertical ? kVerticalResId : lm ? lm->GetLevelCloudName(lm->CurrentLevelIndex()) : "unknown";
+    const std::string resId = vertical ? kVerticalResId
+                              : lm     ? lm->GetLevelCloudName(lm->CurrentLevelIndex())
+                                       : "unknown";
     const std::string status = action == "win" ? "end_win" : action == "fail" ? "end_fail" : action;
     Track("level", {{"lv_status", status},
                     {"end_time_sec", seconds},
@@ -529,7 +539,8 @@ void GameStateManager::TrackLevelStart(bool vertical) {
 
 // numFirst: the key order "lv_num, res_id, lv_id" of the normal start and retry reports;
 // otherwise "lv_num, lv_id, res_id".
-void GameStateManager::TrackLevelReport(const std::string& status, bool vertical, int levelIndex, bool numFirst) {
+void GameStateManager::TrackLevelReport(const std::string& status, bool vertical, int levelIndex,
+                                        bool numFirst) {
     LevelManager* lm = LevelManager::Instance();
     const int levelId = vertical ? 0 : lm ? levelIndex + 1 : 1;
     const std::string resId = vertical ? kVerticalResId : lm ? lm->GetLevelCloudName(levelIndex) : "unknown";

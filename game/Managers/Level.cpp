@@ -32,7 +32,8 @@ void Level::InitializeLevel(int index, const std::string& displayName) {
 
 void Level::ScanEnemies() {
     allEnemies.clear();
-    for (EnemyBase* e : gameObject()->GetComponentsInChildren<EnemyBase>(true)) allEnemies.emplace_back(e->gameObject());
+    for (EnemyBase* e : gameObject()->GetComponentsInChildren<EnemyBase>(true))
+        allEnemies.emplace_back(e->gameObject());
     totalEnemyCount = static_cast<int>(allEnemies.size());
 }
 
@@ -49,7 +50,9 @@ void Level::SubscribeToEnemyEvents() {
     EnemyBase::OnEnemyDeath.Add(this, &Level::OnEnemyDefeated);
 }
 
-void Level::UnsubscribeFromEnemyEvents() { EnemyBase::OnEnemyDeath.Remove(this, &Level::OnEnemyDefeated); }
+void Level::UnsubscribeFromEnemyEvents() {
+    EnemyBase::OnEnemyDeath.Remove(this, &Level::OnEnemyDefeated);
+}
 
 void Level::UpdateInGamePanelEnemyCount() {
     if (!cachedInGamePanel) cachedInGamePanel = InGamePanel::Instance();
@@ -57,14 +60,17 @@ void Level::UpdateInGamePanelEnemyCount() {
 }
 
 void Level::OnEnemyDefeated(engine::GameObject* defeatedEnemy) {
-    auto it = std::find_if(allEnemies.begin(), allEnemies.end(),
-                           [&](const engine::Ref<engine::GameObject>& r) { return r.Get() == defeatedEnemy; });
+    auto it =
+        std::find_if(allEnemies.begin(), allEnemies.end(),
+                     [&](const engine::Ref<engine::GameObject>& r) { return r.Get() == defeatedEnemy; });
     if (!defeatedEnemy || it == allEnemies.end()) return;
     ++defeatedEnemyCount;
     GameStateManager* gsm = nullptr;
-    if (GameStateManager::TryGet(gsm)) gsm->ReportLevelProgress(levelIndex, defeatedEnemyCount, totalEnemyCount);
+    if (GameStateManager::TryGet(gsm))
+        gsm->ReportLevelProgress(levelIndex, defeatedEnemyCount, totalEnemyCount);
     OnEnemyCountChanged.Invoke(defeatedEnemyCount, totalEnemyCount);
-    if (!isSpecialRescueLevel && defeatedEnemyCount >= totalEnemyCount) StartCoroutine(DelayedLevelCompletion());
+    if (!isSpecialRescueLevel && defeatedEnemyCount >= totalEnemyCount)
+        StartCoroutine(DelayedLevelCompletion());
 }
 
 engine::Routine Level::DelayedLevelCompletion() {

@@ -5,9 +5,12 @@
 #include <sstream>
 
 #include "engine/core/Random.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/platform/Preferences.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "game/Characters/Hero.h"
+#include "game/Framework/GameDebug.h"
 #include "game/Managers/CameraManager.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/Level.h"
@@ -18,9 +21,6 @@
 #include "game/Panels/CollectPanel.h"
 #include "game/Panels/HomePanel.h"
 #include "game/Panels/InGamePanel.h"
-#include "engine/core/TypeRegistry.h"
-#include "engine/platform/Preferences.h"
-#include "game/Framework/GameDebug.h"
 #include "game/Skins/SkinOwnership.h"
 
 using engine::Preferences;
@@ -29,7 +29,9 @@ using Q_GameFramework::GameDebug;
 namespace Korvane::Managers {
 
 namespace {
-bool Flag(const char* key) { return Preferences::GetInt(key, 0) == 1; }
+bool Flag(const char* key) {
+    return Preferences::GetInt(key, 0) == 1;
+}
 
 std::optional<int> ParseInt(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -70,12 +72,22 @@ void LevelManager::Awake() {
     LoadLevelProgress();
 }
 
-int LevelManager::TotalLevels() const { return levelOrderConfig ? levelOrderConfig->TotalLevels() : 0; }
+int LevelManager::TotalLevels() const {
+    return levelOrderConfig ? levelOrderConfig->TotalLevels() : 0;
+}
 
-bool LevelManager::IsVerticalModeUnlocked() const { return Flag(VERTICAL_MODE_UNLOCKED_KEY); }
-bool LevelManager::IsReviewFirstShown() const { return Flag(REVIEW_FIRST_SHOWN_KEY); }
-bool LevelManager::IsReviewCompleted() const { return Flag(REVIEW_COMPLETED_KEY); }
-bool LevelManager::IsVerticalFirstCompleted() const { return Flag(VERTICAL_FIRST_COMPLETED_KEY); }
+bool LevelManager::IsVerticalModeUnlocked() const {
+    return Flag(VERTICAL_MODE_UNLOCKED_KEY);
+}
+bool LevelManager::IsReviewFirstShown() const {
+    return Flag(REVIEW_FIRST_SHOWN_KEY);
+}
+bool LevelManager::IsReviewCompleted() const {
+    return Flag(REVIEW_COMPLETED_KEY);
+}
+bool LevelManager::IsVerticalFirstCompleted() const {
+    return Flag(VERTICAL_FIRST_COMPLETED_KEY);
+}
 
 LevelInfo* LevelManager::GetLevelInfo(int index) const {
     return levelOrderConfig ? levelOrderConfig->GetLevelBySequenceIndex(index) : nullptr;
@@ -216,7 +228,8 @@ int LevelManager::SelectNextEndlessLevel() {
         endlessPlayedLevels.clear();
         for (int i = first; i <= last; ++i) candidates.push_back(i);
     }
-    const int pick = candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
+    const int pick =
+        candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
     endlessPlayedLevels.insert(pick);
     LevelInfo* l = GetLevelInfo(pick);
     if (!l || (!l->isCoinCollectLevel && !l->isSpecialRescueLevel)) ++endlessNormalLevelCount;
@@ -258,7 +271,9 @@ std::string LevelManager::GetLevelCloudName(int index) const {
     return name;
 }
 
-std::string LevelManager::FormatLevelDisplayName(int levelId) { return "LV " + std::to_string(std::max(levelId, 1)); }
+std::string LevelManager::FormatLevelDisplayName(int levelId) {
+    return "LV " + std::to_string(std::max(levelId, 1));
+}
 std::string LevelManager::FormatHomeLevelDisplayName(int levelId) {
     return "LEVEL " + std::to_string(std::max(levelId, 1));
 }
@@ -268,7 +283,9 @@ int LevelManager::ShownLevelId(int index) const {
     return std::max(index + 1, 1);
 }
 
-std::string LevelManager::GetLevelDisplayName(int index) const { return FormatLevelDisplayName(ShownLevelId(index)); }
+std::string LevelManager::GetLevelDisplayName(int index) const {
+    return FormatLevelDisplayName(ShownLevelId(index));
+}
 std::string LevelManager::GetHomeLevelDisplayName(int index) const {
     return FormatHomeLevelDisplayName(ShownLevelId(index));
 }
@@ -287,7 +304,8 @@ bool LevelManager::ShouldShowReviewPanel(int levelIndex) {
 }
 
 bool LevelManager::ShouldShowReviewPanelForVertical() {
-    if (IsReviewCompleted() || IsReviewFirstShown() || reviewPanelShowLevel != 0 || !IsVerticalFirstCompleted())
+    if (IsReviewCompleted() || IsReviewFirstShown() || reviewPanelShowLevel != 0 ||
+        !IsVerticalFirstCompleted())
         return false;
     MarkReviewFirstShown();
     return true;
@@ -390,9 +408,8 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
                             ", levelIndex: " + std::to_string(levelIndex) + ", 错误: " + what);
     };
     auto messageB = [&](const std::string& what) {
-        GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage +
-                            ", levelIndex: " + std::to_string(levelIndex) + ", prefab: " + prefabName +
-                            ", 错误: " + what);
+        GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", levelIndex: " +
+                            std::to_string(levelIndex) + ", prefab: " + prefabName + ", 错误: " + what);
     };
 
     StopSpecialRescueMode();
@@ -433,7 +450,8 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
     std::shared_ptr<engine::ResourceRequest> request;
     try {
         if (!levelOrderConfig) {
-            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", levelOrderConfig 为空");
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage +
+                                ", levelOrderConfig 为空");
             co_return;
         }
         LevelInfo* info = levelOrderConfig->GetLevelBySequenceIndex(levelIndex);
@@ -445,8 +463,9 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
         prefabName = info->prefabName.empty() ? "NullPrefabName" : info->prefabName;
         path = info->prefabName.empty() ? "NullPath" : levelOrderConfig->GetLevelPrefabPath(*info);
         if (path.empty() || path == "NullPath") {
-            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", 路径为空, levelIndex: " +
-                                std::to_string(levelIndex) + ", prefabName: " + prefabName);
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage +
+                                ", 路径为空, levelIndex: " + std::to_string(levelIndex) +
+                                ", prefabName: " + prefabName);
             co_return;
         }
         request = engine::Resources::LoadAsync<engine::Template>(path);
@@ -461,7 +480,8 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
     try {
         prefab = request ? request->Get<engine::Template>() : nullptr;
         if (!prefab) {
-            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", 预制体加载失败, 路径: " + path);
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage +
+                                ", 预制体加载失败, 路径: " + path);
             co_return;
         }
     } catch (const std::exception& e) {
@@ -474,8 +494,8 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
     try {
         engine::GameObject* instance = engine::Instantiate(prefab, nullptr);
         if (!instance) {
-            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage + ", 实例化失败, prefab: " +
-                                prefabName);
+            GameDebug::LogError("[LevelManager] LoadLevelCoroutine 异常 - 阶段: " + stage +
+                                ", 实例化失败, prefab: " + prefabName);
             co_return;
         }
         instance->name = prefabName;

@@ -102,7 +102,8 @@ public:
     void ResetSettlementCount();
     void SetReviewPanelConfig(const std::string& text);
 
-    void ApplyRemoteLevelOrder(const std::vector<std::string>* prefabOrder, const std::vector<std::string>* cloudOrder);
+    void ApplyRemoteLevelOrder(const std::vector<std::string>* prefabOrder,
+                               const std::vector<std::string>* cloudOrder);
 
     void LoadLevelProgress();
     void SaveLevelProgress();

@@ -1,11 +1,10 @@
 #include <cstdint>
 
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Preferences.h"
 #include "game/Managers/MySDKManager.h"
-
-#include "engine/core/Scene.h"
 
 using engine::Preferences;
 using Zandro::KVItems;

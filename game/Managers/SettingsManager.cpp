@@ -9,7 +9,9 @@ using engine::Preferences;
 using Q_GameFramework::GameDebug;
 
 namespace {
-const char* OnOff(bool on) { return on ? "开启" : "关闭"; }
+const char* OnOff(bool on) {
+    return on ? "开启" : "关闭";
+}
 }  // namespace
 
 void SettingsManager::Awake() {

@@ -52,13 +52,17 @@ std::string SlowMotionManager::PauseGame() {
     return kGamePause;
 }
 
-void SlowMotionManager::ResumeGame() { RemoveSlowMotionEffect(kGamePause); }
+void SlowMotionManager::ResumeGame() {
+    RemoveSlowMotionEffect(kGamePause);
+}
 
 void SlowMotionManager::RemoveSlowMotionEffect(const std::string& effectId) {
     std::erase_if(activeEffects, [&](const SlowMotionEffect& e) { return e.id == effectId; });
 }
 
-void SlowMotionManager::RemoveAllSlowMotionEffects() { activeEffects.clear(); }
+void SlowMotionManager::RemoveAllSlowMotionEffects() {
+    activeEffects.clear();
+}
 
 void SlowMotionManager::RestoreOriginalTime() {
     activeEffects.clear();
@@ -80,11 +84,14 @@ void SlowMotionManager::Update() {
     Time::SetFixedDeltaTime(winner->timeScale * originalFixedDeltaTime);
 }
 
-void SlowMotionManager::OnDisable() { RestoreOriginalTime(); }
+void SlowMotionManager::OnDisable() {
+    RestoreOriginalTime();
+}
 
 void SlowMotionManager::OnApplicationPause(bool paused) {
     if (!paused) return;
-    std::erase_if(activeEffects, [](const SlowMotionEffect& e) { return !e.isPersistent && e.id != kGamePause; });
+    std::erase_if(activeEffects,
+                  [](const SlowMotionEffect& e) { return !e.isPersistent && e.id != kGamePause; });
 }
 
 }  // namespace Korvane::Managers

@@ -19,7 +19,8 @@ public:
         float startTime = 0.f;
         bool isPersistent = false;
         int priority = 0;
-        SlowMotionEffect(std::string id, float timeScale, float duration, bool isPersistent = false, int priority = 0);
+        SlowMotionEffect(std::string id, float timeScale, float duration, bool isPersistent = false,
+                         int priority = 0);
         bool IsExpired() const;
     };
 

@@ -23,10 +23,14 @@ void VibrationManager::Start() {
     if (SettingsManager* s = SettingsManager::Instance()) isVibrationEnabled = s->IsVibrationEnabled();
 }
 
-void VibrationManager::OnVibrationToggled(bool enabled) { isVibrationEnabled = enabled; }
+void VibrationManager::OnVibrationToggled(bool enabled) {
+    isVibrationEnabled = enabled;
+}
 
 void VibrationManager::OnEnemyDeath(engine::GameObject*) {
     if (isVibrationEnabled) MySDKManager::PhoneVibrate("60");
 }
 
-REGISTER_COMPONENT(VibrationManager) { t.Field("isVibrationEnabled", &VibrationManager::isVibrationEnabled); }
+REGISTER_COMPONENT(VibrationManager) {
+    t.Field("isVibrationEnabled", &VibrationManager::isVibrationEnabled);
+}

@@ -7,8 +7,12 @@
 using engine::Preferences;
 
 namespace {
-std::string OwnedKey(int i) { return "korvane.skin.owned." + std::to_string(i); }
-std::string UnlockedKey(int i) { return "korvane.skin.unlocked." + std::to_string(i); }
+std::string OwnedKey(int i) {
+    return "korvane.skin.owned." + std::to_string(i);
+}
+std::string UnlockedKey(int i) {
+    return "korvane.skin.unlocked." + std::to_string(i);
+}
 }  // namespace
 
 void SkinOwnership::SetOwned(int skinIndex, bool owned) {
@@ -23,5 +27,9 @@ void SkinOwnership::SetUnlocked(int skinIndex, bool unlocked) {
     Preferences::Save();
 }
 
-bool SkinOwnership::IsOwned(int skinIndex) { return Preferences::GetInt(OwnedKey(skinIndex), 0) == 1; }
-bool SkinOwnership::IsUnlocked(int skinIndex) { return Preferences::GetInt(UnlockedKey(skinIndex), 0) == 1; }
+bool SkinOwnership::IsOwned(int skinIndex) {
+    return Preferences::GetInt(OwnedKey(skinIndex), 0) == 1;
+}
+bool SkinOwnership::IsUnlocked(int skinIndex) {
+    return Preferences::GetInt(UnlockedKey(skinIndex), 0) == 1;
+}

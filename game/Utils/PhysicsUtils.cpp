@@ -3,7 +3,8 @@
 #include "engine/core/Random.h"
 #include "engine/physics/Rigidbody.h"
 
-void PhysicsUtils::ApplyHitForce(engine::Rigidbody* rb, engine::Vector3 direction, float force, float randomness) {
+void PhysicsUtils::ApplyHitForce(engine::Rigidbody* rb, engine::Vector3 direction, float force,
+                                 float randomness) {
     if (!rb) return;
     const engine::Vector3 d = direction + engine::Random::InsideUnitSphere() * randomness;
     const float length = d.Magnitude();

@@ -183,7 +183,8 @@ TEST_F(Fixture, ActivationRunsParentsBeforeChildren) {
     GameObject* c2 = CreateGameObject("c2", c1->transform());
     AddProbe(c2, "c2");
     root->SetActive(true);
-    EXPECT_EQ(Take(), (Trace_t{"r.Awake", "r.OnEnable", "c1.Awake", "c1.OnEnable", "c2.Awake", "c2.OnEnable"}));
+    EXPECT_EQ(Take(),
+              (Trace_t{"r.Awake", "r.OnEnable", "c1.Awake", "c1.OnEnable", "c2.Awake", "c2.OnEnable"}));
 }
 
 namespace {

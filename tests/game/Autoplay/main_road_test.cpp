@@ -70,7 +70,9 @@ TEST(MainRoad, TwoLevelsWonInARowThenADefeatAndARetry) {
         for (int step = 0; step < 8 && !deadly; ++step) {
             std::optional<float> harmless;
             for (float angle : s.CandidateAngles()) {
-                const std::string outcome = RunIsolated([&] { return std::string(OutcomeName(s.Launch({angle, 0}).outcome)); });
+                const std::string outcome = RunIsolated([&] {
+                    return std::string(OutcomeName(s.Launch({angle, 0}).outcome));
+                });
                 if (outcome == OutcomeName(Outcome::Died)) {
                     deadly = angle;
                     break;
@@ -81,9 +83,13 @@ TEST(MainRoad, TwoLevelsWonInARowThenADefeatAndARetry) {
                 return "no launch leads anywhere in the third level";
         }
         if (!deadly) return "no launch in the third level gets the hero killed";
-        if (s.Launch({*deadly, 0}).outcome != Outcome::Died) return "the deadly launch did not kill in the game itself";
+        if (s.Launch({*deadly, 0}).outcome != Outcome::Died)
+            return "the deadly launch did not kill in the game itself";
         if (!s.Engine().RunUntil(
-                [] { return GameStateManager::Instance()->CurrentGameState() == GameStateManager::GameState::Defeat; },
+                [] {
+                    return GameStateManager::Instance()->CurrentGameState() ==
+                           GameStateManager::GameState::Defeat;
+                },
                 300))
             return "no defeat after the death";
         if (!s.RetryAfterDefeat(error)) return "retry: " + error;

@@ -161,7 +161,8 @@ TEST_F(GameFlowTest, DefeatNeedsThePermissionAndOpensThePanelAfterItsDelay) {
     EXPECT_EQ(gsm->CurrentGameState(), GS::Playing);
     EXPECT_EQ(gsm->GetLevelPlayCount(1), 1);
     EXPECT_EQ(gsm->TotalPlayCount(), 1);
-    ASSERT_TRUE(engine.RunUntil([&] { return lm->CurrentLevel() != nullptr && lm->CurrentLevel()->isInitialized; }, 120));
+    ASSERT_TRUE(engine.RunUntil(
+        [&] { return lm->CurrentLevel() != nullptr && lm->CurrentLevel()->isInitialized; }, 120));
 }
 
 TEST_F(GameFlowTest, ALeavingStateStopsItsPendingPanel) {
@@ -181,7 +182,9 @@ TEST_F(GameFlowTest, MissingTemplateAndMissingLevelComponent) {
     Q_GameFramework::GameDebug::needDebugLogShow = true;
     engine::LogCapture cap;
     engine.RunFrames(30);
-    EXPECT_TRUE(cap.Contains("[LevelManager] LoadLevelCoroutine 异常 - 阶段: LoadPrefab, 预制体加载失败, 路径: korvane levels/Nowhere"));
+    EXPECT_TRUE(
+        cap.Contains("[LevelManager] LoadLevelCoroutine 异常 - 阶段: LoadPrefab, 预制体加载失败, 路径: "
+                     "korvane levels/Nowhere"));
     Q_GameFramework::GameDebug::needDebugLogShow = false;
     EXPECT_EQ(lm->currentLevelInstance.Get(), nullptr);
     EXPECT_TRUE(lm->JumpToLevelForDebug(1));

@@ -18,7 +18,8 @@ namespace {
 
 std::shared_ptr<LevelOrderConfig> MakeConfig(int n) {
     auto c = std::make_shared<LevelOrderConfig>();
-    for (int i = 1; i <= n; ++i) c->levelSequence.push_back(LevelInfo("Level" + std::to_string(i), "", false, 0));
+    for (int i = 1; i <= n; ++i)
+        c->levelSequence.push_back(LevelInfo("Level" + std::to_string(i), "", false, 0));
     return c;
 }
 
