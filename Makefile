@@ -3,13 +3,14 @@
 JOBS    ?= $(shell nproc)
 ARGS    ?=
 CMAKE   ?= cmake
+WERROR  ?= OFF
 
 ifeq ($(SANITIZE),1)
 TEST_DIR  := build/asan
-TEST_OPTS := -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON
+TEST_OPTS := -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=$(WERROR)
 else
 TEST_DIR  := build/test
-TEST_OPTS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+TEST_OPTS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=$(WERROR)
 endif
 
 .PHONY: play test bench
