@@ -1,6 +1,11 @@
 #pragma once
 
-// The player character: aiming, launch, flight and landing; combat, death and special states.
+// The player character. Its work is split by concern:
+//   Hero.cpp        life cycle, listeners, registration
+//   HeroAim.cpp     touch handling, aim direction, the aim arrow
+//   HeroFlight.cpp  launch decision, flight, landing, repel flight, portal pass
+//   HeroCombat.cpp  strike, death and ragdoll, shield, revive
+//   HeroEffects.cpp skill looks, slash effect, the hero's own slow motions
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +42,6 @@ class PlayerControlAggregator;
 
 namespace Korvane::Characters {
 
-class GhostAfterimageController;
-
 class Hero : public engine::Component {
 public:
     // The surface the hero clings to.
@@ -60,17 +63,18 @@ public:
 
     static Hero* Instance() { return s_instance.Get(); }
 
-    // ---- fields read and written by other classes
+    // ---- state other classes read, and a few write
     bool isMoving = false;
     engine::Vector3 moveDirection;
     bool isInvincible = false;
-    bool isTeleportInvincible = false;
     // Protection of a running strength skill, apart from the victory and revive protection.
     bool isSkillInvincible = false;
     bool isSlowingDownForShield = false;
     bool isHit = false;
+    bool isBeingRepelled = false;
+    bool isSelectingDirection = false;
 
-    // ---- input, aiming, launch and movement
+    // ---- configuration (registered fields, set by the hero's template)
     float moveSpeed = 5.f;
     float preAttackDistance = 1.5f;
     float preAttackRadius = 0.5f;
@@ -85,50 +89,17 @@ public:
     std::vector<std::string> attackAnimations{"Attack From Ground To Wall", "Attack From Air To Wall",
                                               "Attack Tilt From Ceil To Ground", "Attack From Air To Ground"};
     engine::Ref<engine::Animator> animator;
-    engine::Ref<engine::Rigidbody> rb;
-    engine::Ref<engine::Collider> selfCollider;
-    engine::Ref<engine::Transform> chestTransform;
-    std::vector<engine::Ref<engine::Collider>> ragdollColliders;
-    std::vector<engine::Ref<engine::Rigidbody>> ragdollRigidbodies;
-    engine::Ref<Korvane::Weapons::SkeinWeb> leftSkeinWeb, rightSkeinWeb;
     engine::Ref<Korvane::Weapons::WeaponMountManager> weaponMountManager;
     std::shared_ptr<engine::Template> arrowPrefab;
-    engine::Ref<engine::GameObject> arrowInstance;
     engine::Ref<engine::GameObject> speedSkillEffectObject, strengthSkillEffectObject,
         attackSlashEffectObject;
-    engine::Ref<engine::ParticleSystem> speedSkillParticleSystem, strengthSkillParticleSystem,
-        attackSlashParticleSystem;
-    engine::Ref<GhostAfterimageController> afterimageController;
-    engine::Ref<engine::Camera> cachedMainCamera;
-    std::shared_ptr<engine::PointerEventData> cachedPointerEventData;
-    std::vector<engine::GameObject*> uiRaycastResults;
-    bool canPlayerControl = false;
-    bool isSelectingDirection = false;
-    engine::Vector3 selectedDirection;
-    engine::Vector2 touchStartPosition;
-    float touchStartTime = 0.f;
-    bool isTouchValid = false;
-    bool slowMoPending = false;
-    std::string directionSelectEffectId;
-    std::optional<engine::Vector3> targetPosition;
-    engine::Vector3 lastNonZeroMoveDir;
-    bool isStoppingMovement = false;
-    float lastPhysicsPreventionTime = 0.f;
-    engine::Vector3 lastWallNormal, finalTargetNormal;
-    float lastPositionDetectionTime = 0.f;
-    HeroPositionState cachedPositionState = HeroPositionState::Unknown;
-    bool positionStateCached = false;
-    bool wasMovingBeforeTeleport = false;
-    engine::Vector3 velocityBeforeTeleport;
-    bool wasKinematicBeforeTeleport = false;
-    bool isPlayerAttacking = false;
-    bool isPlayingSpecialAnimation = false;
-    bool isBeingRepelled = false;
-    std::string hitSlowMotionEffectId, attackEffectId;
 
+    // ---- aiming (HeroAim.cpp)
     // Aims the arrow at a screen point (the tutorial's pointer); the touch state is left alone.
     void ShowDirectionArrowTowardsScreenPoint(engine::Vector2 screenPosition);
     void HideDirectionArrowForTutorial();
+
+    // ---- launch and flight (HeroFlight.cpp)
     // Turns the model, then launches as a player release does.
     void PerformMoveForTutorial(engine::Vector3 direction);
     bool IsMovingForTutorial() const { return isMoving; }
@@ -138,29 +109,14 @@ public:
     // The hero's side of a portal pass.
     void SetTeleportState(bool isTeleporting);
     void RecalculateTargetPositionAfterTeleport(float exitRotationZ);
-
-    // The launch along an aimed direction.
+    // The launch along an aimed direction (a release turns the model first).
     void HandleMove(engine::Vector3 selectedDir);
     static MoveDirectionType GetMoveDirectionType(engine::Vector3 dir);
-    HeroPositionState GetCurrentPositionState();
-    HeroPositionState DetectCurrentPositionByRaycast();
-    engine::Vector3 RaycastEndPoint(engine::Vector3 start, engine::Vector3 direction, float maxDistance,
-                                    int layerMask);
+    // Where the centre lands for a wall hit, nudged by the direction's class.
     static engine::Vector3 CalculateOffsetPosition(engine::Vector3 hitPoint, engine::Vector3 hitNormal,
                                                    engine::Vector3 direction);
-    void StopMoving();
-    void StopMovingForRepel();
-    void StartRepelMovement(engine::Vector3 direction);
-    void ForceCorrectZAxisAfterCollision();
-    void UpdateModelDirection(engine::Vector3 direction);
-    void SetSkeinWebState(bool isActive, engine::Vector3 direction = {}, bool useBothHands = false);
     // The hero's centre: the body's (else the transform's) position plus centerOffset.
     engine::Vector3 Center() const;
-    // Arrow off; a running aim ends with its slow motion and the touch can no longer launch.
-    void HideDirectionArrow();
-    void CancelDirectionSelection();
-    // Removes the aiming, attack and hit slow motions and clears their ids.
-    void RemoveHeroSlowMotions();
 
     // ---- combat, death and special states (HeroCombat.cpp)
     // The struck enemy object; every enabled enemy and flame listens.
@@ -170,37 +126,23 @@ public:
 
     // The only road to the hero's death.
     void OnAttackedByEnemy();
-    bool IsInvincible() const { return isInvincible || isTeleportInvincible || isSkillInvincible; }
+    bool IsInvincible() const { return isInvincible || flight_.isTeleportInvincible || isSkillInvincible; }
     void SetInvincible(bool invincible) { isInvincible = invincible; }
     void GetRepelledByShield(engine::Vector3 reboundDirection);
     void SetShieldEffectState(bool inShieldZone);
     void SetShieldSlowdown(bool isSlowing) { isSlowingDownForShield = isSlowing; }
     void ForceResetShieldStates();
-    void SetSpeedSkillEffectActive(bool active);
-    void SetStrengthSkillEffectActive(bool active);
-    void SetSpeedAfterimageActive(bool active);
     void ApplyHitForce();
     void ResetHeroState(bool startWithInvincible);
     void PlayIdleOnCurrentSurface();
-    // Look-ahead attack, run after every flight step.
-    void CheckPreAttack();
     // Contact on the hero's own collider: depth correction, then the strike test.
     void OnCollisionEnter(const engine::Collision& collision) override;
-    // Whether a death would be taken now: alive, unprotected, and control permitted by the screens.
-    bool CanBeKilled() const;
 
-private:
-    void TriggerAttackAnimationAndSound();
-    engine::Routine ResetAttackFlagAfterDelay();
-    void ApplyAttackSlowMotion(float duration);
-    void ApplyHitSlowMotion(float duration);
-    void EnableRagdoll();
-    void SetRagdollCollidersActive(bool active);
-    void PlayAttackSlashEffect();
-    static void ToggleSkillEffect(engine::GameObject* effectObject, engine::ParticleSystem* particleSystem,
-                                  bool active);
-    engine::Vector3 deathMoveDirection;  // the flight direction kept for the death push
-public:
+    // ---- skill looks (HeroEffects.cpp)
+    void SetSpeedSkillEffectActive(bool active);
+    void SetStrengthSkillEffectActive(bool active);
+    void SetSpeedAfterimageActive(bool active);
+
 protected:
     void Awake() override;
     void Start() override;
@@ -210,7 +152,62 @@ protected:
     void OnDestroy() override;
 
 private:
-    // Touch handling.
+    friend class HeroTestAccess;
+
+    // The touch, the aimed direction and the arrow.
+    struct AimState {
+        engine::Ref<engine::GameObject> arrowInstance;
+        engine::Ref<engine::Camera> cachedMainCamera;
+        // The home screen's last control signal; used only when no control gate exists.
+        bool canPlayerControl = false;
+        engine::Vector3 selectedDirection;
+        engine::Vector2 touchStartPosition;
+        float touchStartTime = 0.f;  // unscaled
+        bool isTouchValid = false;   // began off the UI and may launch
+        bool slowMoPending = false;  // the aiming slow motion is still to start for this touch
+        std::string directionSelectEffectId;
+        // Reused by the UI hit test.
+        std::shared_ptr<engine::PointerEventData> cachedPointerEventData;
+        std::vector<engine::GameObject*> uiRaycastResults;
+    };
+    // The flight target, the surface held and the saves of a portal pass.
+    struct FlightState {
+        std::optional<engine::Vector3> targetPosition;  // the centre's goal
+        engine::Vector3 lastNonZeroMoveDir;
+        bool isStoppingMovement = false;  // the five-step settle after arrival
+        float lastPhysicsPreventionTime = 0.f;
+        engine::Vector3 lastWallNormal, finalTargetNormal;
+        float lastPositionDetectionTime = 0.f;
+        HeroPositionState cachedPositionState = HeroPositionState::Unknown;
+        bool positionStateCached = false;
+        bool isTeleportInvincible = false;
+        bool wasMovingBeforeTeleport = false;
+        engine::Vector3 velocityBeforeTeleport;
+        bool wasKinematicBeforeTeleport = false;
+    };
+    // The strike, the death and the slow motions they started.
+    struct CombatState {
+        bool isPlayerAttacking = false;
+        std::string attackEffectId, hitSlowMotionEffectId;
+        engine::Vector3 deathMoveDirection;  // the flight direction kept for the death push
+        std::vector<engine::Ref<engine::Collider>> ragdollColliders;
+        std::vector<engine::Ref<engine::Rigidbody>> ragdollRigidbodies;
+    };
+
+    // The hero's own slow motions, as bits.
+    enum SlowMotionKind : unsigned {
+        kAimingSlowMo = 1u << 0,
+        kStrikeSlowMo = 1u << 1,
+        kDeathSlowMo = 1u << 2
+    };
+    static constexpr unsigned kAllSlowMo = kAimingSlowMo | kStrikeSlowMo | kDeathSlowMo;
+
+    // Listeners (Hero.cpp).
+    void OnPlayerControlStateChanged(bool canControl);
+    void OnEffectiveControlChanged(bool enabled);
+    void OnVictoryCloseupStateChanged(bool inVictoryCloseup);
+
+    // Aiming (HeroAim.cpp).
     void HandleTouch();
     void TryStartDirectionSlowMotion();
     engine::Vector3 GetTapDirection(engine::Vector2 screenPoint);
@@ -218,28 +215,67 @@ private:
     void UpdateArrowPosition(engine::Vector3 heroPosition);
     bool IsPointerOverUI(engine::Vector2 screenPoint);
     engine::Camera* MainCamera();
-    void OnPlayerControlStateChanged(bool canControl);
-    void OnEffectiveControlChanged(bool enabled);
-    void OnVictoryCloseupStateChanged(bool inVictoryCloseup);
+    // Arrow off; a running aim ends with its slow motion and the touch can no longer launch.
+    void CancelDirectionSelection();
+    void HideDirectionArrow();
 
-    // Flight.
+    // Flight (HeroFlight.cpp).
+    HeroPositionState GetCurrentPositionState();
+    HeroPositionState DetectCurrentPositionByRaycast();
+    engine::Vector3 RaycastEndPoint(engine::Vector3 start, engine::Vector3 direction, float maxDistance,
+                                    int layerMask);
     void StartMoving(engine::Vector3 direction, std::string_view specialAnimationName = {},
                      bool isSpecial = false);
     void PlayMoveAnimation();
     std::string GetMoveAnimationName() const;
     void MovePlayer();
     bool CheckTargetPosition();
+    void StopMoving();
     engine::Routine StabilizePosition();
+    void StopMovingForRepel();
+    void StartRepelMovement(engine::Vector3 direction);
     void PreventUnwantedPhysicsMovement();
+    void ForceCorrectZAxisAfterCollision();
+    void UpdateModelDirection(engine::Vector3 direction);
+    void SetSkeinWebState(bool isActive, engine::Vector3 direction = {}, bool useBothHands = false);
     void PlayState(std::string_view state);
     void CrossFadeState(std::string_view state);
     void SetBodyMoving();
-    void SetBodyResting();
     engine::Vector3 BodyPosition() const;
     void WritePosition(const engine::Vector3& p);
 
+    // Combat (HeroCombat.cpp).
+    // Look-ahead attack, run after every flight step.
+    void CheckPreAttack();
+    // Whether a death would be taken now: alive, unprotected, and control permitted by the screens.
+    bool CanBeKilled() const;
+    void TriggerAttackAnimationAndSound();
+    engine::Routine ResetAttackFlagAfterDelay();
+    void EnableRagdoll();
+    void SetRagdollCollidersActive(bool active);
+
+    // Effects (HeroEffects.cpp).
+    void PlayAttackSlashEffect();
+    static void ToggleSkillEffect(engine::GameObject* effectObject, engine::ParticleSystem* particleSystem,
+                                  bool active);
+    void ApplyAttackSlowMotion(float duration);
+    void ApplyHitSlowMotion(float duration);
+    // Removes the chosen slow motions (when a manager exists) and forgets their ids.
+    void EndSlowMotions(unsigned kinds);
+
+    // Parts of the hero's hierarchy, found at creation and start.
+    engine::Ref<engine::Rigidbody> rb;
+    engine::Ref<engine::Collider> selfCollider;
+    engine::Ref<engine::Transform> chestTransform;
+    engine::Ref<Korvane::Weapons::SkeinWeb> leftSkeinWeb, rightSkeinWeb;
+    engine::Ref<engine::ParticleSystem> speedSkillParticleSystem, strengthSkillParticleSystem,
+        attackSlashParticleSystem;
     engine::Ref<Korvane::Managers::PlayerControlAggregator> controlGate;
     bool listenersAttached = false;
+
+    AimState aim_;
+    FlightState flight_;
+    CombatState combat_;
 
     static inline engine::Ref<Hero> s_instance;
 };

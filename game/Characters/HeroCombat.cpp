@@ -1,3 +1,4 @@
+// The hero's strike, its death and ragdoll, the shield zone and repel, and the revive reset.
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/GameObject.h"
@@ -10,11 +11,11 @@
 #include "game/Blocks/HitEffectPool.h"
 #include "game/Characters/Enemies/IEnemyAttackable.h"
 #include "game/Characters/Hero.h"
+#include "game/Characters/HeroInternal.h"
 #include "game/Framework/GameDebug.h"
 #include "game/GameLayers.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/PlayerControlAggregator.h"
-#include "game/Managers/SlowMotionManager.h"
 #include "game/Utils/PhysicsUtils.h"
 
 using Korvane::Audio::SoundType;
@@ -22,15 +23,14 @@ using Korvane::Characters::Enemies::IEnemyAttackable;
 using Korvane::Managers::GameStateManager;
 using Korvane::Managers::HitEffectPool;
 using Korvane::Managers::PlayerControlAggregator;
-using Korvane::Managers::SlowMotionManager;
 using Q_GameFramework::GameDebug;
 
 namespace Korvane::Characters {
 
 namespace {
 constexpr float kAttackResetDelay = 0.5f;
-constexpr float kStrikeSlowMotion = 0.4f;
-constexpr float kDeathSlowMotion = 1.f;
+constexpr float kStrikeSlowMotionSeconds = 0.4f;
+constexpr float kDeathSlowMotionSeconds = 1.f;
 constexpr float kDeathPushForce = 20.f;
 constexpr float kDeathPushRandomness = 1.5f;
 constexpr float kRepelRayLength = 50.f;
@@ -47,21 +47,12 @@ void PlaySound(SoundType type) {
     if (AudioManager::TryGet(audio)) audio->PlaySound(type);
 }
 
-SlowMotionManager* SlowMotion() {
-    SlowMotionManager* smm = nullptr;
-    return SlowMotionManager::TryGet(smm) ? smm : nullptr;
-}
-
-void RemoveEffect(SlowMotionManager* smm, std::string& id) {
-    if (!id.empty()) smm->RemoveSlowMotionEffect(id);
-    id.clear();
-}
 }  // namespace
 
 // ---- strike
 
 void Hero::CheckPreAttack() {
-    if (!isMoving || isPlayerAttacking || isHit) return;
+    if (!isMoving || combat_.isPlayerAttacking || isHit) return;
     const engine::Vector3 dir = moveDirection.Normalized();
     if (dir.SqrMagnitude() == 0.f) return;
     engine::RaycastHit hit;
@@ -71,7 +62,7 @@ void Hero::CheckPreAttack() {
 }
 
 void Hero::TriggerAttackAnimationAndSound() {
-    isPlayerAttacking = true;
+    combat_.isPlayerAttacking = true;
     isSlowingDownForShield = false;
     SetSkeinWebState(false);
     if (engine::Animator* anim = animator.Get()) {
@@ -87,7 +78,7 @@ void Hero::TriggerAttackAnimationAndSound() {
 
 engine::Routine Hero::ResetAttackFlagAfterDelay() {
     co_await engine::WaitForSeconds(kAttackResetDelay);
-    isPlayerAttacking = false;
+    combat_.isPlayerAttacking = false;
 }
 
 void Hero::OnCollisionEnter(const engine::Collision& collision) {
@@ -95,34 +86,10 @@ void Hero::OnCollisionEnter(const engine::Collision& collision) {
     if (isHit) return;
     engine::GameObject* other = collision.gameObject;
     if (!AttackableEnemy(other)) return;
-    if (!isPlayerAttacking) TriggerAttackAnimationAndSound();
+    if (!combat_.isPlayerAttacking) TriggerAttackAnimationAndSound();
     OnPlayerAttackEnemy.Invoke(other);
     PlayAttackSlashEffect();
-    ApplyAttackSlowMotion(kStrikeSlowMotion);
-}
-
-void Hero::PlayAttackSlashEffect() {
-    engine::GameObject* slash = attackSlashEffectObject.Get();
-    engine::ParticleSystem* ps = attackSlashParticleSystem.Get();
-    if (!slash || !ps) return;
-    if (!slash->ActiveSelf()) slash->SetActive(true);
-    ps->Stop(true, engine::ParticleSystemStopBehavior::StopEmittingAndClear);
-    ps->Play(true);
-}
-
-void Hero::ApplyAttackSlowMotion(float duration) {
-    if (isBeingRepelled) return;
-    SlowMotionManager* smm = SlowMotion();
-    if (!smm) return;
-    RemoveEffect(smm, attackEffectId);
-    attackEffectId = smm->ApplyAttackSlowMotion(duration, 0.2f, 1);
-}
-
-void Hero::ApplyHitSlowMotion(float duration) {
-    SlowMotionManager* smm = SlowMotion();
-    if (!smm) return;
-    RemoveEffect(smm, hitSlowMotionEffectId);
-    hitSlowMotionEffectId = smm->ApplyAttackSlowMotion(duration, 0.2f, 1);
+    ApplyAttackSlowMotion(kStrikeSlowMotionSeconds);
 }
 
 // ---- death
@@ -138,25 +105,21 @@ bool Hero::CanBeKilled() const {
 
 void Hero::OnAttackedByEnemy() {
     if (!CanBeKilled()) return;
-    deathMoveDirection = moveDirection;
+    combat_.deathMoveDirection = moveDirection;
     isHit = true;
-    targetPosition.reset();
+    flight_.targetPosition.reset();
     StopAllCoroutines();
     isMoving = false;
-    isStoppingMovement = false;
-    isPlayerAttacking = false;
-    isPlayingSpecialAnimation = false;
+    flight_.isStoppingMovement = false;
+    combat_.isPlayerAttacking = false;
     moveDirection = engine::Vector3::Zero();
     SetSkeinWebState(false);
     HideDirectionArrow();
-    if (SlowMotionManager* smm = SlowMotion()) {
-        RemoveEffect(smm, directionSelectEffectId);
-        RemoveEffect(smm, attackEffectId);
-    }
+    EndSlowMotions(kAimingSlowMo | kStrikeSlowMo);
     if (HitEffectPool* pool = HitEffectPool::Instance(); pool && chestTransform)
         pool->PlayHitEffect(chestTransform.Get(), false);
     PlaySound(SoundType::HeroDeath);
-    ApplyHitSlowMotion(kDeathSlowMotion);
+    ApplyHitSlowMotion(kDeathSlowMotionSeconds);
     EnableRagdoll();
     OnHeroDeath.Invoke();
     if (GameStateManager* gsm = GameStateManager::Instance())
@@ -174,16 +137,17 @@ void Hero::EnableRagdoll() {
 }
 
 void Hero::SetRagdollCollidersActive(bool active) {
-    for (auto& c : ragdollColliders)
+    for (auto& c : combat_.ragdollColliders)
         if (c) c->SetEnabled(active);
-    for (auto& body : ragdollRigidbodies)
+    for (auto& body : combat_.ragdollRigidbodies)
         if (body) body->isKinematic = !active;
 }
 
 void Hero::ApplyHitForce() {
-    const engine::Vector3 dir = deathMoveDirection.SqrMagnitude() > 0.01f ? (-deathMoveDirection).Normalized()
-                                                                          : engine::Vector3(1.f, 0.f, 0.f);
-    for (auto& body : ragdollRigidbodies)
+    const engine::Vector3 dir = combat_.deathMoveDirection.SqrMagnitude() > 0.01f
+                                    ? (-combat_.deathMoveDirection).Normalized()
+                                    : engine::Vector3(1.f, 0.f, 0.f);
+    for (auto& body : combat_.ragdollRigidbodies)
         if (body) PhysicsUtils::ApplyHitForce(body.Get(), dir, kDeathPushForce, kDeathPushRandomness);
 }
 
@@ -203,73 +167,42 @@ void Hero::GetRepelledByShield(engine::Vector3 reboundDirection) {
     isSlowingDownForShield = false;
     isBeingRepelled = true;
     repelSpeedMultiplier = 1.f;
-    if (SlowMotionManager* smm = SlowMotion()) {
-        RemoveEffect(smm, directionSelectEffectId);
-        RemoveEffect(smm, attackEffectId);
-        RemoveEffect(smm, hitSlowMotionEffectId);
-    }
+    EndSlowMotions(kAllSlowMo);
     HideDirectionArrow();
     isSelectingDirection = false;
-    slowMoPending = false;
-    isTouchValid = false;
+    aim_.slowMoPending = false;
+    aim_.isTouchValid = false;
     StopMovingForRepel();
     const engine::Vector3 dir = reboundDirection.Normalized();
-    targetPosition = RaycastEndPoint(Center(), dir, kRepelRayLength, 1 << Korvane::kLayerWall);
+    flight_.targetPosition = RaycastEndPoint(Center(), dir, kRepelRayLength, 1 << Korvane::kLayerWall);
     SetSkeinWebState(false);
     StartRepelMovement(dir);
 }
-
-// ---- skills
-
-void Hero::ToggleSkillEffect(engine::GameObject* effectObject, engine::ParticleSystem* particleSystem,
-                             bool active) {
-    if (!effectObject) return;
-    if (active) {
-        if (!effectObject->ActiveSelf()) effectObject->SetActive(true);
-        if (particleSystem) particleSystem->Play(false);
-    } else {
-        if (particleSystem)
-            particleSystem->Stop(false, engine::ParticleSystemStopBehavior::StopEmittingAndClear);
-        if (effectObject->ActiveSelf()) effectObject->SetActive(false);
-    }
-}
-
-void Hero::SetSpeedSkillEffectActive(bool active) {
-    ToggleSkillEffect(speedSkillEffectObject.Get(), speedSkillParticleSystem.Get(), active);
-}
-
-void Hero::SetStrengthSkillEffectActive(bool active) {
-    ToggleSkillEffect(strengthSkillEffectObject.Get(), strengthSkillParticleSystem.Get(), active);
-}
-
-// The afterimage controller joins here once it exists; until then there is nothing to switch.
-void Hero::SetSpeedAfterimageActive(bool) {}
 
 // ---- revive
 
 void Hero::ResetHeroState(bool startWithInvincible) {
     isInvincible = startWithInvincible;
-    isTeleportInvincible = isHit = isMoving = isStoppingMovement = isPlayerAttacking = false;
-    isPlayingSpecialAnimation = isBeingRepelled = isSlowingDownForShield = false;
-    lastPhysicsPreventionTime = 0.f;
-    targetPosition.reset();
-    moveDirection = selectedDirection = lastNonZeroMoveDir = engine::Vector3::Zero();
-    lastWallNormal = finalTargetNormal = engine::Vector3::Zero();
-    deathMoveDirection = engine::Vector3::Zero();
-    isSelectingDirection = slowMoPending = isTouchValid = false;
-    touchStartTime = 0.f;
-    touchStartPosition = engine::Vector2::Zero();
-    positionStateCached = false;
-    lastPositionDetectionTime = 0.f;
-    cachedPositionState = HeroPositionState::Unknown;
+    flight_.isTeleportInvincible = isHit = isMoving = flight_.isStoppingMovement = false;
+    combat_.isPlayerAttacking = isBeingRepelled = isSlowingDownForShield = false;
+    flight_.lastPhysicsPreventionTime = 0.f;
+    flight_.targetPosition.reset();
+    moveDirection = aim_.selectedDirection = flight_.lastNonZeroMoveDir = engine::Vector3::Zero();
+    flight_.lastWallNormal = flight_.finalTargetNormal = engine::Vector3::Zero();
+    combat_.deathMoveDirection = engine::Vector3::Zero();
+    isSelectingDirection = aim_.slowMoPending = aim_.isTouchValid = false;
+    aim_.touchStartTime = 0.f;
+    aim_.touchStartPosition = engine::Vector2::Zero();
+    flight_.positionStateCached = false;
+    flight_.lastPositionDetectionTime = 0.f;
+    flight_.cachedPositionState = HeroPositionState::Unknown;
     StopAllCoroutines();
     if (engine::Rigidbody* body = rb.Get()) {
         body->isKinematic = false;
         body->SetVelocity(engine::Vector3::Zero());
         body->SetAngularVelocity(engine::Vector3::Zero());
         body->SetPosition(transform()->Position());
-        body->constraints =
-            engine::RigidbodyConstraints::FreezePositionZ | engine::RigidbodyConstraints::FreezeRotation;
+        body->constraints = hero_detail::kBodyConstraints;
         body->drag = 10.f;
         body->angularDrag = 10.f;
     }
@@ -281,11 +214,7 @@ void Hero::ResetHeroState(bool startWithInvincible) {
     SetStrengthSkillEffectActive(false);
     SetSpeedAfterimageActive(false);
     HideDirectionArrow();
-    if (SlowMotionManager* smm = SlowMotion()) {
-        RemoveEffect(smm, directionSelectEffectId);
-        RemoveEffect(smm, attackEffectId);
-        RemoveEffect(smm, hitSlowMotionEffectId);
-    }
+    EndSlowMotions(kAllSlowMo);
     isBeingRepelled = isSlowingDownForShield = false;
 }
 

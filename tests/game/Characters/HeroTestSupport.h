@@ -27,6 +27,7 @@
 #include "game/Managers/SlowMotionManager.h"
 #include "game/Panels/HomePanel.h"
 #include "game/Weapons/SkeinWeb.h"
+#include "tests/game/Characters/HeroTestAccess.h"
 #include "tests/game/GameTestSupport.h"
 
 namespace hero_test {
@@ -35,6 +36,7 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 using Korvane::Characters::Hero;
+using Access = Korvane::Characters::HeroTestAccess;
 
 inline constexpr int kWallMask = 1 << Korvane::kLayerWall;
 

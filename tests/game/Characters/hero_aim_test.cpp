@@ -30,7 +30,7 @@ protected:
         Input::PointerUp(id, p);
         engine.RunFrames(1);
     }
-    bool ArrowShown() const { return hero->arrowInstance && hero->arrowInstance->ActiveSelf(); }
+    bool ArrowShown() const { return Access::ArrowShown(*hero); }
     size_t SlowMotions() const { return smm->ActiveEffects().size(); }
 
     static constexpr Vector2 kCentre{270, 480};
@@ -41,10 +41,10 @@ TEST_F(HeroAimTest, ATapLaunchesTowardThePointWithoutSlowMotion) {
     Down(kCentre + Vector2(96, 96));
     EXPECT_TRUE(ArrowShown());
     const Vector3 s = Vector3(1, 1, 0).Normalized();
-    ExpectNear(hero->selectedDirection, s, 1e-4f);
-    ExpectNear(hero->arrowInstance->transform()->Position(), hero->Center() + s * 1.5f, 1e-3f,
+    ExpectNear(Access::SelectedDirection(*hero), s, 1e-4f);
+    ExpectNear(Access::Arrow(*hero)->transform()->Position(), hero->Center() + s * 1.5f, 1e-3f,
                "on its circle");
-    ExpectNear(hero->arrowInstance->transform()->Rotation() * Vector3(0, 1, 0), s, 1e-4f, "points along +y");
+    ExpectNear(Access::Arrow(*hero)->transform()->Rotation() * Vector3(0, 1, 0), s, 1e-4f, "points along +y");
     Up(kCentre + Vector2(96, 96));
     EXPECT_FALSE(ArrowShown());
     EXPECT_TRUE(hero->isMoving);
@@ -59,46 +59,47 @@ TEST_F(HeroAimTest, HoldingStartsOneAimingSlowMotionAndReleaseRemovesIt) {
     EXPECT_EQ(SlowMotions(), 0u);
     engine.RunFrames(10);
     ASSERT_EQ(SlowMotions(), 1u);
-    EXPECT_FALSE(hero->directionSelectEffectId.empty());
+    EXPECT_FALSE(Access::AimingSlowMotionId(*hero).empty());
     EXPECT_EQ(smm->ActiveEffects()[0].priority, 2);
     EXPECT_FLOAT_EQ(smm->ActiveEffects()[0].timeScale, 0.2f);
     Up(kCentre + Vector2(0, 100));
     EXPECT_EQ(SlowMotions(), 0u);
-    EXPECT_TRUE(hero->directionSelectEffectId.empty());
+    EXPECT_TRUE(Access::AimingSlowMotionId(*hero).empty());
     EXPECT_TRUE(hero->isMoving);
 }
 
 TEST_F(HeroAimTest, DragBlendsFromPointingToStrokeBetweenTwentyAndOneHundredPixels) {
     const Vector2 start = kCentre + Vector2(100, 0);
     Down(start);
-    ExpectNear(hero->selectedDirection, {1, 0, 0}, 1e-4f);
+    ExpectNear(Access::SelectedDirection(*hero), {1, 0, 0}, 1e-4f);
     Move(start + Vector2(0, 15));
-    ExpectNear(hero->selectedDirection, {1, 0, 0}, 1e-4f, "under 20 pixels nothing changes");
+    ExpectNear(Access::SelectedDirection(*hero), {1, 0, 0}, 1e-4f, "under 20 pixels nothing changes");
 
     struct Case {
         float drag;
         float t;  // weight of the stroke direction
     };
     for (Case c : {Case{60, 0.5f}, Case{100, 1.f}, Case{160, 1.f}}) {
-        hero->selectedDirection = Vector3::Zero();  // no smoothing: the blend itself
+        Access::SetSelectedDirection(*hero, Vector3::Zero());  // no smoothing: the blend itself
         Move(start + Vector2(0, c.drag));
         const Vector3 pointing = Vector3(100, c.drag, 0).Normalized();
         const Vector3 stroke{0, 1, 0};
         const Vector3 expected = Vector3::LerpUnclamped(pointing, stroke, c.t).Normalized();
-        ExpectNear(hero->selectedDirection, expected, 1e-3f, "blend");
+        ExpectNear(Access::SelectedDirection(*hero), expected, 1e-3f, "blend");
     }
     // With a direction held, it moves 90 % of the way.
     const Vector3 held{1, 0, 0};
-    hero->selectedDirection = held;
+    Access::SetSelectedDirection(*hero, held);
     Move(start + Vector2(0, 200));
-    ExpectNear(hero->selectedDirection, Vector3::LerpUnclamped(held, {0, 1, 0}, 0.9f).Normalized(), 1e-3f);
+    ExpectNear(Access::SelectedDirection(*hero), Vector3::LerpUnclamped(held, {0, 1, 0}, 0.9f).Normalized(),
+               1e-3f);
 }
 
 TEST_F(HeroAimTest, OnlyTheFirstFingerSteers) {
     Down(kCentre + Vector2(100, 0), 0);
     Down(kCentre + Vector2(0, 100), 1);
     Move(kCentre + Vector2(-300, 300), 1);
-    ExpectNear(hero->selectedDirection, {1, 0, 0}, 1e-4f);
+    ExpectNear(Access::SelectedDirection(*hero), {1, 0, 0}, 1e-4f);
     Up(kCentre + Vector2(-300, 300), 1);
     EXPECT_FALSE(hero->isMoving);
     Up(kCentre + Vector2(100, 0), 0);
@@ -157,22 +158,22 @@ TEST_F(HeroAimTest, ATouchThatStartsOnTheUiNeverAimsOrLaunches) {
 
     const Vector2 onButton = kCentre + Vector2(0, -300);
     Down(onButton);
-    EXPECT_FALSE(hero->isTouchValid);
+    EXPECT_FALSE(Access::TouchValid(*hero));
     EXPECT_FALSE(ArrowShown());
     Move(kCentre + Vector2(0, 200));  // the finger leaves the button
     Up(kCentre + Vector2(0, 200));
     EXPECT_FALSE(hero->isMoving);
 
     Down(kCentre + Vector2(0, 200));  // off the UI: aims as usual
-    EXPECT_TRUE(hero->isTouchValid);
+    EXPECT_TRUE(Access::TouchValid(*hero));
 }
 
 TEST_F(HeroAimTest, TheTutorialArrowPointsWithoutTouchingTheAimState) {
     hero->ShowDirectionArrowTowardsScreenPoint(kCentre + Vector2(-96, 0));
     EXPECT_TRUE(ArrowShown());
-    ExpectNear(hero->selectedDirection, {-1, 0, 0}, 1e-4f);
+    ExpectNear(Access::SelectedDirection(*hero), {-1, 0, 0}, 1e-4f);
     EXPECT_FALSE(hero->isSelectingDirection);
-    EXPECT_FALSE(hero->isTouchValid);
+    EXPECT_FALSE(Access::TouchValid(*hero));
     hero->HideDirectionArrowForTutorial();
     EXPECT_FALSE(ArrowShown());
 }
@@ -183,7 +184,7 @@ TEST_F(HeroAimTest, DisablingTheHeroRemovesItsSlowMotions) {
     ASSERT_EQ(SlowMotions(), 1u);
     hero->SetEnabled(false);
     EXPECT_EQ(SlowMotions(), 0u);
-    EXPECT_TRUE(hero->directionSelectEffectId.empty());
+    EXPECT_TRUE(Access::AimingSlowMotionId(*hero).empty());
 }
 
 }  // namespace

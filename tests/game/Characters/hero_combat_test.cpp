@@ -6,12 +6,14 @@
 #include "game/Characters/Enemies/BatonEnemy.h"
 #include "game/Framework/GameDebug.h"
 #include "tests/game/Characters/Enemies/EnemyTestSupport.h"
+#include "tests/game/Characters/HeroTestAccess.h"
 
 using namespace Korvane::Characters::Enemies;
 using Korvane::Managers::GameStateManager;
 using Korvane::Managers::PlayerControlAggregator;
 using Korvane::Managers::SlowMotionManager;
 using GS = GameStateManager::GameState;
+using Access = Korvane::Characters::HeroTestAccess;
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST_F(HeroCombatTest, ProtectionRefusesTheDeath) {
     };
     const Case cases[] = {
         {"invincible", [](Hero* h) { h->SetInvincible(true); }},
-        {"teleporting", [](Hero* h) { h->isTeleportInvincible = true; }},
+        {"teleporting", [](Hero* h) { h->SetTeleportState(true); }},
         {"screens withhold control",
          [](Hero*) { PlayerControlAggregator::Instance()->SetAllowFromUI(false); }},
     };
@@ -84,15 +86,15 @@ TEST_F(HeroCombatTest, TwoKillersInOneFrameMakeOneDeathAndOneDefeat) {
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(defeats, 1);
     EXPECT_EQ(gsm->CurrentGameState(), GS::Defeat);
-    EXPECT_FALSE(hero->selfCollider->Enabled());
-    EXPECT_TRUE(hero->rb->isKinematic);
-    EXPECT_FALSE(hero->hitSlowMotionEffectId.empty());
+    EXPECT_FALSE(hero->GetComponent<engine::Collider>()->Enabled());
+    EXPECT_TRUE(hero->GetComponent<engine::Rigidbody>()->isKinematic);
+    EXPECT_FALSE(Access::DeathSlowMotionId(*hero).empty());
 
     hero->ResetHeroState(false);
     EXPECT_FALSE(hero->isHit);
-    EXPECT_TRUE(hero->selfCollider->Enabled());
-    EXPECT_FALSE(hero->rb->isKinematic);
-    EXPECT_TRUE(hero->hitSlowMotionEffectId.empty() && hero->attackEffectId.empty());
+    EXPECT_TRUE(hero->GetComponent<engine::Collider>()->Enabled());
+    EXPECT_FALSE(hero->GetComponent<engine::Rigidbody>()->isKinematic);
+    EXPECT_TRUE(Access::DeathSlowMotionId(*hero).empty() && Access::StrikeSlowMotionId(*hero).empty());
 }
 
 TEST_F(HeroCombatTest, ContactStrikesAttackableEnemiesOnly) {
@@ -106,22 +108,22 @@ TEST_F(HeroCombatTest, ContactStrikesAttackableEnemiesOnly) {
     b->isInvincible = true;  // a boss in an invincible phase
     Touch(b->gameObject());
     EXPECT_EQ(strikes, 0);
-    EXPECT_FALSE(hero->isPlayerAttacking);
+    EXPECT_FALSE(Access::Attacking(*hero));
 
     b->isInvincible = false;
     Touch(a->gameObject());
-    const std::string firstSlowMotion = hero->attackEffectId;
+    const std::string firstSlowMotion = Access::StrikeSlowMotionId(*hero);
     Touch(b->gameObject());
     EXPECT_EQ(strikes, 2);
     EXPECT_TRUE(a->isHit && b->isHit);
-    EXPECT_TRUE(hero->isPlayerAttacking);
-    EXPECT_NE(hero->attackEffectId, firstSlowMotion);  // replaced, not stacked
+    EXPECT_TRUE(Access::Attacking(*hero));
+    EXPECT_NE(Access::StrikeSlowMotionId(*hero), firstSlowMotion);  // replaced, not stacked
     size_t attacks = 0;
     for (const auto& fx : smm->ActiveEffects()) attacks += fx.id == firstSlowMotion ? 1u : 0u;
     EXPECT_EQ(attacks, 0u);
 
     // 0.5 s of game time, slowed at first by the strike's slow motion.
-    EXPECT_TRUE(engine.RunUntil([&] { return !hero->isPlayerAttacking; }, 120));
+    EXPECT_TRUE(engine.RunUntil([&] { return !Access::Attacking(*hero); }, 120));
 }
 
 TEST_F(HeroCombatTest, ShieldRepelIsIgnoredWhenDeadOrAlreadyRepelled) {
@@ -129,7 +131,7 @@ TEST_F(HeroCombatTest, ShieldRepelIsIgnoredWhenDeadOrAlreadyRepelled) {
     hero->GetRepelledByShield({-1.f, 0.f, 0.f});
     EXPECT_TRUE(hero->isBeingRepelled);
     EXPECT_FALSE(hero->isSlowingDownForShield);
-    EXPECT_FALSE(hero->isTouchValid);
+    EXPECT_FALSE(Access::TouchValid(*hero));
     const engine::Vector3 dir = hero->moveDirection;
     hero->GetRepelledByShield({0.f, 1.f, 0.f});
     EXPECT_TRUE(hero->moveDirection == dir);

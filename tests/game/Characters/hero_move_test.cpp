@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/physics/Collision.h"
 #include "game/Framework/GameDebug.h"
 #include "tests/game/Characters/HeroTestSupport.h"
 
@@ -103,14 +104,14 @@ TEST_F(HeroTest, ArrivalIsTestedInXAndYOnly) {
     hero->HandleMove({1, 0, 0});
     ASSERT_TRUE(hero->isMoving);
     const Vector3 c = hero->Center();
-    hero->targetPosition = c + Vector3(0.25f, 0.1f, 3.f);  // 0.27 away in the plane, far in depth
+    Access::SetTarget(*hero, c + Vector3(0.25f, 0.1f, 3.f));  // 0.27 away in the plane, far in depth
     engine.RunFrames(1);
     EXPECT_FALSE(hero->isMoving);
     ExpectNear(hero->transform()->Position(), c + Vector3(0.25f, 0.1f, 3.f) - Hero::centerOffset, 1e-4f);
 
     engine.RunFrames(6);  // past the settling steps
     hero->HandleMove({1, 0, 0});
-    hero->targetPosition = hero->Center() + Vector3(0.31f, 0, 0);
+    Access::SetTarget(*hero, hero->Center() + Vector3(0.31f, 0, 0));
     engine.RunFrames(1);
     EXPECT_TRUE(hero->isMoving) << "0.31 is not arrived; one step of 0.1 follows";
     engine.RunFrames(1);
@@ -139,13 +140,13 @@ TEST_F(HeroSpeedTest, EnemySlowMotionKeepsRealSpeedWhileAimingSlowsTheFlight) {
     EXPECT_NEAR(Flown(hero), 2.5f, 0.15f) << "enemy slow motion is compensated";
     smm->RemoveSlowMotionEffect(enemy);
 
-    hero->directionSelectEffectId = smm->ApplyDirectionSelectSlowMotion(0.2f, 2);
+    Access::SetAimingSlowMotionId(*hero, smm->ApplyDirectionSelectSlowMotion(0.2f, 2));
     engine.RunFrames(1);
     EXPECT_NEAR(Flown(hero), 0.5f, 0.1f) << "aiming slows the flight with the game";
-    smm->RemoveSlowMotionEffect(hero->directionSelectEffectId);
-    hero->directionSelectEffectId.clear();
+    smm->RemoveSlowMotionEffect(Access::AimingSlowMotionId(*hero));
+    Access::SetAimingSlowMotionId(*hero, {});
 
-    hero->isPlayerAttacking = true;
+    Access::SetAttacking(*hero, true);
     smm->ApplyAttackSlowMotion(100.f);
     engine.RunFrames(1);
     EXPECT_NEAR(Flown(hero), 0.5f, 0.1f) << "the hero's own strike slows it too";
@@ -177,9 +178,9 @@ TEST_F(HeroTest, PortalExitRotatedNinetyDegreesTurnsARightwardFlightUp) {
     EXPECT_TRUE(hero->isMoving) << "restored";
     hero->RecalculateTargetPositionAfterTeleport(90.f);
     ExpectNear(hero->moveDirection, {0, 1, 0}, 1e-4f);
-    ASSERT_TRUE(hero->targetPosition.has_value());
-    ExpectNear(*hero->targetPosition, {2, 8.f - 0.25f, 0}, 1e-3f);
-    ExpectNear(hero->finalTargetNormal, {0, -1, 0}, 1e-4f);
+    ASSERT_TRUE(Access::Target(*hero).has_value());
+    ExpectNear(*Access::Target(*hero), {2, 8.f - 0.25f, 0}, 1e-3f);
+    ExpectNear(Access::FinalTargetNormal(*hero), {0, -1, 0}, 1e-4f);
     ASSERT_TRUE(RunUntilLanded(hero));
     EXPECT_EQ(State(), "Ceil Landing");
 }
@@ -191,7 +192,7 @@ TEST_F(HeroTest, PortalRecalculationWithoutADirectionWarnsAndChangesNothing) {
     hero->RecalculateTargetPositionAfterTeleport(90.f);
     Q_GameFramework::GameDebug::needDebugLogShow = false;
     EXPECT_FALSE(hero->isMoving);
-    EXPECT_FALSE(hero->targetPosition.has_value());
+    EXPECT_FALSE(Access::Target(*hero).has_value());
     EXPECT_TRUE(logs.Contains("[PortalRecalc] currentMoveDir magnitude too small. Aborting."));
 }
 
@@ -199,13 +200,13 @@ TEST_F(HeroTest, DepthCorrectionPutsTheHeroBackOnThePlane) {
     Hero* hero = MakeHero({1, 3, 0});
     body->SetPosition({1, 3, 1.5f});
     body->SetVelocity({1, 0, 4});
-    hero->ForceCorrectZAxisAfterCollision();
+    hero->OnCollisionEnter(engine::Collision{});  // a contact with nothing attackable
     ExpectNear(body->Position(), {1, 3, 0}, 1e-6f);
     ExpectNear(hero->transform()->Position(), {1, 3, 0}, 1e-6f);
     EXPECT_FLOAT_EQ(body->Velocity().z, 0.f);
 
     body->SetPosition({1, 3, 0.8f});
-    hero->ForceCorrectZAxisAfterCollision();
+    hero->OnCollisionEnter(engine::Collision{});
     EXPECT_FLOAT_EQ(body->Position().z, 0.8f) << "inside the band: left alone";
 }
 
@@ -215,7 +216,7 @@ TEST_F(HeroTest, ALaunchDuringTheSettlingStepsIsPinnedUntilTheFifth) {
     Hero* hero = MakeHero({0, kOnFloor, 0});
     hero->HandleMove({1, 0.3f, 0});
     ASSERT_TRUE(RunUntilLanded(hero));
-    ASSERT_TRUE(hero->isStoppingMovement);
+    ASSERT_TRUE(Access::Settling(*hero));
     const Vector3 landing = hero->transform()->Position();
 
     hero->HandleMove({-1, 0, 0});
@@ -227,7 +228,7 @@ TEST_F(HeroTest, ALaunchDuringTheSettlingStepsIsPinnedUntilTheFifth) {
     }
     EXPECT_GE(pinned, 4);
     EXPECT_LE(pinned, 5);
-    EXPECT_FALSE(hero->isStoppingMovement);
+    EXPECT_FALSE(Access::Settling(*hero));
     EXPECT_TRUE(hero->isMoving);
     EXPECT_LT(hero->transform()->Position().x, landing.x) << "the flight begins after the settling";
 }

@@ -80,15 +80,15 @@ TEST_F(HeroScriptedRunTest, AimDragReleaseFliesToTheWallLandsAndTheCameraFollows
     engine::Input::PointerDown(0, start);
     engine.RunFrames(1);
     ASSERT_TRUE(hero->isSelectingDirection);
-    EXPECT_TRUE(hero->arrowInstance && hero->arrowInstance->ActiveSelf()) << "the aim arrow shows";
+    EXPECT_TRUE(Access::ArrowShown(*hero)) << "the aim arrow shows";
     engine.RunFrames(8);  // held: the aiming slow motion starts
-    EXPECT_FALSE(hero->directionSelectEffectId.empty());
+    EXPECT_FALSE(Access::AimingSlowMotionId(*hero).empty());
     engine::Input::PointerMove(0, start + Vector2(150, 37));
     engine.RunFrames(1);
     engine::Input::PointerUp(0, start + Vector2(150, 37));
     engine.RunFrames(1);
     ASSERT_TRUE(hero->isMoving);
-    EXPECT_FALSE(hero->arrowInstance->ActiveSelf());
+    EXPECT_FALSE(Access::ArrowShown(*hero));
     EXPECT_GT(hero->moveDirection.x, 0.9f);
 
     // In flight: the right-hand web line is drawn toward the wall and the camera keeps up.
@@ -108,7 +108,7 @@ TEST_F(HeroScriptedRunTest, AimDragReleaseFliesToTheWallLandsAndTheCameraFollows
     // Landed on the right wall with the landing its normal selects, facing it.
     EXPECT_NEAR(hero->Center().x, 5.f - 0.23f, 1e-3f);
     EXPECT_EQ(hero->animator->GetCurrentAnimatorStateInfo(0).name, "Wall Landing");
-    ExpectNear(hero->finalTargetNormal, {-1, 0, 0}, 1e-4f);
+    ExpectNear(Access::FinalTargetNormal(*hero), {-1, 0, 0}, 1e-4f);
     engine.RunFrames(2);
     EXPECT_FALSE(line->Enabled());
     const Vector3 c = cam->transform()->Position();

@@ -18,12 +18,14 @@
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/PlayerControlAggregator.h"
 #include "game/Panels/HomePanel.h"
+#include "tests/game/Characters/HeroTestAccess.h"
 #include "tests/game/Panels/MenuTestSupport.h"
 
 namespace {
 
 using engine::Vector2;
 using Korvane::Characters::Hero;
+using Access = Korvane::Characters::HeroTestAccess;
 using Korvane::Managers::LevelManager;
 using Korvane::Managers::PlayerControlAggregator;
 
@@ -155,7 +157,7 @@ TEST_F(WindowMousePlayTest, MouseClicksStartThenDragsAimsAndReleasesToLaunchThro
             }
             case Phase::Held:
                 seen.selectingWhileHeld = hero && hero->isSelectingDirection;
-                seen.arrowWhileHeld = hero && hero->arrowInstance && hero->arrowInstance->ActiveSelf();
+                seen.arrowWhileHeld = hero && Access::ArrowShown(*hero);
                 phase = Phase::Dragged;
                 return;
             case Phase::Dragged:
@@ -163,8 +165,7 @@ TEST_F(WindowMousePlayTest, MouseClicksStartThenDragsAimsAndReleasesToLaunchThro
                 ++dragFrame;
                 mouse.Move(press + seen.drag * (static_cast<float>(dragFrame) / 6.f), true);
                 if (dragFrame < 6) return;
-                seen.arrowWhileHeld =
-                    seen.arrowWhileHeld && hero && hero->arrowInstance && hero->arrowInstance->ActiveSelf();
+                seen.arrowWhileHeld = seen.arrowWhileHeld && hero && Access::ArrowShown(*hero);
                 mouse.Button(release, false);
                 phase = Phase::Released;
                 wait = 0;

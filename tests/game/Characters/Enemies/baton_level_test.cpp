@@ -82,7 +82,7 @@ TEST_F(BatonLevelTest, LaunchThroughTheEnemyKillsItAndWins) {
 
 TEST_F(BatonLevelTest, TheSwingReachesARestingHeroAndEndsInDefeat) {
     hero->transform()->SetPosition({1.55f, 0.f, 0.f});  // inside the attack zone, clear of the body
-    if (auto* body = hero->rb.Get()) body->SetPosition({1.55f, 0.f, 0.f});
+    if (auto* body = hero->GetComponent<engine::Rigidbody>()) body->SetPosition({1.55f, 0.f, 0.f});
     ASSERT_TRUE(engine.RunUntil([&] { return hero->isHit; }, 600));
     EXPECT_TRUE(enemy->isAttacking);  // killed by the swing
     EXPECT_FALSE(enemy->isHit);
