@@ -10,7 +10,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/resources/Template.h"
-#include "engine/ui/EventSystem.h"
 #include "game/Characters/HeroInternal.h"
 #include "game/Managers/CameraManager.h"
 #include "game/Managers/PlayerControlAggregator.h"
@@ -97,8 +96,6 @@ void Hero::Start() {
     rightSkeinWeb = web("SkeinWebRight");
 
     aim_.cachedMainCamera = engine::Camera::Main();
-    if (engine::EventSystem::Current())
-        aim_.cachedPointerEventData = std::make_shared<engine::PointerEventData>();
 }
 
 void Hero::OnDisable() {

@@ -25,7 +25,6 @@ class Collider;
 class Collision;
 class GameObject;
 class ParticleSystem;
-class PointerEventData;
 class Rigidbody;
 class Template;
 class Transform;
@@ -166,9 +165,6 @@ private:
         bool isTouchValid = false;   // began off the UI and may launch
         bool slowMoPending = false;  // the aiming slow motion is still to start for this touch
         std::string directionSelectEffectId;
-        // Reused by the UI hit test.
-        std::shared_ptr<engine::PointerEventData> cachedPointerEventData;
-        std::vector<engine::GameObject*> uiRaycastResults;
     };
     // The flight target, the surface held and the saves of a portal pass.
     struct FlightState {
@@ -213,7 +209,7 @@ private:
     engine::Vector3 GetTapDirection(engine::Vector2 screenPoint);
     void UpdateDirectionFromDrag(engine::Vector2 touchPoint);
     void UpdateArrowPosition(engine::Vector3 heroPosition);
-    bool IsPointerOverUI(engine::Vector2 screenPoint);
+    bool IsPointerOverUI(const engine::Vector2& screenPoint, int fingerId) const;
     engine::Camera* MainCamera();
     // Arrow off; a running aim ends with its slow motion and the touch can no longer launch.
     void CancelDirectionSelection();

@@ -9,7 +9,6 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/UISystem.h"
 #include "game/Characters/Hero.h"
 #include "game/Characters/HeroInternal.h"
 #include "game/Framework/GameDebug.h"
@@ -54,7 +53,7 @@ void Hero::HandleTouch() {
     const engine::Touch touch = engine::Input::GetTouch(0);
     switch (touch.phase) {
         case engine::TouchPhase::Began:
-            if (IsPointerOverUI(touch.position)) {
+            if (IsPointerOverUI(touch.position, touch.fingerId)) {
                 aim_.isTouchValid = false;
                 return;
             }
@@ -184,17 +183,11 @@ void Hero::HideDirectionArrow() {
     if (aim_.arrowInstance && aim_.arrowInstance->ActiveSelf()) aim_.arrowInstance->SetActive(false);
 }
 
-bool Hero::IsPointerOverUI(engine::Vector2 screenPoint) {
+// The event system's answer for this finger (hit-tested in this frame's input pass); a point
+// that is not finite counts as over the UI, and without an event system nothing is.
+bool Hero::IsPointerOverUI(const engine::Vector2& screenPoint, int fingerId) const {
     if (!Finite(screenPoint)) return true;
-    if (!engine::EventSystem::Current()) return false;
-    engine::UISystem* ui = engine::UISystem::Current();
-    if (!ui) return false;
-    if (!aim_.cachedPointerEventData)
-        aim_.cachedPointerEventData = std::make_shared<engine::PointerEventData>();
-    aim_.cachedPointerEventData->position = screenPoint;
-    aim_.uiRaycastResults.clear();
-    for (engine::GameObject* g : ui->RaycastAll(screenPoint)) aim_.uiRaycastResults.push_back(g);
-    return !aim_.uiRaycastResults.empty();
+    return engine::EventSystem::IsPointerOverUI(fingerId);
 }
 
 }  // namespace Korvane::Characters
