@@ -1,6 +1,5 @@
 // The hero's strike, its death and ragdoll, the shield zone and repel, and the revive reset.
 #include "engine/anim/Animator.h"
-#include "engine/anim/ParticleSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
@@ -46,7 +45,6 @@ void PlaySound(SoundType type) {
     AudioManager* audio = nullptr;
     if (AudioManager::TryGet(audio)) audio->PlaySound(type);
 }
-
 }  // namespace
 
 // ---- strike
