@@ -174,10 +174,23 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
         Log::Error("screenshot: no finished frame to save");
         return false;
     }
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) Log::Error("screenshot: cannot write '" + path + "': " + IMG_GetError());
+    std::string error;
+    const bool ok = WritePng(s, path, error);
+    if (!ok) Log::Error("screenshot: " + error);
     SDL_FreeSurface(s);
     return ok;
+}
+
+bool RenderSystem::WritePng(SDL_Surface* pixels, const std::string& path, std::string& error) {
+    if (!pixels) {
+        error = "no pixels to write to '" + path + "'";
+        return false;
+    }
+    if (IMG_SavePNG(pixels, path.c_str()) != 0) {
+        error = "cannot write '" + path + "': " + IMG_GetError();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -55,6 +55,8 @@ public:
     bool SaveScreenshot(const std::string& path);
     // A copy of the last completed frame (RGBA32), or null; the caller frees it.
     SDL_Surface* CaptureLastFrame() const;
+    // The PNG writer behind every screenshot; false with `error` set when it cannot write.
+    static bool WritePng(SDL_Surface* pixels, const std::string& path, std::string& error);
 
     int64_t FramesRendered() const noexcept { return frames_; }
 
