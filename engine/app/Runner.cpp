@@ -1,4 +1,4 @@
-#include "engine/render/Runner.h"
+#include "engine/app/Runner.h"
 
 #include <SDL.h>
 
