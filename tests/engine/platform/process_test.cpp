@@ -84,14 +84,15 @@ TEST(ProcessTest, AChildDiesWithTheProcessThatStartedIt) {
     });
     ::close(alive[1]);
     ASSERT_TRUE(middle.Started());
-    EXPECT_EQ(middle.Collect(), "");
     pollfd p{alive[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, 10000);
     char c = 0;
     const bool gone = ready == 1 && ::read(alive[0], &c, 1) == 0;
+    // A live grandchild also holds the middle's answer pipe open.
     if (!gone && grandchild->load() > 0) ::kill(grandchild->load(), SIGKILL);
     ::close(alive[0]);
     EXPECT_TRUE(gone) << "the orphaned grandchild was still running";
+    EXPECT_EQ(middle.Collect(), "");
 }
 
 TEST(ProcessTest, SharedPagesAreZeroedAndSeenByEveryCopy) {
