@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/app/Runner.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Runner.h"
 #include "engine/render/Texture.h"
 
 namespace engine {

@@ -60,20 +60,15 @@ bool RenderSystem::InitHeadless(int width, int height) {
     return true;
 }
 
-bool RenderSystem::InitWindowed(const std::string& title, int width, int height) {
+bool RenderSystem::InitOnWindow(SDL_Window* window) {
     Close();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Log::Error(std::string("video init failed: ") + SDL_GetError());
+    if (!window) {
+        Log::Error("renderer failed: no window");
         return false;
     }
-    videoInit_ = true;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, width), std::max(1, height), SDL_WINDOW_RESIZABLE);
-    if (!window_) {
-        Log::Error(std::string("window failed: ") + SDL_GetError());
-        Close();
-        return false;
-    }
+    window_ = window;
+    int width = 1, height = 1;
+    SDL_GetWindowSize(window_, &width, &height);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
@@ -101,10 +96,7 @@ void RenderSystem::Close() {
     if (surface_) SDL_FreeSurface(surface_);
     if (lastFrame_) SDL_FreeSurface(lastFrame_);
     surface_ = lastFrame_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoInit_ = false;
+    window_ = nullptr;  // the window's opener closes it
 }
 
 void RenderSystem::OnResized(int width, int height) {
@@ -174,10 +166,23 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
         Log::Error("screenshot: no finished frame to save");
         return false;
     }
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) Log::Error("screenshot: cannot write '" + path + "': " + IMG_GetError());
+    std::string error;
+    const bool ok = WritePng(s, path, error);
+    if (!ok) Log::Error("screenshot: " + error);
     SDL_FreeSurface(s);
     return ok;
+}
+
+bool RenderSystem::WritePng(SDL_Surface* pixels, const std::string& path, std::string& error) {
+    if (!pixels) {
+        error = "no pixels to write to '" + path + "'";
+        return false;
+    }
+    if (IMG_SavePNG(pixels, path.c_str()) != 0) {
+        error = "cannot write '" + path + "': " + IMG_GetError();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -14,8 +14,9 @@ namespace engine {
 
 class WorkerPool;
 
-// Owns the window (or the offscreen surface) and its SDL renderer. OnRender (order 0) clears
-// and draws the scene's cameras; UI and debug GUI modules draw after it; OnEndOfFrame presents.
+// Owns the SDL renderer of a window (opened by the desktop loop, engine/app) or of an offscreen
+// surface. OnRender (order 0) clears and draws the scene's cameras; UI and debug GUI modules draw
+// after it; OnEndOfFrame presents.
 class RenderSystem : public EngineModule {
 public:
     RenderSystem();
@@ -30,8 +31,9 @@ public:
     void OnEndOfFrame() override;
     void OnShutdown() override;
 
-    // A resizable window with a vsync renderer. False (and a logged error) on failure.
-    bool InitWindowed(const std::string& title, int width, int height);
+    // A vsync renderer on a window opened by the caller, who keeps it open until Close() (or
+    // OnShutdown). False (and a logged error) on failure.
+    bool InitOnWindow(SDL_Window* window);
     // The software renderer on an offscreen surface.
     bool InitHeadless(int width, int height);
     void Close();
@@ -55,6 +57,8 @@ public:
     bool SaveScreenshot(const std::string& path);
     // A copy of the last completed frame (RGBA32), or null; the caller frees it.
     SDL_Surface* CaptureLastFrame() const;
+    // The PNG writer behind every screenshot; false with `error` set when it cannot write.
+    static bool WritePng(SDL_Surface* pixels, const std::string& path, std::string& error);
 
     int64_t FramesRendered() const noexcept { return frames_; }
 
@@ -67,7 +71,6 @@ private:
     int height_ = 0;
     bool vsync_ = false;
     bool keepLastFrame_ = false;
-    bool videoInit_ = false;
     int64_t frames_ = 0;
     RenderSystem* previous_ = nullptr;
     std::unique_ptr<WorkerPool> workers_;

@@ -98,4 +98,27 @@ SDL_Texture* RenderTexture::Handle() const {
     return handle_;
 }
 
+bool RenderTexture::SavePng(const std::string& path, std::string& error) const {
+    SDL_Renderer* r = CurrentRenderer();
+    SDL_Texture* handle = Handle();
+    if (!r || !handle) {
+        error = "no renderer to read the render texture with";
+        return false;
+    }
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 24, SDL_PIXELFORMAT_RGB24);
+    if (!image) {
+        error = std::string("cannot make an image: ") + SDL_GetError();
+        return false;
+    }
+    SDL_Texture* previous = SDL_GetRenderTarget(r);
+    SDL_SetRenderTarget(r, handle);
+    const bool read =
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, image->pixels, image->pitch) == 0;
+    SDL_SetRenderTarget(r, previous);
+    if (!read) error = std::string("cannot read the render texture: ") + SDL_GetError();
+    const bool ok = read && RenderSystem::WritePng(image, path, error);
+    SDL_FreeSurface(image);
+    return ok;
+}
+
 }  // namespace engine

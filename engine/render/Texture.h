@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/core/Asset.h"
 #include "engine/core/math/Color.h"
@@ -49,6 +50,9 @@ class RenderTexture : public Texture {
 public:
     RenderTexture(int width, int height);
     SDL_Texture* Handle() const override;
+    // Writes what the texture holds now as an RGB PNG; false with `error` set when there is no
+    // renderer or the pixels cannot be read or written.
+    bool SavePng(const std::string& path, std::string& error) const;
 };
 
 }  // namespace engine

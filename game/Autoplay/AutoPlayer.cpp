@@ -1,21 +1,14 @@
 #include "game/Autoplay/AutoPlayer.h"
 
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -34,6 +27,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/Process.h"
 #include "engine/platform/Screen.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
@@ -410,72 +404,6 @@ PlayResult PlayHere(int levelIndex, const LevelSolution& solution) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- worker processes
-
-namespace {
-
-// Runs `work` in a child process; the child writes its answer to the pipe and exits at once
-// (no destructors, no store, nothing flushed twice).
-pid_t Spawn(const std::function<std::string()>& work, int& readFd) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        // A worker never outlives the process that waits for it.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() == 1) ::_exit(1);
-        ::close(fds[0]);
-        const std::string answer = work();
-        size_t done = 0;
-        while (done < answer.size()) {
-            const ssize_t n = ::write(fds[1], answer.data() + done, answer.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ::close(fds[1]);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    readFd = fds[0];
-    return pid;
-}
-
-// The child's whole answer; empty when it died without one.
-std::string Collect(pid_t pid, int fd) {
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    ::close(fd);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string RunIsolated(const std::function<std::string()>& work) {
-    int fd = -1;
-    const pid_t pid = Spawn(work, fd);
-    if (pid < 0) return {};
-    return Collect(pid, fd);
-}
-
 namespace {
 
 // Counters shared by every process of one search.
@@ -611,7 +539,7 @@ public:
             const Candidate c = next[i];
             if (!shared_->MarkSeen(c.result.deadMask, c.result.heroPosition)) continue;
             ++tried;
-            const std::string answer = RunIsolated([&]() -> std::string {
+            const std::string answer = engine::RunIsolated([&]() -> std::string {
                 const LaunchResult r = session.Launch(c.launch);
                 if (r.outcome != Outcome::Settled) return "none";
                 path.push_back(c.launch);
@@ -642,19 +570,17 @@ private:
     void Evaluate(GameSession& session, std::vector<Candidate>& candidates) {
         for (size_t first = 0; first < candidates.size(); first += static_cast<size_t>(workers_)) {
             const size_t last = std::min(candidates.size(), first + static_cast<size_t>(workers_));
-            std::vector<std::pair<pid_t, int>> running;
+            std::vector<engine::ChildProcess> running;
             for (size_t i = first; i < last; ++i) {
                 const AutoLaunch launch = candidates[i].launch;
-                int fd = -1;
-                const pid_t pid =
-                    Spawn([&session, launch] { return EncodeResult(session.Launch(launch)); }, fd);
-                running.emplace_back(pid, fd);
+                running.push_back(engine::ChildProcess::Start(
+                    [&session, launch] { return EncodeResult(session.Launch(launch)); }));
             }
             for (size_t i = first; i < last; ++i) {
-                const auto [pid, fd] = running[i - first];
+                engine::ChildProcess& child = running[i - first];
                 candidates[i].result.outcome = Outcome::Failed;
-                if (pid < 0) continue;
-                if (auto r = DecodeResult(Collect(pid, fd))) candidates[i].result = *r;
+                if (!child.Started()) continue;
+                if (auto r = DecodeResult(child.Collect())) candidates[i].result = *r;
             }
         }
     }
@@ -688,16 +614,14 @@ PlayResult DecodePlay(const std::string& s) {
 }  // namespace
 
 PlayResult PlaySolution(int levelIndex, const LevelSolution& solution) {
-    return DecodePlay(RunIsolated([&] { return EncodePlay(PlayHere(levelIndex, solution)); }));
+    return DecodePlay(engine::RunIsolated([&] { return EncodePlay(PlayHere(levelIndex, solution)); }));
 }
 
 std::optional<std::vector<AutoLaunch>> SearchFromHere(GameSession& session, const SearchLimits& limits,
                                                       SearchStats* stats) {
-    void* mem =
-        ::mmap(nullptr, sizeof(SearchShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED) return std::nullopt;
-    auto* shared = new (mem) SearchShared();
-    Searcher searcher(limits, shared);
+    engine::SharedObject<SearchShared> shared;
+    if (!shared) return std::nullopt;
+    Searcher searcher(limits, shared.Get());
     std::vector<AutoLaunch> path;
     const LaunchResult start = session.Observe();
     shared->MarkSeen(start.deadMask, start.heroPosition);
@@ -707,14 +631,12 @@ std::optional<std::vector<AutoLaunch>> SearchFromHere(GameSession& session, cons
         stats->steps = shared->nodes.load();
         stats->bestKills = shared->bestKills.load();
     }
-    shared->~SearchShared();
-    ::munmap(mem, sizeof(SearchShared));
     return found;
 }
 
 std::optional<LevelSolution> SearchLevel(int levelIndex, const std::string& levelName, uint32_t seed,
                                          const SearchLimits& limits, std::string& reason) {
-    const std::string answer = RunIsolated([&]() -> std::string {
+    const std::string answer = engine::RunIsolated([&]() -> std::string {
         GameSession session(seed);
         std::string error;
         if (!session.Start(levelIndex, error)) return "error " + error;

@@ -3,7 +3,6 @@
 // The automatic player: plays levels through the real game flow (home screen, start button,
 // touch gestures), searches for launches that win a level, and replays stored solutions.
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -67,7 +66,8 @@ struct PlayResult {
 };
 
 // A game in this process: an engine, an in-memory preference store with the progress set to
-// one level, and the game's scene, played through its own input. One per process at a time.
+// one level, and the game's scene, played through its own input. One per process at a time:
+// it leaves the game's singletons behind, so it belongs in a forked copy (engine::RunIsolated).
 class GameSession {
 public:
     explicit GameSession(uint32_t seed);
@@ -106,10 +106,6 @@ private:
     double startTime_ = 0.0;
     std::shared_ptr<struct SessionState> state_;
 };
-
-// Runs `work` in a fresh copy of this process and returns what it answered (empty when the
-// copy died without an answer). A GameSession belongs in such a copy.
-std::string RunIsolated(const std::function<std::string()>& work);
 
 // Replays `solution` on the level at `levelIndex` in a fresh copy of this process (a session
 // leaves the game's singletons behind it, so every play starts from a clean process).

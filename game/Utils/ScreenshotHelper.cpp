@@ -1,8 +1,5 @@
 #include "game/Utils/ScreenshotHelper.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -29,8 +26,7 @@ std::string ScreenshotHelper::TakeScreenshot() {
     if (!targetCamera) targetCamera = engine::Camera::Main();
     engine::Camera* cam = targetCamera.Get();
     engine::RenderSystem* rs = engine::RenderSystem::Current();
-    SDL_Renderer* r = rs ? rs->Renderer() : nullptr;
-    if (!cam || !r || resWidth <= 0 || resHeight <= 0) {
+    if (!cam || !rs || !rs->Renderer() || resWidth <= 0 || resHeight <= 0) {
         engine::Log::Error("[ScreenshotHelper] no camera or renderer to take a screenshot with");
         return {};
     }
@@ -45,23 +41,8 @@ std::string ScreenshotHelper::TakeScreenshot() {
         ui->targetTexture = rt;
         ui->Render();
     }
-
-    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, resWidth, resHeight, 24, SDL_PIXELFORMAT_RGB24);
-    bool read = false;
-    if (image && rt->Handle()) {
-        SDL_SetRenderTarget(r, rt->Handle());
-        read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, image->pixels, image->pitch) == 0;
-        SDL_SetRenderTarget(r, nullptr);
-    }
     cam->targetTexture = previousTarget;
     if (ui) ui->targetTexture = previousUiTarget;
-    rt.reset();
-    if (!read) {
-        if (image) SDL_FreeSurface(image);
-        engine::Log::Error(std::string("[ScreenshotHelper] cannot read the render target: ") +
-                           SDL_GetError());
-        return {};
-    }
 
     // Under the application's own data folder; no outside input reaches the path.
     const std::filesystem::path folder =
@@ -70,10 +51,9 @@ std::string ScreenshotHelper::TakeScreenshot() {
     std::filesystem::create_directories(folder, ec);
     const std::string path = folder.string() + "/Screen_" + std::to_string(resWidth) + "x" +
                              std::to_string(resHeight) + "_" + LocalTimeStamp() + ".png";
-    const bool ok = !ec && IMG_SavePNG(image, path.c_str()) == 0;
-    SDL_FreeSurface(image);
-    if (!ok) {
-        engine::Log::Error("[ScreenshotHelper] cannot write '" + path + "'");
+    std::string error = ec ? "cannot make the folder '" + folder.string() + "'" : std::string();
+    if (ec || !rt->SavePng(path, error)) {
+        engine::Log::Error("[ScreenshotHelper] " + error);
         return {};
     }
     engine::Log::Info("截图成功！保存在: " + path);

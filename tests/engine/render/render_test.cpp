@@ -342,6 +342,34 @@ TEST_F(RenderTest, ScreenshotNeedsAFinishedFrameAndWritesAPng) {
     EXPECT_FALSE(rs.SaveScreenshot("/nonexistent-dir/x.png"));
 }
 
+TEST_F(RenderTest, ARenderTextureWritesWhatItsCameraDrewAsAPng) {
+    const fs::path out = fs::path(::testing::TempDir()) / "render_texture.png";
+    auto rt = std::make_shared<RenderTexture>(24, 40);
+    Camera* cam = MakeCamera();
+    cam->backgroundColor = Color(0.f, 0.f, 1.f, 1.f);
+    cam->targetTexture = rt;
+    cam->Render();
+    std::string error;
+    ASSERT_TRUE(rt->SavePng(out.string(), error)) << error;
+    SDL_Surface* loaded = IMG_Load(out.string().c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    EXPECT_EQ(s->w, 24);
+    EXPECT_EQ(s->h, 40);
+    const auto* px = static_cast<const uint8_t*>(s->pixels) + 20 * s->pitch + 12 * 4;
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[2], 255);
+    SDL_FreeSurface(s);
+
+    EXPECT_FALSE(rt->SavePng("/nonexistent-dir/x.png", error));
+    EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos) << error;
+    rs.Close();
+    error.clear();
+    EXPECT_FALSE(rt->SavePng(out.string() + ".2", error)) << "no renderer to read with";
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(MaterialTest, RendererCopyLeavesTheSharedMaterialAlone) {
     Engine eng;
     auto shared = Mat(Color::Red());

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/Process.h"
 #include "game/Autoplay/AutoPlayer.h"
 #include "game/Managers/CoinManager.h"
 #include "game/Managers/GameStateManager.h"
@@ -47,7 +48,7 @@ std::string WinFromHere(GameSession& s, const std::string& what) {
 // The first level replays its stored launches; later ones start from a game with a history, so
 // their launches are searched from where the game stands.
 TEST(MainRoad, TwoLevelsWonInARowThenADefeatAndARetry) {
-    const std::string answer = RunIsolated([]() -> std::string {
+    const std::string answer = engine::RunIsolated([]() -> std::string {
         GameSession s(1);
         std::string error;
         if (!s.Start(0, error)) return "start: " + error;
@@ -70,7 +71,7 @@ TEST(MainRoad, TwoLevelsWonInARowThenADefeatAndARetry) {
         for (int step = 0; step < 8 && !deadly; ++step) {
             std::optional<float> harmless;
             for (float angle : s.CandidateAngles()) {
-                const std::string outcome = RunIsolated([&] {
+                const std::string outcome = engine::RunIsolated([&] {
                     return std::string(OutcomeName(s.Launch({angle, 0}).outcome));
                 });
                 if (outcome == OutcomeName(Outcome::Died)) {

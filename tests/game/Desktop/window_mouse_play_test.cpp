@@ -4,12 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "engine/app/Runner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/math/Vector2.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Runner.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "engine/ui/RectTransform.h"

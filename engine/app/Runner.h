@@ -26,7 +26,8 @@ struct RunnerOptions {
 class Runner {
 public:
     explicit Runner(RunnerOptions opts) : opts_(std::move(opts)) {}
-    // Creates the render and input modules on `eng`. False with `error` set on failure.
+    // Creates the input and render modules on `eng` (and the window module unless headless).
+    // False with `error` set on failure.
     bool Init(Engine& eng, std::string& error);
     // Runs until a stop condition or quit; returns the exit status (0, or 1 with `error` set).
     int Run(Engine& eng, std::string& error);

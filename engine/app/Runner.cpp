@@ -1,10 +1,11 @@
-#include "engine/render/Runner.h"
+#include "engine/app/Runner.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/app/Window.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
@@ -69,8 +70,15 @@ int FingerId(SDL_FingerID f, bool release) {
 bool Runner::Init(Engine& eng, std::string& error) {
     eng.GetModule<InputModule>();
     RenderSystem& rs = eng.GetModule<RenderSystem>();
+    if (!opts_.headless) {
+        std::string why;
+        if (!eng.GetModule<Window>().Open(opts_.title, opts_.width, opts_.height, why)) {
+            error = "cannot open the window: " + why;
+            return false;
+        }
+    }
     const bool ok = opts_.headless ? rs.InitHeadless(opts_.width, opts_.height)
-                                   : rs.InitWindowed(opts_.title, opts_.width, opts_.height);
+                                   : rs.InitOnWindow(eng.GetModule<Window>().Handle());
     if (!ok) {
         error = std::string(opts_.headless ? "cannot create the offscreen renderer: "
                                            : "cannot open the window: ") +
