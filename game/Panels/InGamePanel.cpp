@@ -11,6 +11,7 @@
 #include "game/Framework/GameDebug.h"
 #include "game/Managers/AdBlockManager.h"
 #include "game/Managers/CoinManager.h"
+#include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
 #include "game/Managers/PlayerControlAggregator.h"

@@ -104,6 +104,17 @@ protected:
     void SetIsMoving(bool moving);
     void SetRagdollCollidersActive(bool active);
 
+    // Makes the kind's strategy pair, detection first, and returns the movement strategy.
+    template <typename Detection, typename Movement>
+    std::shared_ptr<Movement> UseStrategies() {
+        attackDetectionStrategy = std::make_shared<Detection>();
+        attackDetectionStrategy->Initialize(this);
+        auto movement = std::make_shared<Movement>();
+        movementStrategy = movement;
+        movement->Initialize(this);
+        return movement;
+    }
+
 private:
     engine::EventToken attackToken_ = 0;
     engine::EventToken deathToken_ = 0;
