@@ -111,4 +111,12 @@ public:
     }
 };
 
+// The registered T, or the first active T in the scene; null when there is none. Never creates one.
+template <typename T>
+T* FindInstance() {
+    T* t = nullptr;
+    T::TryGet(t);
+    return t;
+}
+
 }  // namespace Korvane::Framework

@@ -4,6 +4,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "game/Framework/GameDebug.h"
+#include "game/Framework/MonoSingleton.h"
 #include "game/Framework/UIPanelFaderService.h"
 #include "game/Managers/CoinManager.h"
 #include "game/Managers/GameStateManager.h"
@@ -12,18 +13,12 @@
 #include "game/Panels/UIShowManager.h"
 
 using Framework::UIPanelFaderService;
+using Korvane::Framework::FindInstance;
 using Korvane::Managers::CoinManager;
 using Korvane::Managers::GameStateManager;
 using Q_GameFramework::GameDebug;
 
 namespace {
-template <typename T>
-T* Find() {
-    T* t = nullptr;
-    T::TryGet(t);
-    return t;
-}
-
 void SetGroup(engine::GameObject* go, bool visible) {
     auto* cg = go->GetComponent<engine::CanvasGroup>();
     if (!cg) cg = go->AddComponent<engine::CanvasGroup>();
@@ -64,7 +59,7 @@ void DefeatPanel::OnDestroy() {
 void DefeatPanel::ShowPanel() {
     if (TrackPoint::firebaseData && TrackPoint::firebaseData->inter_delay >= 1)
         intersShowDelay = static_cast<float>(TrackPoint::firebaseData->inter_delay) / 1000.f;
-    if (CoinManager* wallet = Find<CoinManager>()) wallet->SaveCoinsToStorage();
+    if (CoinManager* wallet = FindInstance<CoinManager>()) wallet->SaveCoinsToStorage();
     engine::GameObject* root = defeatPanel.Get();
     if (!root) {
         GameDebug::LogError("[DefeatPanel] defeatPanel 未设置！", this);
@@ -141,14 +136,14 @@ void DefeatPanel::ShowIntersAd() {
 
 void DefeatPanel::OnConfirmButtonClicked() {
     HidePanel();
-    if (GameStateManager* gsm = Find<GameStateManager>()) gsm->ReturnToHome();
+    if (GameStateManager* gsm = FindInstance<GameStateManager>()) gsm->ReturnToHome();
     MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_click", std::string("click_home")},
                                                          {"ue_scene", std::string("failPanel")}});
 }
 
 void DefeatPanel::Retry() {
     HidePanel();
-    if (GameStateManager* gsm = Find<GameStateManager>()) {
+    if (GameStateManager* gsm = FindInstance<GameStateManager>()) {
         gsm->RequestAutoStartAfterRestartOnce();
         gsm->RestartGame();
     }

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/Framework/GameDebug.h"
+#include "game/Framework/MonoSingleton.h"
 #include "game/Framework/UIPanelFaderService.h"
 #include "game/Managers/CoinManager.h"
 #include "game/Managers/GameStateManager.h"
@@ -13,19 +14,11 @@
 #include "game/Managers/TrackPoint.h"
 
 using Framework::UIPanelFaderService;
+using Korvane::Framework::FindInstance;
 using Korvane::Managers::CoinManager;
 using Korvane::Managers::GameStateManager;
 using Korvane::Managers::LevelManager;
 using Q_GameFramework::GameDebug;
-
-namespace {
-template <typename T>
-T* Find() {
-    T* t = nullptr;
-    T::TryGet(t);
-    return t;
-}
-}  // namespace
 
 void VictoryPanel::OnPanelAwake() {
     UIPanel::OnPanelAwake();
@@ -68,7 +61,7 @@ void VictoryPanel::OnPanelOpen() {
     if (TrackPoint::firebaseData && TrackPoint::firebaseData->inter_delay >= 1)
         intersShowDelay = static_cast<float>(TrackPoint::firebaseData->inter_delay) / 1000.f;
     hasRewarded = false;
-    if (CoinManager* wallet = Find<CoinManager>()) wallet->ForceSave();
+    if (CoinManager* wallet = FindInstance<CoinManager>()) wallet->ForceSave();
     if (engine::Button* b = confirmButton.Get())
         if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
             fader->InitializeButtonForDelayedShow(b->gameObject());
@@ -172,7 +165,7 @@ void VictoryPanel::OnPanelShouldClose() {
 }
 
 void VictoryPanel::GiveCoinReward(int amount) {
-    CoinManager* wallet = Find<CoinManager>();
+    CoinManager* wallet = FindInstance<CoinManager>();
     if (!wallet) {
         GameDebug::LogWarning("[VictoryPanel] CoinManager实例未找到，无法给予金币奖励！", this);
         return;
@@ -193,14 +186,14 @@ void VictoryPanel::ClosePanelAndGoNext() {
 
 void VictoryPanel::AfterClose() {
     shown = false;
-    if (LevelManager* lm = Find<LevelManager>()) {
+    if (LevelManager* lm = FindInstance<LevelManager>()) {
         Korvane::Managers::GameStateManager* gsm = nullptr;
         const int won = Korvane::Managers::GameStateManager::TryGet(gsm) && gsm->LastWonLevelIndex() >= 0
                             ? gsm->LastWonLevelIndex()
                             : std::max(lm->CurrentLevelIndex() - 1, 0);
         if (lm->CheckAndShowSkinReward(won)) return;
     }
-    if (GameStateManager* gsm = Find<GameStateManager>())
+    if (GameStateManager* gsm = FindInstance<GameStateManager>())
         gsm->GoToNextLevel();
     else
         GameDebug::LogWarning("[VictoryPanel] GameStateManager实例未找到！", this);
