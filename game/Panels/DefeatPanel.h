@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Coroutine.h"
 #include "engine/ui/Selectable.h"
+#include "game/Panels/SettlementInterstitial.h"
 
 class DefeatPanel : public engine::Component {
 public:
@@ -33,8 +34,7 @@ private:
     void Retry();
     void ShowIntersAd();
     void ScheduleInters();
-    engine::Routine DelayedInters(float seconds);
 
-    engine::Coroutine intersCo;
+    Korvane::Panels::SettlementInterstitial inters;
     uint64_t showing = 0;
 };

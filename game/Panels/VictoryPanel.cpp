@@ -11,13 +11,13 @@
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
-#include "game/Managers/TrackPoint.h"
 
 using Framework::UIPanelFaderService;
 using Korvane::Framework::FindInstance;
 using Korvane::Managers::CoinManager;
 using Korvane::Managers::GameStateManager;
 using Korvane::Managers::LevelManager;
+using Korvane::Panels::SettlementInterstitial;
 using Q_GameFramework::GameDebug;
 
 void VictoryPanel::OnPanelAwake() {
@@ -58,8 +58,7 @@ void VictoryPanel::OnPanelOpen() {
     UIPanel::OnPanelOpen();
     ++showing;
     leaving = false;
-    if (TrackPoint::firebaseData && TrackPoint::firebaseData->inter_delay >= 1)
-        intersShowDelay = static_cast<float>(TrackPoint::firebaseData->inter_delay) / 1000.f;
+    SettlementInterstitial::ApplyRemoteDelay(intersShowDelay);
     hasRewarded = false;
     if (CoinManager* wallet = FindInstance<CoinManager>()) wallet->ForceSave();
     if (engine::Button* b = confirmButton.Get())
@@ -79,36 +78,18 @@ void VictoryPanel::OnPanelOpenComplete() {
         slider->StartRewardGame(coinRewardAmount);
     else
         GameDebug::LogError("[VictoryPanel] 奖励滑块系统未设置！", this);
-    engine::Button* b = confirmButton.Get();
-    if (!b) return;
     const uint64_t current = showing;
     engine::Ref<VictoryPanel> self(this);
-    if (UIPanelFaderService* fader = UIPanelFaderService::Instance()) {
-        fader->ShowButtonAfterDelay(b->gameObject(), confirmButtonDelay, confirmButtonFadeDuration,
-                                    [self, current] {
-                                        VictoryPanel* p = self.Get();
-                                        if (p && p->showing == current && p->IsOpen()) p->ScheduleInters();
-                                    });
-        return;
-    }
-    b->SetInteractable(true);
-    if (auto* cg = b->GetComponent<engine::CanvasGroup>()) {
-        cg->alpha = 1.f;
-        cg->interactable = cg->blocksRaycasts = true;
-    }
-    ScheduleInters();
+    SettlementInterstitial::RevealButton(confirmButton.Get(), confirmButtonDelay, confirmButtonFadeDuration,
+                                         [self, current] {
+                                             VictoryPanel* p = self.Get();
+                                             if (p && p->showing == current && p->IsOpen())
+                                                 p->ScheduleInters();
+                                         });
 }
 
 void VictoryPanel::ScheduleInters() {
-    if (intersCo.IsRunning()) StopCoroutine(intersCo);
-    intersCo = {};
-    if (gameObject()->ActiveInHierarchy()) intersCo = StartCoroutine(DelayedInters(intersShowDelay));
-}
-
-engine::Routine VictoryPanel::DelayedInters(float seconds) {
-    co_await engine::WaitForSeconds(seconds);
-    intersCo = {};
-    ShowIntersAd();
+    inters.Schedule(*this, intersShowDelay, [this] { ShowIntersAd(); });
 }
 
 void VictoryPanel::ShowIntersAd() {
@@ -118,8 +99,7 @@ void VictoryPanel::ShowIntersAd() {
 // Hiding cancels the pending reveal and the pending interstitial request.
 void VictoryPanel::CancelPending() {
     ++showing;
-    if (intersCo.IsRunning()) StopCoroutine(intersCo);
-    intersCo = {};
+    inters.Cancel(*this);
     if (engine::Button* b = confirmButton.Get())
         if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
             fader->ResetButtonState(b->gameObject());

@@ -6,6 +6,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/Framework/UIPanel.h"
 #include "game/Panels/RewardSliderSystem.h"
+#include "game/Panels/SettlementInterstitial.h"
 
 class VictoryPanel : public Framework::UIPanel {
 public:
@@ -46,9 +47,8 @@ private:
     void ScheduleInters();
     void CancelPending();
     void AfterClose();
-    engine::Routine DelayedInters(float seconds);
 
-    engine::Coroutine intersCo;
+    Korvane::Panels::SettlementInterstitial inters;
     uint64_t showing = 0;
     bool leaving = false;
 };
