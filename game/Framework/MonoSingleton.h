@@ -5,7 +5,6 @@
 #include <typeinfo>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Application.h"
 #include "game/Framework/GameDebug.h"

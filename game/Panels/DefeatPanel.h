@@ -3,7 +3,6 @@
 // The level-failed panel: retry restarts the level and starts it at once, Home returns to the
 // home screen; an interstitial is requested shortly after the Home button appears.
 #include "engine/core/Component.h"
-#include "engine/core/Coroutine.h"
 #include "engine/ui/Selectable.h"
 #include "game/Panels/SettlementInterstitial.h"
 

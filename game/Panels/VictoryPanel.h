@@ -2,7 +2,6 @@
 
 // The level-complete panel: pays the level's coins once per showing, plainly or multiplied by
 // the slider for a rewarded video, requests an interstitial and leads to the next level.
-#include "engine/core/Coroutine.h"
 #include "engine/ui/Selectable.h"
 #include "game/Framework/UIPanel.h"
 #include "game/Panels/RewardSliderSystem.h"

@@ -9,7 +9,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Coroutine.h"
 #include "engine/core/Event.h"
-#include "engine/core/math/Vector3.h"
 #include "game/Characters/Enemies/IAttackDetectionStrategy.h"
 #include "game/Characters/Enemies/IEnemyAttackable.h"
 #include "game/Characters/Enemies/IMovementStrategy.h"
