@@ -11,6 +11,7 @@
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
+#include "game/Panels/RewardSliderSystem.h"
 
 using Framework::UIPanelFaderService;
 using Korvane::Framework::FindInstance;

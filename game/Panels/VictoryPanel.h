@@ -4,8 +4,11 @@
 // the slider for a rewarded video, requests an interstitial and leads to the next level.
 #include "engine/ui/Selectable.h"
 #include "game/Framework/UIPanel.h"
-#include "game/Panels/RewardSliderSystem.h"
 #include "game/Panels/SettlementInterstitial.h"
+
+namespace Korvane::Panels {
+class RewardSliderSystem;
+}
 
 class VictoryPanel : public Framework::UIPanel {
 public:
