@@ -37,7 +37,7 @@ void EnemySpawnPoint::TrySpawn() {
     spawnedEnemy = pool->GetEnemy(enemyType, transform()->Position(), transform()->Rotation(), &ownerToken_);
     if (!spawnedEnemy)
         GameDebug::LogWarning(std::string("[EnemySpawnPoint] 无法从池中获取敌人: ") +
-                                  engine::TypeOf<EnemyType>()->EnumName(static_cast<int64_t>(enemyType)) +
+                                  Korvane::Managers::EnemyTypeName(enemyType) +
                                   "，请检查EnemyPoolManager配置是否包含该类型。",
                               gameObject());
 }

@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/Managers/VerticalLevelConfig.h"
+#include "game/Managers/EnemyType.h"
 
 namespace engine {
 class GameObject;

@@ -5,7 +5,6 @@
 #include <typeinfo>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Application.h"
 #include "game/Framework/GameDebug.h"
@@ -110,5 +109,13 @@ public:
         _instance.Reset();
     }
 };
+
+// The registered T, or the first active T in the scene; null when there is none. Never creates one.
+template <typename T>
+T* FindInstance() {
+    T* t = nullptr;
+    T::TryGet(t);
+    return t;
+}
 
 }  // namespace Korvane::Framework

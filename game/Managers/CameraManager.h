@@ -13,6 +13,7 @@
 #include "engine/core/math/Vector2.h"
 #include "engine/core/math/Vector3.h"
 #include "game/Framework/MonoSingleton.h"
+#include "game/Managers/CameraFollowMode.h"
 
 namespace engine {
 class Camera;
@@ -25,8 +26,6 @@ class Hero;
 }
 
 namespace Korvane::Managers {
-
-enum class CameraFollowMode { Vertical = 0, Horizontal = 1, Omnidirectional = 2 };
 
 class CameraManager : public Korvane::Framework::MonoSingleton<CameraManager> {
 public:

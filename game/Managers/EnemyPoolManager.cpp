@@ -11,26 +11,6 @@ using Q_GameFramework::GameDebug;
 
 namespace Korvane::Managers {
 
-namespace {
-const char* TypeName(EnemyType t) {
-    switch (t) {
-        case EnemyType::None:
-            return "None";
-        case EnemyType::BatonEnemy:
-            return "BatonEnemy";
-        case EnemyType::BombEnemy:
-            return "BombEnemy";
-        case EnemyType::FireEnemy:
-            return "FireEnemy";
-        case EnemyType::ShieldEnemy:
-            return "ShieldEnemy";
-        case EnemyType::Boss:
-            return "Boss";
-    }
-    return "Unknown";
-}
-}  // namespace
-
 void EnemyPoolManager::OnSingletonInit() {
     if (m_PoolContainer) return;
     engine::GameObject* container = engine::CreateGameObject("EnemyPool", transform());
@@ -68,7 +48,7 @@ engine::GameObject* EnemyPoolManager::GetEnemy(EnemyType type, const engine::Vec
     auto pool = m_Pools.find(type);
     if (pool == m_Pools.end()) {
         if (cfg == m_ConfigCache.end()) {
-            GameDebug::LogWarning(std::string("[EnemyPoolManager] 未找到敌人配置: ") + TypeName(type),
+            GameDebug::LogWarning(std::string("[EnemyPoolManager] 未找到敌人配置: ") + EnemyTypeName(type),
                                   gameObject());
             return nullptr;
         }
@@ -143,10 +123,4 @@ void EnemyPoolManager::ClearPool() {
 
 }  // namespace Korvane::Managers
 
-REGISTER_ENUM(Korvane::Managers::EnemyType, {"None", Korvane::Managers::EnemyType::None},
-              {"BatonEnemy", Korvane::Managers::EnemyType::BatonEnemy},
-              {"BombEnemy", Korvane::Managers::EnemyType::BombEnemy},
-              {"FireEnemy", Korvane::Managers::EnemyType::FireEnemy},
-              {"ShieldEnemy", Korvane::Managers::EnemyType::ShieldEnemy},
-              {"Boss", Korvane::Managers::EnemyType::Boss});
 REGISTER_COMPONENT(Korvane::Managers::EnemyPoolManager) {}

@@ -8,6 +8,7 @@
 #include "engine/core/Coroutine.h"
 #include "engine/core/Event.h"
 #include "game/Framework/MonoSingleton.h"
+#include "game/Managers/GameState.h"
 
 class VictoryPanel;
 class DefeatPanel;
@@ -24,7 +25,7 @@ class CameraManager;
 // choices after a level, the play counters, the level timer and the level analytics.
 class GameStateManager : public Korvane::Framework::MonoSingleton<GameStateManager> {
 public:
-    enum class GameState : int { Playing = 0, Victory = 1, Defeat = 2, VerticalSettlement = 3 };
+    using GameState = Korvane::Managers::GameState;
 
     static constexpr const char* TOTAL_PLAY_COUNT_KEY = "TotalPlayCount";
 

@@ -9,7 +9,7 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector2.h"
 #include "engine/core/math/Vector3.h"
-#include "game/Managers/CameraManager.h"
+#include "game/Managers/CameraFollowMode.h"
 
 class InGamePanel;
 namespace Korvane::Characters {

@@ -9,6 +9,7 @@
 #include "game/Framework/GameDebug.h"
 #include "game/Managers/CameraManager.h"
 #include "game/Managers/CoinManager.h"
+#include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
 
@@ -243,7 +244,7 @@ void SkillManager::HandleVictoryCloseup(bool active) {
     if (active) EndBothSkills();
 }
 
-void SkillManager::HandleGameStateChanged(GameStateManager::GameState state) {
+void SkillManager::HandleGameStateChanged(GameState state) {
     if (state == GameStateManager::GameState::Victory || state == GameStateManager::GameState::Defeat)
         EndBothSkills();
 }

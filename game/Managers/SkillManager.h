@@ -5,7 +5,7 @@
 #include "engine/core/Coroutine.h"
 #include "engine/core/Event.h"
 #include "game/Framework/MonoSingleton.h"
-#include "game/Managers/GameStateManager.h"
+#include "game/Managers/GameState.h"
 
 namespace Korvane::Characters {
 class Hero;
@@ -80,7 +80,7 @@ private:
     void EndBothSkills();
     void HandleLevelChanged(int levelIndex);
     void HandleVictoryCloseup(bool active);
-    void HandleGameStateChanged(GameStateManager::GameState state);
+    void HandleGameStateChanged(GameState state);
     engine::Routine SkillTimer(float duration, bool speed);
     Korvane::Characters::Hero* HeroRef();
     CameraManager* CameraRef();

@@ -4,20 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "game/Managers/EnemyType.h"
+
 namespace engine {
 class Template;
 }
 
 namespace Korvane::Managers {
-
-enum class EnemyType : int {
-    None = 0,
-    BatonEnemy = 1,
-    BombEnemy = 2,
-    FireEnemy = 3,
-    ShieldEnemy = 5,
-    Boss = 6
-};
 
 struct EnemyConfig {
     EnemyType type = EnemyType::None;

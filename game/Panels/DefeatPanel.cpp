@@ -4,26 +4,21 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "game/Framework/GameDebug.h"
+#include "game/Framework/MonoSingleton.h"
 #include "game/Framework/UIPanelFaderService.h"
 #include "game/Managers/CoinManager.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/MySDKManager.h"
-#include "game/Managers/TrackPoint.h"
 #include "game/Panels/UIShowManager.h"
 
 using Framework::UIPanelFaderService;
+using Korvane::Framework::FindInstance;
 using Korvane::Managers::CoinManager;
 using Korvane::Managers::GameStateManager;
+using Korvane::Panels::SettlementInterstitial;
 using Q_GameFramework::GameDebug;
 
 namespace {
-template <typename T>
-T* Find() {
-    T* t = nullptr;
-    T::TryGet(t);
-    return t;
-}
-
 void SetGroup(engine::GameObject* go, bool visible) {
     auto* cg = go->GetComponent<engine::CanvasGroup>();
     if (!cg) cg = go->AddComponent<engine::CanvasGroup>();
@@ -62,9 +57,8 @@ void DefeatPanel::OnDestroy() {
 }
 
 void DefeatPanel::ShowPanel() {
-    if (TrackPoint::firebaseData && TrackPoint::firebaseData->inter_delay >= 1)
-        intersShowDelay = static_cast<float>(TrackPoint::firebaseData->inter_delay) / 1000.f;
-    if (CoinManager* wallet = Find<CoinManager>()) wallet->SaveCoinsToStorage();
+    SettlementInterstitial::ApplyRemoteDelay(intersShowDelay);
+    if (CoinManager* wallet = FindInstance<CoinManager>()) wallet->SaveCoinsToStorage();
     engine::GameObject* root = defeatPanel.Get();
     if (!root) {
         GameDebug::LogError("[DefeatPanel] defeatPanel 未设置！", this);
@@ -80,32 +74,20 @@ void DefeatPanel::ShowPanel() {
     }
     MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_action", std::string("show")},
                                                          {"ue_scene", std::string("failPanel")}});
-    engine::Button* b = confirmButton.Get();
-    if (!b) return;
     const uint64_t current = showing;
     engine::Ref<DefeatPanel> self(this);
-    if (UIPanelFaderService* fader = UIPanelFaderService::Instance()) {
-        fader->ShowButtonAfterDelay(b->gameObject(), confirmButtonDelay, confirmButtonFadeDuration,
-                                    [self, current] {
-                                        DefeatPanel* p = self.Get();
-                                        if (p && p->showing == current && p->shown) p->ScheduleInters();
-                                    });
-        return;
-    }
-    b->SetInteractable(true);
-    if (auto* cg = b->GetComponent<engine::CanvasGroup>()) {
-        cg->alpha = 1.f;
-        cg->interactable = cg->blocksRaycasts = true;
-    }
-    ScheduleInters();
+    SettlementInterstitial::RevealButton(confirmButton.Get(), confirmButtonDelay, confirmButtonFadeDuration,
+                                         [self, current] {
+                                             DefeatPanel* p = self.Get();
+                                             if (p && p->showing == current && p->shown) p->ScheduleInters();
+                                         });
 }
 
 // Hiding also cancels the pending reveal and the pending interstitial request.
 void DefeatPanel::HidePanel() {
     ++showing;
     shown = false;
-    if (intersCo.IsRunning()) StopCoroutine(intersCo);
-    intersCo = {};
+    inters.Cancel(*this);
     if (engine::GameObject* root = defeatPanel.Get()) {
         if (UIShowManager* show = UIShowManager::Instance()) {
             show->HideUIImmediate(root);
@@ -124,15 +106,7 @@ void DefeatPanel::HidePanel() {
 }
 
 void DefeatPanel::ScheduleInters() {
-    if (intersCo.IsRunning()) StopCoroutine(intersCo);
-    intersCo = {};
-    if (gameObject()->ActiveInHierarchy()) intersCo = StartCoroutine(DelayedInters(intersShowDelay));
-}
-
-engine::Routine DefeatPanel::DelayedInters(float seconds) {
-    co_await engine::WaitForSeconds(seconds);
-    intersCo = {};
-    ShowIntersAd();
+    inters.Schedule(*this, intersShowDelay, [this] { ShowIntersAd(); });
 }
 
 void DefeatPanel::ShowIntersAd() {
@@ -141,14 +115,14 @@ void DefeatPanel::ShowIntersAd() {
 
 void DefeatPanel::OnConfirmButtonClicked() {
     HidePanel();
-    if (GameStateManager* gsm = Find<GameStateManager>()) gsm->ReturnToHome();
+    if (GameStateManager* gsm = FindInstance<GameStateManager>()) gsm->ReturnToHome();
     MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_click", std::string("click_home")},
                                                          {"ue_scene", std::string("failPanel")}});
 }
 
 void DefeatPanel::Retry() {
     HidePanel();
-    if (GameStateManager* gsm = Find<GameStateManager>()) {
+    if (GameStateManager* gsm = FindInstance<GameStateManager>()) {
         gsm->RequestAutoStartAfterRestartOnce();
         gsm->RestartGame();
     }

@@ -3,8 +3,8 @@
 // The level-failed panel: retry restarts the level and starts it at once, Home returns to the
 // home screen; an interstitial is requested shortly after the Home button appears.
 #include "engine/core/Component.h"
-#include "engine/core/Coroutine.h"
 #include "engine/ui/Selectable.h"
+#include "game/Panels/SettlementInterstitial.h"
 
 class DefeatPanel : public engine::Component {
 public:
@@ -33,8 +33,7 @@ private:
     void Retry();
     void ShowIntersAd();
     void ScheduleInters();
-    engine::Routine DelayedInters(float seconds);
 
-    engine::Coroutine intersCo;
+    Korvane::Panels::SettlementInterstitial inters;
     uint64_t showing = 0;
 };

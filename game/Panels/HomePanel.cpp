@@ -8,6 +8,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/Framework/GameDebug.h"
+#include "game/Framework/MonoSingleton.h"
 #include "game/Managers/AdBlockManager.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
@@ -18,6 +19,7 @@
 #include "game/Managers/VerticalModeController.h"
 #include "game/Panels/UIShowManager.h"
 
+using Korvane::Framework::FindInstance;
 using Korvane::Managers::GameStateManager;
 using Korvane::Managers::LevelManager;
 using Korvane::Managers::PlayerControlAggregator;
@@ -30,15 +32,8 @@ using Items = Zandro::KVItems::GameItems;
 namespace {
 constexpr float kBatchDuration = -0.8f;  // the show/hide service's default
 
-template <typename T>
-T* Find() {
-    T* t = nullptr;
-    T::TryGet(t);
-    return t;
-}
-
 void SetGateAllow(bool allow) {
-    if (PlayerControlAggregator* gate = Find<PlayerControlAggregator>()) gate->SetAllowFromUI(allow);
+    if (PlayerControlAggregator* gate = FindInstance<PlayerControlAggregator>()) gate->SetAllowFromUI(allow);
 }
 
 bool AdsSuppressed() {
@@ -161,12 +156,12 @@ void HomePanel::BeginStart(bool countPlay) {
 void HomePanel::OnGameStartUIHidden(bool countPlay) {
     if (canControlPlayer) return;
     if (countPlay) {
-        GameStateManager* gsm = Find<GameStateManager>();
+        GameStateManager* gsm = FindInstance<GameStateManager>();
         if (gsm) {
             gsm->IncrementPlayCount(false);
             gsm->StartLevelTimeTracking();
         }
-        LevelManager* lm = Find<LevelManager>();
+        LevelManager* lm = FindInstance<LevelManager>();
         const int levelId = lm ? lm->CurrentLevelIndex() + 1 : 1;
         const std::string resId = lm ? lm->CurrentLevelCloudName() : "unknown";
         MySDKManager::Track("level", Items{{"lv_status", std::string("start")},
@@ -189,7 +184,7 @@ void HomePanel::HandOverControl(bool canControl) {
 void HomePanel::OnVerticalModeButtonClicked() {
     GameDebug::Log("[HomePanel] 垂直无限模式按钮被点击", this);
     if (canControlPlayer) return;
-    LevelManager* lm = Find<LevelManager>();
+    LevelManager* lm = FindInstance<LevelManager>();
     if (lm && !lm->IsVerticalModeUnlocked()) {
         GameDebug::LogWarning("[HomePanel] 垂直模式尚未解锁！", this);
         return;
@@ -204,7 +199,7 @@ void HomePanel::StartVerticalModeDirectly() {
 }
 
 void HomePanel::HandleVerticalModeStart() {
-    GameStateManager* gsm = Find<GameStateManager>();
+    GameStateManager* gsm = FindInstance<GameStateManager>();
     if (gsm) {
         gsm->IncrementPlayCount(true);
         gsm->StartLevelTimeTracking();
@@ -218,7 +213,7 @@ void HomePanel::HandleVerticalModeStart() {
 }
 
 void HomePanel::StartVerticalMode() {
-    if (!Find<VerticalModeController>()) {
+    if (!FindInstance<VerticalModeController>()) {
         GameDebug::LogError("[HomePanel] VerticalModeController 不存在！", this);
         return;
     }
@@ -236,7 +231,7 @@ void HomePanel::StartVerticalMode() {
 }
 
 void HomePanel::OnVerticalModeUIHidden() {
-    if (VerticalModeController* vmc = Find<VerticalModeController>()) vmc->EnterVerticalMode();
+    if (VerticalModeController* vmc = FindInstance<VerticalModeController>()) vmc->EnterVerticalMode();
     HandOverControl(true);
     GameDebug::Log("[HomePanel] 垂直无限模式已启动，玩家控制已开启", this);
 }
@@ -248,7 +243,7 @@ void HomePanel::OnVerticalModeUnlockButtonClicked() {
         "specialmode_get",
         [self] {
             HomePanel* home = self.Get();
-            LevelManager* lm = Find<LevelManager>();
+            LevelManager* lm = FindInstance<LevelManager>();
             if (!home || !lm) return;
             lm->UnlockVerticalMode();
             home->UpdateVerticalModeLockState();
@@ -258,7 +253,7 @@ void HomePanel::OnVerticalModeUnlockButtonClicked() {
 }
 
 void HomePanel::UpdateVerticalModeLockState() {
-    LevelManager* lm = Find<LevelManager>();
+    LevelManager* lm = FindInstance<LevelManager>();
     const bool unlocked = lm && lm->IsVerticalModeUnlocked();
     if (engine::GameObject* mask = verticalModeLockMask.Get())
         if (mask->ActiveSelf() == unlocked) mask->SetActive(!unlocked);
@@ -282,12 +277,12 @@ void HomePanel::UpdateVerticalModeBestHeightDisplay(std::optional<int> overrideH
 void HomePanel::UpdateVerticalModeUnlockLevelDisplay() {
     engine::Text* text = verticalModeUnlockLevelText.Get();
     if (!text) return;
-    LevelManager* lm = Find<LevelManager>();
+    LevelManager* lm = FindInstance<LevelManager>();
     text->text = std::to_string(lm ? lm->VerticalModeUnlockLevel() : 10);
 }
 
 void HomePanel::OnVerticalHeightChanged(int height) {
-    VerticalLevelManager* vlm = Find<VerticalLevelManager>();
+    VerticalLevelManager* vlm = FindInstance<VerticalLevelManager>();
     if (vlm && vlm->IsVerticalModeActive()) SetLevelName(std::to_string(height) + " m");
 }
 
@@ -309,9 +304,9 @@ void HomePanel::ResetHomePanel() {
 }
 
 void HomePanel::OnLevelChanged(int levelIndex) {
-    VerticalLevelManager* vlm = Find<VerticalLevelManager>();
+    VerticalLevelManager* vlm = FindInstance<VerticalLevelManager>();
     if (vlm && vlm->IsVerticalModeActive()) return;
-    LevelManager* lm = Find<LevelManager>();
+    LevelManager* lm = FindInstance<LevelManager>();
     SetLevelName(lm ? lm->GetHomeLevelDisplayName(levelIndex)
                     : LevelManager::FormatHomeLevelDisplayName(levelIndex + 1));
     if (lm && (lm->IsSpecialRescueLevel(levelIndex) || lm->IsCoinCollectLevel(levelIndex)))

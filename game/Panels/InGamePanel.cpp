@@ -9,8 +9,10 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/RectTransform.h"
 #include "game/Framework/GameDebug.h"
+#include "game/Framework/MonoSingleton.h"
 #include "game/Managers/AdBlockManager.h"
 #include "game/Managers/CoinManager.h"
+#include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
 #include "game/Managers/PlayerControlAggregator.h"
@@ -19,6 +21,7 @@
 #include "game/Panels/HomePanel.h"
 #include "game/Panels/UIShowManager.h"
 
+using Korvane::Framework::FindInstance;
 using Korvane::Managers::CoinManager;
 using Korvane::Managers::GameStateManager;
 using Korvane::Managers::LevelManager;
@@ -30,13 +33,6 @@ using GameState = GameStateManager::GameState;
 
 namespace {
 constexpr float kFade = -1.f;  // the show/hide service's default
-
-template <typename T>
-T* Find() {
-    T* t = nullptr;
-    T::TryGet(t);
-    return t;
-}
 
 engine::GameObject* GO(engine::Component* c) {
     return c ? c->gameObject() : nullptr;
@@ -116,11 +112,11 @@ void InGamePanel::Start() {
     SkillManager::OnStrengthSkillStarted.Add(this, &InGamePanel::OnStrengthSkillStarted);
     SkillManager::OnStrengthSkillEnded.Remove(this, &InGamePanel::OnStrengthSkillEnded);
     SkillManager::OnStrengthSkillEnded.Add(this, &InGamePanel::OnStrengthSkillEnded);
-    if (PlayerControlAggregator* gate = Find<PlayerControlAggregator>()) {
+    if (PlayerControlAggregator* gate = FindInstance<PlayerControlAggregator>()) {
         gate->OnEffectiveControlChanged.Remove(this, &InGamePanel::OnEffectiveControlChanged);
         gate->OnEffectiveControlChanged.Add(this, &InGamePanel::OnEffectiveControlChanged);
     }
-    if (LevelManager* lm = Find<LevelManager>()) {
+    if (LevelManager* lm = FindInstance<LevelManager>()) {
         playingLevelIndex = lm->CurrentLevelIndex();
         isCurrentLevelTutorial = playingLevelIndex == 0;
     }
@@ -145,7 +141,7 @@ void InGamePanel::OnDestroy() {
     SkillManager::OnSpeedSkillEnded.Remove(this, &InGamePanel::OnSpeedSkillEnded);
     SkillManager::OnStrengthSkillStarted.Remove(this, &InGamePanel::OnStrengthSkillStarted);
     SkillManager::OnStrengthSkillEnded.Remove(this, &InGamePanel::OnStrengthSkillEnded);
-    if (PlayerControlAggregator* gate = Find<PlayerControlAggregator>())
+    if (PlayerControlAggregator* gate = FindInstance<PlayerControlAggregator>())
         gate->OnEffectiveControlChanged.Remove(this, &InGamePanel::OnEffectiveControlChanged);
     ClearAllIcons();
     BindButtons(false);
@@ -186,7 +182,7 @@ std::vector<engine::GameObject*> InGamePanel::SkillAndQuitButtons() const {
 
 void InGamePanel::ShowAllGameUIElements() {
     hasShownInGameUI = true;
-    VerticalModeController* vmc = Find<VerticalModeController>();
+    VerticalModeController* vmc = FindInstance<VerticalModeController>();
     const std::string scene = vmc && vmc->IsInVerticalMode() ? "openPanel" : "gamePanel";
     MySDKManager::Track("ue",
                         Zandro::KVItems::GameItems{{"ue_action", std::string("show")}, {"ue_scene", scene}});
@@ -245,7 +241,7 @@ void InGamePanel::OnGameStateChanged(bool canControl) {
 void InGamePanel::StartGame() {
     SetPanelInteractable(true, false);
     hasShownInGameUI = false;
-    LevelManager* lm = Find<LevelManager>();
+    LevelManager* lm = FindInstance<LevelManager>();
     if (lm && lm->IsSpecialRescueLevel(lm->CurrentLevelIndex())) {
         ClearAllIcons();
         ShowAllGameUIElements();
@@ -287,7 +283,7 @@ void InGamePanel::OnEffectiveControlChanged(bool enabled) {
         RefreshSkillButtonsInteractable();
         return;
     }
-    if (PlayerControlAggregator* gate = Find<PlayerControlAggregator>()) {
+    if (PlayerControlAggregator* gate = FindInstance<PlayerControlAggregator>()) {
         const auto& blocks = gate->GetActiveBlocks();
         if (blocks.size() == 1 && *blocks.begin() == PlayerControlAggregator::Block_CameraPanNoHideUI) return;
     }
@@ -303,7 +299,7 @@ void InGamePanel::OnLevelChanged(int levelIndex) {
 
 void InGamePanel::OnQuitButtonClicked() {
     if (isInEndGameState || !isGameStarted) return;
-    if (GameStateManager* gsm = Find<GameStateManager>())
+    if (GameStateManager* gsm = FindInstance<GameStateManager>())
         gsm->QuitToHome();
     else
         GameDebug::LogError("[InGamePanel] GameStateManager实例未找到，无法执行中途退出！", this);
@@ -317,7 +313,7 @@ void InGamePanel::RefreshSkillButtonsInteractable() {
 }
 
 void InGamePanel::RefreshSkillButton(bool speed) {
-    SkillManager* skills = Find<SkillManager>();
+    SkillManager* skills = FindInstance<SkillManager>();
     if (!skills) return;
     SkillView v = View(speed);
     if (!v.button) return;
@@ -342,7 +338,7 @@ void InGamePanel::RefreshSkillButton(bool speed) {
     SetActiveIfDifferent(textGO(v.countText), false);
     SetActiveIfDifferent(textGO(v.rewardText), true);
     if (v.rewardText) v.rewardText->text = "+" + std::to_string(bundle);
-    CoinManager* wallet = Find<CoinManager>();
+    CoinManager* wallet = FindInstance<CoinManager>();
     if (wallet && wallet->HasEnoughCoins(price)) {
         SetActiveIfDifferent(v.coinFace, true);
         if (v.priceText) v.priceText->text = std::to_string(price);
@@ -359,7 +355,7 @@ void InGamePanel::RefreshSkillButton(bool speed) {
 }
 
 void InGamePanel::OnSkillButtonClicked(bool speed) {
-    SkillManager* skills = Find<SkillManager>();
+    SkillManager* skills = FindInstance<SkillManager>();
     if (!skills || isInEndGameState) return;
     if (speed ? skills->IsSpeedSkillActive() : skills->IsStrengthSkillActive()) return;
     const int count = speed ? skills->GetSpeedSkillCount() : skills->GetStrengthSkillCount();
@@ -369,7 +365,7 @@ void InGamePanel::OnSkillButtonClicked(bool speed) {
         return;
     }
     const int price = speed ? skills->speedSkillCoinCost : skills->strengthSkillCoinCost;
-    CoinManager* wallet = Find<CoinManager>();
+    CoinManager* wallet = FindInstance<CoinManager>();
     if (wallet && wallet->HasEnoughCoins(price)) {
         if (speed ? skills->TryPurchaseSpeedSkillWithCoins() : skills->TryPurchaseStrengthSkillWithCoins())
             RefreshSkillButtonsInteractable();
@@ -380,7 +376,7 @@ void InGamePanel::OnSkillButtonClicked(bool speed) {
     MySDKManager::ShowVideo(
         "skill_get",
         [self, speed] {
-            SkillManager* sm = Find<SkillManager>();
+            SkillManager* sm = FindInstance<SkillManager>();
             if (sm) {
                 const int grant = speed ? sm->speedSkillAdRewardCount : sm->strengthSkillAdRewardCount;
                 if (speed)

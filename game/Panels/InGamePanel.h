@@ -11,7 +11,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/Framework/MonoSingleton.h"
-#include "game/Managers/GameStateManager.h"
+#include "game/Managers/GameState.h"
 
 class InGamePanel : public Korvane::Framework::MonoSingleton<InGamePanel> {
 public:
@@ -90,7 +90,7 @@ private:
     void OnGameStateChanged(bool canControl);
     void StartGame();
     void ResetGame();
-    void OnGlobalGameStateChanged(Korvane::Managers::GameStateManager::GameState state);
+    void OnGlobalGameStateChanged(Korvane::Managers::GameState state);
     void OnEffectiveControlChanged(bool enabled);
     void OnLevelChanged(int levelIndex);
     void OnCoinsChanged(int) { RefreshSkillButtonsInteractable(); }

@@ -5,27 +5,21 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/Framework/GameDebug.h"
+#include "game/Framework/MonoSingleton.h"
 #include "game/Framework/UIPanelFaderService.h"
 #include "game/Managers/CoinManager.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
-#include "game/Managers/TrackPoint.h"
+#include "game/Panels/RewardSliderSystem.h"
 
 using Framework::UIPanelFaderService;
+using Korvane::Framework::FindInstance;
 using Korvane::Managers::CoinManager;
 using Korvane::Managers::GameStateManager;
 using Korvane::Managers::LevelManager;
+using Korvane::Panels::SettlementInterstitial;
 using Q_GameFramework::GameDebug;
-
-namespace {
-template <typename T>
-T* Find() {
-    T* t = nullptr;
-    T::TryGet(t);
-    return t;
-}
-}  // namespace
 
 void VictoryPanel::OnPanelAwake() {
     UIPanel::OnPanelAwake();
@@ -65,10 +59,9 @@ void VictoryPanel::OnPanelOpen() {
     UIPanel::OnPanelOpen();
     ++showing;
     leaving = false;
-    if (TrackPoint::firebaseData && TrackPoint::firebaseData->inter_delay >= 1)
-        intersShowDelay = static_cast<float>(TrackPoint::firebaseData->inter_delay) / 1000.f;
+    SettlementInterstitial::ApplyRemoteDelay(intersShowDelay);
     hasRewarded = false;
-    if (CoinManager* wallet = Find<CoinManager>()) wallet->ForceSave();
+    if (CoinManager* wallet = FindInstance<CoinManager>()) wallet->ForceSave();
     if (engine::Button* b = confirmButton.Get())
         if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
             fader->InitializeButtonForDelayedShow(b->gameObject());
@@ -86,36 +79,18 @@ void VictoryPanel::OnPanelOpenComplete() {
         slider->StartRewardGame(coinRewardAmount);
     else
         GameDebug::LogError("[VictoryPanel] 奖励滑块系统未设置！", this);
-    engine::Button* b = confirmButton.Get();
-    if (!b) return;
     const uint64_t current = showing;
     engine::Ref<VictoryPanel> self(this);
-    if (UIPanelFaderService* fader = UIPanelFaderService::Instance()) {
-        fader->ShowButtonAfterDelay(b->gameObject(), confirmButtonDelay, confirmButtonFadeDuration,
-                                    [self, current] {
-                                        VictoryPanel* p = self.Get();
-                                        if (p && p->showing == current && p->IsOpen()) p->ScheduleInters();
-                                    });
-        return;
-    }
-    b->SetInteractable(true);
-    if (auto* cg = b->GetComponent<engine::CanvasGroup>()) {
-        cg->alpha = 1.f;
-        cg->interactable = cg->blocksRaycasts = true;
-    }
-    ScheduleInters();
+    SettlementInterstitial::RevealButton(confirmButton.Get(), confirmButtonDelay, confirmButtonFadeDuration,
+                                         [self, current] {
+                                             VictoryPanel* p = self.Get();
+                                             if (p && p->showing == current && p->IsOpen())
+                                                 p->ScheduleInters();
+                                         });
 }
 
 void VictoryPanel::ScheduleInters() {
-    if (intersCo.IsRunning()) StopCoroutine(intersCo);
-    intersCo = {};
-    if (gameObject()->ActiveInHierarchy()) intersCo = StartCoroutine(DelayedInters(intersShowDelay));
-}
-
-engine::Routine VictoryPanel::DelayedInters(float seconds) {
-    co_await engine::WaitForSeconds(seconds);
-    intersCo = {};
-    ShowIntersAd();
+    inters.Schedule(*this, intersShowDelay, [this] { ShowIntersAd(); });
 }
 
 void VictoryPanel::ShowIntersAd() {
@@ -125,8 +100,7 @@ void VictoryPanel::ShowIntersAd() {
 // Hiding cancels the pending reveal and the pending interstitial request.
 void VictoryPanel::CancelPending() {
     ++showing;
-    if (intersCo.IsRunning()) StopCoroutine(intersCo);
-    intersCo = {};
+    inters.Cancel(*this);
     if (engine::Button* b = confirmButton.Get())
         if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
             fader->ResetButtonState(b->gameObject());
@@ -172,7 +146,7 @@ void VictoryPanel::OnPanelShouldClose() {
 }
 
 void VictoryPanel::GiveCoinReward(int amount) {
-    CoinManager* wallet = Find<CoinManager>();
+    CoinManager* wallet = FindInstance<CoinManager>();
     if (!wallet) {
         GameDebug::LogWarning("[VictoryPanel] CoinManager实例未找到，无法给予金币奖励！", this);
         return;
@@ -193,14 +167,14 @@ void VictoryPanel::ClosePanelAndGoNext() {
 
 void VictoryPanel::AfterClose() {
     shown = false;
-    if (LevelManager* lm = Find<LevelManager>()) {
+    if (LevelManager* lm = FindInstance<LevelManager>()) {
         Korvane::Managers::GameStateManager* gsm = nullptr;
         const int won = Korvane::Managers::GameStateManager::TryGet(gsm) && gsm->LastWonLevelIndex() >= 0
                             ? gsm->LastWonLevelIndex()
                             : std::max(lm->CurrentLevelIndex() - 1, 0);
         if (lm->CheckAndShowSkinReward(won)) return;
     }
-    if (GameStateManager* gsm = Find<GameStateManager>())
+    if (GameStateManager* gsm = FindInstance<GameStateManager>())
         gsm->GoToNextLevel();
     else
         GameDebug::LogWarning("[VictoryPanel] GameStateManager实例未找到！", this);

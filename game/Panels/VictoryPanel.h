@@ -2,10 +2,13 @@
 
 // The level-complete panel: pays the level's coins once per showing, plainly or multiplied by
 // the slider for a rewarded video, requests an interstitial and leads to the next level.
-#include "engine/core/Coroutine.h"
 #include "engine/ui/Selectable.h"
 #include "game/Framework/UIPanel.h"
-#include "game/Panels/RewardSliderSystem.h"
+#include "game/Panels/SettlementInterstitial.h"
+
+namespace Korvane::Panels {
+class RewardSliderSystem;
+}
 
 class VictoryPanel : public Framework::UIPanel {
 public:
@@ -46,9 +49,8 @@ private:
     void ScheduleInters();
     void CancelPending();
     void AfterClose();
-    engine::Routine DelayedInters(float seconds);
 
-    engine::Coroutine intersCo;
+    Korvane::Panels::SettlementInterstitial inters;
     uint64_t showing = 0;
     bool leaving = false;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Audio/AudioManager.h"
@@ -242,3 +243,9 @@ void EnemyBase::SetRagdollCollidersActive(bool active) {
 }
 
 }  // namespace Korvane::Characters::Enemies
+
+REGISTER_COMPONENT(Korvane::Characters::Enemies::EnemyBase) {
+    t.Field("moveSpeed", &Korvane::Characters::Enemies::EnemyBase::moveSpeed);
+    t.Field("initialMoveDir", &Korvane::Characters::Enemies::EnemyBase::initialMoveDir);
+    t.Field("moveRange", &Korvane::Characters::Enemies::EnemyBase::moveRange);
+}

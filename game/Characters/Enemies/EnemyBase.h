@@ -9,7 +9,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Coroutine.h"
 #include "engine/core/Event.h"
-#include "engine/core/math/Vector3.h"
 #include "game/Characters/Enemies/IAttackDetectionStrategy.h"
 #include "game/Characters/Enemies/IEnemyAttackable.h"
 #include "game/Characters/Enemies/IMovementStrategy.h"
@@ -103,6 +102,17 @@ protected:
 
     void SetIsMoving(bool moving);
     void SetRagdollCollidersActive(bool active);
+
+    // Makes the kind's strategy pair, detection first, and returns the movement strategy.
+    template <typename Detection, typename Movement>
+    std::shared_ptr<Movement> UseStrategies() {
+        attackDetectionStrategy = std::make_shared<Detection>();
+        attackDetectionStrategy->Initialize(this);
+        auto movement = std::make_shared<Movement>();
+        movementStrategy = movement;
+        movement->Initialize(this);
+        return movement;
+    }
 
 private:
     engine::EventToken attackToken_ = 0;

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Coroutine.h"
-#include "engine/core/TypeRegistry.h"
 #include "game/Runtime/Sdk/ADResultHandler.h"
 #include "game/Runtime/Sdk/AppConfig.h"
 #include "game/Runtime/Sdk/Interface/BaseSdk.h"

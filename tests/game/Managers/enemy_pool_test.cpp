@@ -4,11 +4,13 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "game/Blocks/EnemySpawnPoint.h"
 #include "game/Characters/Enemies/BatonEnemy.h"
 #include "game/Framework/GameDebug.h"
+#include "game/Managers/EnemyType.h"
 #include "tests/game/Characters/Enemies/EnemyTestSupport.h"
 
 using namespace Korvane::Managers;
@@ -167,4 +169,30 @@ TEST_F(EnemyPoolTest, ReviveNotifiesActiveEnemiesAndReturnAllEmptiesTheRecord) {
     EXPECT_EQ(Queued(EnemyType::BatonEnemy), 2u);
     pool->ClearPool();
     EXPECT_TRUE(pool->m_Pools.empty());
+}
+
+// The kinds table is the one list of pooled types: its names are the enum's names in templates,
+// and each template it names is an enemy of that kind.
+TEST_F(EnemyPoolTest, EachKindInTheTableNamesItsValueAndItsTemplateHoldsThatEnemy) {
+    engine::Resources::SetRoot((std::filesystem::path(KORVANE_SOURCE_DIR) / "assets").string());
+    const engine::TypeDesc* names = engine::TypeOf<EnemyType>();
+    ASSERT_EQ(names->enumValues.size(), std::size(kEnemyKinds));
+    int withTemplate = 0;
+    for (const EnemyKind& kind : kEnemyKinds) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_EQ(names->EnumValue(kind.name), static_cast<int64_t>(kind.type));
+        EXPECT_STREQ(EnemyTypeName(kind.type), kind.name);
+        if (!*kind.enemyTemplate) continue;
+        ++withTemplate;
+        auto prefab = engine::Resources::Load<engine::Template>(kind.enemyTemplate);
+        ASSERT_TRUE(prefab);
+        engine::GameObject* go = engine::Instantiate(prefab, nullptr);
+        ASSERT_NE(go, nullptr);
+        auto* enemy = go->GetComponent<Korvane::Characters::Enemies::EnemyBase>();
+        ASSERT_NE(enemy, nullptr);
+        EXPECT_EQ(engine::TypeRegistry::Of(enemy)->name, kind.name);
+        engine::Destroy(go);
+    }
+    EXPECT_GT(withTemplate, 0);
+    EXPECT_STREQ(EnemyTypeName(static_cast<EnemyType>(4)), "Unknown");
 }

@@ -8,6 +8,7 @@
 #include "engine/platform/Preferences.h"
 #include "game/Managers/AdBlockManager.h"
 #include "game/Managers/TrackPoint.h"
+#include "game/Panels/RewardSliderSystem.h"
 #include "game/Panels/VictoryPanel.h"
 #include "tests/game/Panels/MenuTestSupport.h"
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "game/Characters/Enemies/EnemyProperties/AttackDetectionStrategies.h"
@@ -40,4 +41,12 @@ void AttackAnimationListener::Raise2() {
         rebound->TriggerRepelEffect();
     else
         GameDebug::LogWarning("ShieldEnemy的攻击策略不是ReboundAttackDetectionStrategy类型", gameObject());
+}
+
+REGISTER_COMPONENT(AttackAnimationListener) {
+    t.Field("attackRadius", &AttackAnimationListener::attackRadius);
+    t.Field("playerLayer", &AttackAnimationListener::playerLayer);
+    t.Field("attackPoint", &AttackAnimationListener::attackPoint);
+    t.Method("Raise1", &AttackAnimationListener::Raise1);
+    t.Method("Raise2", &AttackAnimationListener::Raise2);
 }

@@ -1,6 +1,7 @@
 #include "game/Characters/Enemies/EnemyProperties/AttackZone.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Enemies/EnemyProperties/AttackDetectionStrategies.h"
@@ -106,3 +107,5 @@ void AttackZone::ResetStrategy() {
 }
 
 }  // namespace Korvane::Characters::Enemies
+
+REGISTER_COMPONENT(Korvane::Characters::Enemies::AttackZone) {}

@@ -1,0 +1,6 @@
+#include <unistd.h>
+
+// fork() in a comment does not count
+int Spawn() {
+    return fork();
+}
