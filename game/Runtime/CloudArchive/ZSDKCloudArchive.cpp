@@ -325,7 +325,8 @@ void ZSDKCloudArchive::FailComparison(const std::string& err) {
     if (_comparisonStatus == ComparisonStatus::None && !_retryScheduled &&
         (!_comparisonCompleteTaskQueue.empty() || _modifyFlag)) {
         _retryScheduled = true;
-        StartCoroutine(RetryComparison());
+        // Refused on an inactive object: the next operation or tick tries instead.
+        if (!StartCoroutine(RetryComparison())) _retryScheduled = false;
     }
 }
 
