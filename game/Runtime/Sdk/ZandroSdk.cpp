@@ -139,8 +139,20 @@ void ZandroSdk::Init() {
 }
 
 void ZandroSdk::InitializeLocalHostCloudArchiveServer() {
-    // The local archive server is a later addition; the choice is already made here.
-    (void)UseLocalHostCloudArchiveServer();
+    if (!UseLocalHostCloudArchiveServer()) return;
+    Log(std::string("[ZandroSdk] 渠道：") + ChannelMemberName(AppConfig::CHANNEL()) +
+        " 不支持云存档功能改用本地云存档服务器");
+    LocalHostCloudArchiveServer* server = LocalHostCloudArchiveServer::Instance();
+    _localHostCloudArchiveServer = server;
+    server->StartServer(30);
+}
+
+LocalHostCloudArchiveServer* ZandroSdk::LocalServer() {
+    if (LocalHostCloudArchiveServer* s = _localHostCloudArchiveServer.Get()) return s;
+    LocalHostCloudArchiveServer* server = LocalHostCloudArchiveServer::Instance();
+    _localHostCloudArchiveServer = server;
+    if (!server->Cloud) server->StartServer(30);
+    return server;
 }
 
 void ZandroSdk::TryOpenDebugMode() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "game/Runtime/CloudArchive/LocalHostCloudArchiveServer.h"
 #include "game/Runtime/Sdk/ADResultHandler.h"
 #include "game/Runtime/Sdk/AppConfig.h"
 #include "game/Runtime/Sdk/Interface/BaseSdk.h"
@@ -70,6 +71,10 @@ public:
     static bool UseLocalHostCloudArchiveServer();
 
     BaseSdk* Adapter() const { return _sdk.get(); }
+    // The local archive server while the channel has no cloud save (started at Init), else none.
+    LocalHostCloudArchiveServer* LocalHostCloudArchiveServerInUse() const {
+        return _localHostCloudArchiveServer.Get();
+    }
     // The facade's own HTTP client, created on first use and kept across scene loads.
     ZHttpClient* HttpClient();
 
@@ -331,8 +336,11 @@ private:
     // The contract's defaults, for operations that need an adapter when none could be bound.
     static BaseSdk& Defaults();
     void GameClubValue(int64_t dataType, Callback<int64_t> success, Callback<const std::string&> fail);
+    // The started local archive server (started again when its object is gone).
+    LocalHostCloudArchiveServer* LocalServer();
 
     std::unique_ptr<BaseSdk> _sdk;
+    engine::Ref<LocalHostCloudArchiveServer> _localHostCloudArchiveServer;
     engine::Ref<ZHttpClient> _httpClient;
 
     static inline engine::Ref<ZandroSdk> _instance;

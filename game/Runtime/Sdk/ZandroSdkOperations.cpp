@@ -507,22 +507,38 @@ int32_t ZandroSdk::ShowToast(const std::string& text, bool blocksRaycasts, float
 // ---------------------------------------------------------------- archives, switches, time
 
 void ZandroSdk::CloudArchive_Initialize(Action success, Callback<const std::string&> fail) {
-    if (_sdk) _sdk->CloudArchive_Initialize(std::move(success), std::move(fail));
+    if (UseLocalHostCloudArchiveServer()) {
+        if (success) success();
+    } else if (_sdk) {
+        _sdk->CloudArchive_Initialize(std::move(success), std::move(fail));
+    }
 }
 void ZandroSdk::CloudArchive_GetKeys(Callback<const CloudArchiveGetKeysResult&> success,
                                      Callback<const std::string&> fail) {
-    if (_sdk) _sdk->CloudArchive_GetKeys(std::move(success), std::move(fail));
+    if (UseLocalHostCloudArchiveServer())
+        LocalServer()->GetKeys(std::move(success), std::move(fail));
+    else if (_sdk)
+        _sdk->CloudArchive_GetKeys(std::move(success), std::move(fail));
 }
 void ZandroSdk::CloudArchive_GetData(const std::string& key,
                                      Callback<const CloudArchiveGetDateResult&> success,
                                      Callback<const std::string&> fail) {
-    if (_sdk) _sdk->CloudArchive_GetData(key, std::move(success), std::move(fail));
+    if (UseLocalHostCloudArchiveServer())
+        LocalServer()->GetData(key, std::move(success), std::move(fail));
+    else if (_sdk)
+        _sdk->CloudArchive_GetData(key, std::move(success), std::move(fail));
 }
 void ZandroSdk::CloudArchive_SetData(const std::string& key, int64_t version, const std::string& content) {
-    if (_sdk) _sdk->CloudArchive_SetData(key, version, content);
+    if (UseLocalHostCloudArchiveServer())
+        LocalServer()->SetData(key, version, content);
+    else if (_sdk)
+        _sdk->CloudArchive_SetData(key, version, content);
 }
 void ZandroSdk::CloudArchive_UploadSync() {
-    if (_sdk) _sdk->CloudArchive_UploadSync();
+    if (UseLocalHostCloudArchiveServer())
+        LocalServer()->UploadSync();
+    else if (_sdk)
+        _sdk->CloudArchive_UploadSync();
 }
 void ZandroSdk::GetGameArchive(Callback<const std::string&, bool> success,
                                Callback<const std::string&> fail) {
