@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/TextFile.h"
 #include "game/Runtime/Sdk/Interface/KVItems.h"
 
 namespace Zandro {
@@ -231,7 +232,9 @@ public:
     }
     template <typename T>
     static T FromJson(const std::string& json) {
-        auto j = nlohmann::ordered_json::parse(json, nullptr, false);
+        // Replies are outside input: a document nested too deep to copy or print safely is refused.
+        if (!engine::JsonDepthWithin(json)) throw ZJsonError("ZJson: not valid JSON (nested too deep)");
+        auto j = nlohmann::ordered_json::parse(json, nullptr, false);  // also refuses 1e400
         if (j.is_discarded()) throw ZJsonError("ZJson: not valid JSON");
         T out{};
         zjson_detail::Read(j, out, "");
