@@ -60,7 +60,9 @@ template <typename T>
 struct IsShared<std::shared_ptr<T>> : std::true_type {};
 
 [[noreturn]] inline void Fail(const std::string& path, const std::string& why) {
-    throw ZJsonError("ZJson: " + (path.empty() ? std::string("$") : path) + ": " + why);
+    // Keys in the path come from the input: quoted as a short excerpt.
+    throw ZJsonError("ZJson: " + (path.empty() ? std::string("$") : engine::Excerpt(path, 200)) + ": " +
+                     engine::Excerpt(why, 200));
 }
 
 inline double FloatAsDouble(float f) {

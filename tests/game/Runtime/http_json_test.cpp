@@ -104,6 +104,7 @@ TEST(ZJsonTest, HostileInputsRaiseAClearError) {
             ADD_FAILURE() << "accepted";
         } catch (const ZJsonError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("ZJson: ", 0), 0u) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 500u);
         }
     }
     EXPECT_THROW(ZJsonObject::FromJson("[1]"), ZJsonError);
