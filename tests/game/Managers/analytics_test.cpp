@@ -72,6 +72,7 @@ TEST_F(AnalyticsTest, EveryEventCarriesItsPropertiesInOrder) {
         std::function<void()> act;
         std::vector<std::string> expected;  // the recorded "level" bags
     };
+    // The home screen's own "start" reports are pinned with the home screen (home_panel_test).
     const std::vector<Case> cases = {
         {"level end, won",
          [&] { gsm->TrackGameAction("win"); },
@@ -85,9 +86,6 @@ TEST_F(AnalyticsTest, EveryEventCarriesItsPropertiesInOrder) {
         {"special progress",
          [&] { gsm->ReportSpecialLevelProgress(100); },
          {R"({"lv_status":"lv_progress","lv_progress":100,"lv_mode":"normal","lv_id":2,"res_id":"N_Analytics2","lv_num":0,"report_platform":"trelvox"})"}},
-        {"home start",
-         [&] { gsm->TrackLevelStart(false); },
-         {R"({"lv_status":"start","lv_num":0,"res_id":"N_Analytics2","lv_id":2,"lv_mode":"normal","report_platform":"trelvox"})"}},
         {"retry",
          [&] { gsm->RestartGame(); },
          {R"({"lv_status":"fail_replay","lv_num":0,"res_id":"N_Analytics2","lv_id":2,"lv_mode":"normal","report_platform":"trelvox"})",
@@ -98,14 +96,11 @@ TEST_F(AnalyticsTest, EveryEventCarriesItsPropertiesInOrder) {
         {"next level (the one before the current index without a recorded victory)",
          [&] { gsm->GoToNextLevel(); },
          {R"({"lv_status":"win_next_normal","lv_num":0,"lv_id":1,"res_id":"N_Analytics1","lv_mode":"normal","report_platform":"trelvox"})"}},
-        {"vertical start",
+        {"vertical retry",
          [&] {
              vmc->EnterVerticalMode();
-             gsm->TrackLevelStart(true);
+             gsm->RestartVerticalModeGame();
          },
-         {R"({"lv_status":"start","lv_num":0,"lv_id":0,"res_id":"vertical_infinite","lv_mode":"special","report_platform":"trelvox"})"}},
-        {"vertical retry",
-         [&] { gsm->RestartVerticalModeGame(); },
          {R"({"lv_status":"fail_replay","lv_num":0,"lv_id":0,"res_id":"vertical_infinite","lv_mode":"special","report_platform":"trelvox"})",
           R"({"lv_status":"start","lv_num":1,"lv_id":0,"res_id":"vertical_infinite","lv_mode":"special","report_platform":"trelvox"})"}},
         {"vertical end, once per run",
