@@ -1,9 +1,9 @@
 #include "engine/anim/AnimatorController.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "engine/core/TextFile.h"
 
 namespace engine {
 
@@ -245,6 +245,10 @@ std::shared_ptr<AnimatorController> Parse(const json& root) {
 
 std::shared_ptr<AnimatorController> AnimatorController::FromJson(const std::string& text,
                                                                  std::string& error) {
+    if (!JsonDepthWithin(text)) {
+        error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return nullptr;
+    }
     try {
         return Parse(json::parse(text));
     } catch (const ParseError& e) {
@@ -256,14 +260,9 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const std::stri
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(const std::string& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + file;
-        return nullptr;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto ctl = FromJson(ss.str(), error);
+    const auto text = ReadTextFile(file, &error);
+    if (!text) return nullptr;
+    auto ctl = FromJson(*text, error);
     if (!ctl) error = file + ": " + error;
     return ctl;
 }

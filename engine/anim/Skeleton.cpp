@@ -7,6 +7,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -44,16 +45,9 @@ const bool kRegistered = [] {
     l.extensions = {".skeleton.json", ".json"};
     l.load = [](const std::string& file, const std::string& path,
                 std::string& error) -> std::shared_ptr<Asset> {
-        std::FILE* f = std::fopen(file.c_str(), "rb");
-        if (!f) {
-            error = "cannot open " + file;
-            return nullptr;
-        }
-        std::string text;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        std::fclose(f);
-        auto d = SkeletonData::FromJson(text, error);
+        const auto text = ReadTextFile(file, &error);
+        if (!text) return nullptr;
+        auto d = SkeletonData::FromJson(*text, error);
         if (d) d->path = path;
         return d;
     };
@@ -81,6 +75,10 @@ const SkeletonAnimationClip* SkeletonData::FindAnimation(std::string_view n) con
 }
 
 std::shared_ptr<SkeletonData> SkeletonData::FromJson(const std::string& text, std::string& error) {
+    if (!JsonDepthWithin(text)) {
+        error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return nullptr;
+    }
     try {
         const json root = json::parse(text);
         auto d = std::make_shared<SkeletonData>();

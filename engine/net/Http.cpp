@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -44,6 +49,9 @@ std::optional<std::string> HttpResponse::Header(std::string_view name) const {
     return std::nullopt;
 }
 
+// Transfers run on one thread of the module's own, which alone drives the multi handle, so the
+// set-up of connections and TLS never lands in a frame; the main thread sets requests up, hands
+// them over and, at each poll, takes the finished ones and calls their callbacks.
 struct HttpModule::Impl {
     struct Transfer {
         uint64_t id = 0;
@@ -51,17 +59,40 @@ struct HttpModule::Impl {
         curl_slist* headerList = nullptr;
         HttpRequest request;
         HttpCallback callback;
-        HttpResponse response;
+        HttpResponse response;  // written by the transfer thread until the transfer is finished
         std::string statusLine;
         bool tooLarge = false;
+        CURLcode result = CURLE_OK;
         std::string setupError;  // fails at the next poll without touching the network
         char errorBuffer[CURL_ERROR_SIZE] = {};
+
+        ~Transfer() {
+            if (easy) curl_easy_cleanup(easy);  // never in the multi handle by now
+            if (headerList) curl_slist_free_all(headerList);
+        }
     };
+    using TransferPtr = std::shared_ptr<Transfer>;
 
     CURLM* multi = nullptr;
+    CURLSH* share = nullptr;  // TLS sessions and DNS answers shared by every request
+    HttpLimits limits;
     uint64_t nextId = 1;
-    std::unordered_map<uint64_t, std::unique_ptr<Transfer>> transfers;
-    std::vector<uint64_t> order;  // ids in start order, for setup failures
+
+    // Main thread only.
+    std::unordered_map<uint64_t, TransferPtr> transfers;
+    std::vector<TransferPtr> setupFailed;  // in start order
+
+    // Shared with the transfer thread, under `mutex`.
+    std::mutex mutex;
+    std::condition_variable finishedSignal;
+    std::vector<TransferPtr> toStart;
+    std::vector<uint64_t> toCancel;
+    std::vector<TransferPtr> finished;  // in the order libcurl finished them
+    bool stopping = false;
+
+    std::thread worker;
+    // Transfer thread only.
+    std::unordered_map<uint64_t, TransferPtr> active;
 
     static size_t OnBody(char* data, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
@@ -88,9 +119,9 @@ struct HttpModule::Impl {
         return len;
     }
 
-    void Finish(Transfer& t, CURLcode code) {
+    void Finish(Transfer& t) {
         HttpResponse& r = t.response;
-        if (code == CURLE_OK) {
+        if (t.result == CURLE_OK) {
             r.completed = true;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
             if (r.status >= 400)
@@ -101,19 +132,7 @@ struct HttpModule::Impl {
             if (t.tooLarge)
                 r.error = "response too large";
             else
-                r.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(code);
-        }
-    }
-
-    void Release(Transfer& t) {
-        if (t.easy) {
-            curl_multi_remove_handle(multi, t.easy);
-            curl_easy_cleanup(t.easy);
-            t.easy = nullptr;
-        }
-        if (t.headerList) {
-            curl_slist_free_all(t.headerList);
-            t.headerList = nullptr;
+                r.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(t.result);
         }
     }
 
@@ -139,7 +158,16 @@ struct HttpModule::Impl {
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        if (q.timeoutSeconds > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(q.timeoutSeconds));
+        // The certificate store is cached in the multi handle only when it comes from the bundle
+        // alone: no CA folder (Debian's libcurl sets both by default).
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 86400L);
+        if (share) curl_easy_setopt(e, CURLOPT_SHARE, share);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT,
+                         static_cast<long>(q.timeoutSeconds > 0 ? q.timeoutSeconds : limits.timeoutSeconds));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutSeconds));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
         bool hasContentType = false;
         for (const auto& [k, v] : q.headers) {
             hasContentType = hasContentType || IEquals(k, "Content-Type");
@@ -158,24 +186,114 @@ struct HttpModule::Impl {
         }
         if (t.headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
         curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<uintptr_t>(t.id)));
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) return "curl_multi_add_handle failed";
         return {};
     }
 
-    void Deliver(std::unique_ptr<Transfer> t) {
-        Release(*t);
-        if (t->callback) t->callback(t->response);
+    void StartWorker() {
+        if (!worker.joinable()) worker = std::thread([this] { Run(); });
+    }
+
+    // The transfer thread: takes new and cancelled requests, drives libcurl, reports ends.
+    void Run() {
+        for (;;) {
+            std::vector<TransferPtr> starts;
+            std::vector<uint64_t> cancels;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping) break;
+                starts.swap(toStart);
+                cancels.swap(toCancel);
+            }
+            for (TransferPtr& t : starts) {
+                if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+                    t->result = CURLE_FAILED_INIT;
+                    std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "curl_multi_add_handle failed");
+                    std::lock_guard<std::mutex> lock(mutex);
+                    finished.push_back(std::move(t));
+                    continue;
+                }
+                active.emplace(t->id, std::move(t));
+            }
+            for (uint64_t id : cancels)
+                if (auto it = active.find(id); it != active.end()) {
+                    curl_multi_remove_handle(multi, it->second->easy);
+                    active.erase(it);
+                }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            std::vector<TransferPtr> done;
+            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+                if (m->msg != CURLMSG_DONE) continue;
+                void* priv = nullptr;
+                curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &priv);
+                const CURLcode result = m->data.result;
+                auto it = active.find(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(priv)));
+                if (it == active.end()) continue;
+                curl_multi_remove_handle(multi, it->second->easy);
+                it->second->result = result;
+                done.push_back(std::move(it->second));
+                active.erase(it);
+            }
+            if (!done.empty()) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    for (TransferPtr& t : done) finished.push_back(std::move(t));
+                }
+                finishedSignal.notify_all();
+            }
+            curl_multi_poll(multi, nullptr, 0, 100, nullptr);  // woken by curl_multi_wakeup
+        }
+        for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
+        active.clear();
+    }
+
+    void Wake() { curl_multi_wakeup(multi); }
+
+    std::recursive_mutex shareMutex;
+    static void LockShare(CURL*, curl_lock_data, curl_lock_access, void* user) {
+        static_cast<std::recursive_mutex*>(user)->lock();
+    }
+    static void UnlockShare(CURL*, curl_lock_data, void* user) {
+        static_cast<std::recursive_mutex*>(user)->unlock();
     }
 };
 
 HttpModule::HttpModule() : impl_(std::make_unique<Impl>()) {
     GlobalInit();
     impl_->multi = curl_multi_init();
+    // Handles are set up and freed on the main thread and run on the transfer thread: the share
+    // is locked.
+    if ((impl_->share = curl_share_init())) {
+        curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, &impl_->shareMutex);
+        curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::LockShare);
+        curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::UnlockShare);
+        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
 }
 
 HttpModule::~HttpModule() {
     OnShutdown();
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    if (impl_->worker.joinable()) {
+        impl_->Wake();
+        impl_->worker.join();
+    }
+    impl_->toStart.clear();
+    impl_->finished.clear();
     if (impl_->multi) curl_multi_cleanup(impl_->multi);
+    if (impl_->share) curl_share_cleanup(impl_->share);
+}
+
+void HttpModule::SetLimits(const HttpLimits& limits) {
+    impl_->limits = limits;
+}
+const HttpLimits& HttpModule::Limits() const {
+    return impl_->limits;
 }
 
 HttpModule& HttpModule::Get() {
@@ -183,23 +301,34 @@ HttpModule& HttpModule::Get() {
 }
 
 uint64_t HttpModule::Send(HttpRequest request, HttpCallback callback) {
-    auto t = std::make_unique<Impl::Transfer>();
+    auto t = std::make_shared<Impl::Transfer>();
     t->id = impl_->nextId++;
     t->request = std::move(request);
     t->callback = std::move(callback);
     t->setupError = impl_->Setup(*t);
     const uint64_t id = t->id;
-    impl_->order.push_back(id);
-    impl_->transfers.emplace(id, std::move(t));
+    impl_->transfers.emplace(id, t);
+    if (!t->setupError.empty()) {
+        impl_->setupFailed.push_back(std::move(t));
+        return id;
+    }
+    impl_->StartWorker();
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->toStart.push_back(std::move(t));
+    }
+    impl_->Wake();
     return id;
 }
 
 void HttpModule::Cancel(uint64_t id) {
-    auto it = impl_->transfers.find(id);
-    if (it == impl_->transfers.end()) return;
-    impl_->Release(*it->second);
-    impl_->transfers.erase(it);
-    impl_->order.erase(std::remove(impl_->order.begin(), impl_->order.end(), id), impl_->order.end());
+    if (impl_->transfers.erase(id) == 0) return;
+    std::erase_if(impl_->setupFailed, [id](const Impl::TransferPtr& t) { return t->id == id; });
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->toCancel.push_back(id);
+    }
+    impl_->Wake();
 }
 
 size_t HttpModule::PendingCount() const {
@@ -208,51 +337,41 @@ size_t HttpModule::PendingCount() const {
 
 void HttpModule::Poll() {
     if (impl_->transfers.empty()) return;
-    // Requests that could not be set up fail first, in start order.
-    std::vector<uint64_t> failed;
-    for (uint64_t id : impl_->order) {
-        auto it = impl_->transfers.find(id);
-        if (it != impl_->transfers.end() && !it->second->setupError.empty()) failed.push_back(id);
+    std::vector<Impl::TransferPtr> ready;
+    ready.swap(impl_->setupFailed);  // requests that could not be set up fail first, in start order
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        for (auto& t : impl_->finished) ready.push_back(std::move(t));
+        impl_->finished.clear();
     }
-    int running = 0;
-    curl_multi_perform(impl_->multi, &running);
-    std::vector<std::pair<uint64_t, CURLcode>> done;
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(impl_->multi, &left)) {
-        if (m->msg != CURLMSG_DONE) continue;
-        void* priv = nullptr;
-        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &priv);
-        done.emplace_back(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(priv)), m->data.result);
-    }
-    auto take = [this](uint64_t id) -> std::unique_ptr<Impl::Transfer> {
-        auto it = impl_->transfers.find(id);
-        if (it == impl_->transfers.end()) return nullptr;
-        auto t = std::move(it->second);
-        impl_->transfers.erase(it);
-        impl_->order.erase(std::remove(impl_->order.begin(), impl_->order.end(), id), impl_->order.end());
-        return t;
-    };
-    for (uint64_t id : failed)
-        if (auto t = take(id)) {
+    for (Impl::TransferPtr& t : ready) {
+        if (impl_->transfers.erase(t->id) == 0) continue;  // cancelled meanwhile
+        if (t->setupError.empty())
+            impl_->Finish(*t);
+        else
             t->response.error = t->setupError;
-            impl_->Deliver(std::move(t));
-        }
-    for (auto [id, code] : done)
-        if (auto t = take(id)) {
-            impl_->Finish(*t, code);
-            impl_->Deliver(std::move(t));
-        }
+        if (t->callback) t->callback(t->response);
+    }
 }
 
 void HttpModule::WaitAndPoll(int milliseconds) {
-    if (!impl_->transfers.empty()) curl_multi_poll(impl_->multi, nullptr, 0, milliseconds, nullptr);
+    if (!impl_->transfers.empty() && impl_->setupFailed.empty()) {
+        std::unique_lock<std::mutex> lock(impl_->mutex);
+        impl_->finishedSignal.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                       [this] { return !impl_->finished.empty(); });
+    }
     Poll();
 }
 
 void HttpModule::OnShutdown() {
-    for (auto& [id, t] : impl_->transfers) impl_->Release(*t);
+    if (impl_->transfers.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        for (const auto& [id, t] : impl_->transfers) impl_->toCancel.push_back(id);
+    }
     impl_->transfers.clear();
-    impl_->order.clear();
+    impl_->setupFailed.clear();
+    impl_->Wake();
 }
 
 std::optional<int64_t> ParseHttpDate(const std::string& text) {

@@ -21,7 +21,15 @@ struct HttpRequest {
     // Sent in this order. A POST without a Content-Type is sent as application/octet-stream.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;        // POST only, sent byte for byte
-    int timeoutSeconds = 0;  // whole request; 0 or less: no limit
+    int timeoutSeconds = 0;  // whole request; 0 or less: HttpLimits::timeoutSeconds
+};
+
+// Limits every request gets (a request's own time-out replaces `timeoutSeconds`).
+struct HttpLimits {
+    int timeoutSeconds = 60;          // whole request
+    int connectTimeoutSeconds = 10;   // name lookup, connect and TLS handshake
+    long lowSpeedBytesPerSecond = 1;  // slower than this ...
+    int lowSpeedSeconds = 30;         // ... for this long fails the request
 };
 
 struct HttpResponse {
@@ -41,10 +49,12 @@ struct HttpResponse {
 
 using HttpCallback = std::function<void(const HttpResponse&)>;
 
-// HTTP on libcurl's multi interface. Requests run inside libcurl; the module polls them once per
-// frame (input phase) and calls each callback on the main thread in the frame it sees the end.
-// Peer and host verification stay on for HTTPS; only http and https are allowed, redirects are
-// not followed.
+// HTTP on libcurl's multi interface. Transfers run on the module's own thread (started with the
+// first request), which alone drives libcurl, so no connection or TLS set-up lands in a frame;
+// each poll (input phase) takes the finished requests and calls their callbacks on the main
+// thread. Peer and host verification stay on for HTTPS; only http and https are allowed,
+// redirects are not followed. The CA bundle is read once and its certificate store kept for
+// later requests, and TLS sessions are shared.
 class HttpModule : public EngineModule {
 public:
     HttpModule();
@@ -62,8 +72,12 @@ public:
 
     // Drives transfers and delivers finished ones.
     void Poll();
-    // Waits up to `milliseconds` for network activity (tests and idle loops), then polls.
+    // Waits up to `milliseconds` for a request to finish (tests and idle loops), then polls.
     void WaitAndPoll(int milliseconds);
+
+    // The limits of requests sent from now on.
+    void SetLimits(const HttpLimits& limits);
+    const HttpLimits& Limits() const;
 
     // Largest body kept; a bigger response fails with "response too large".
     static constexpr size_t kMaxBodyBytes = 16u << 20;

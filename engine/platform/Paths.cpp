@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/TextFile.h"
+
 namespace engine {
 
 namespace {
@@ -60,17 +62,7 @@ std::filesystem::path Paths::DefaultDataDir() {
 }
 
 std::optional<std::string> Paths::ReadFile(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
-        return std::nullopt;
-    }
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        SetError(error, "cannot read " + path.string());
-        return std::nullopt;
-    }
-    return data;
+    return ReadTextFile(path, error);
 }
 
 bool Paths::WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error) {

@@ -13,7 +13,8 @@ public:
     // (HOME from the password database when unset), else ./korvane-data.
     static std::filesystem::path DefaultDataDir();
 
-    // The whole file as bytes; nullopt when it cannot be read (the reason in *error).
+    // The whole file as bytes; nullopt when it cannot be read, is a directory or is longer than
+    // kMaxTextFileBytes (engine/core/TextFile.h), the reason in *error.
     static std::optional<std::string> ReadFile(const std::filesystem::path& path,
                                                std::string* error = nullptr);
 

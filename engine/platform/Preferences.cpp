@@ -266,7 +266,8 @@ struct Store {
     fs::path path;
     sqlite3* db = nullptr;  // null: memory only
     bool reportedNoFile = false;
-    bool memoryOnly = false;  // opened without a file on purpose: saves keep nothing
+    bool reportedSaveFailure = false;  // logged once until a save succeeds again
+    bool memoryOnly = false;           // opened without a file on purpose: saves keep nothing
     Values values;
     Pending pending;
     bool clearAll = false;
@@ -278,6 +279,7 @@ struct Store {
         open = false;
         path.clear();
         reportedNoFile = false;
+        reportedSaveFailure = false;
         memoryOnly = false;
         values.clear();
         pending.clear();
@@ -311,8 +313,13 @@ const T* Find(std::string_view key) {
     return it == s.values.end() ? nullptr : std::get_if<T>(&it->second);
 }
 
-bool SaveFailed(sqlite3* db, const char* step) {
-    Log::Error(std::string("Preferences: save failed at ") + step + ": " + sqlite3_errmsg(db));
+// A store that cannot be written (read-only, disk full) fails every save the same way: the
+// first failure is logged, the next ones only once a save has gone through in between.
+bool SaveFailed(Store& s, sqlite3* db, const char* step) {
+    if (!s.reportedSaveFailure)
+        Log::Error(std::string("Preferences: save failed at ") + step + ": " + sqlite3_errmsg(db) +
+                   " (the changes stay in memory; further failures are not logged until a save succeeds)");
+    s.reportedSaveFailure = true;
     return false;
 }
 
@@ -460,7 +467,7 @@ bool Preferences::Save() {
         return false;
     }
     sqlite3* db = s.db;
-    if (Run(db, "BEGIN IMMEDIATE") != SQLITE_OK) return SaveFailed(db, "begin");
+    if (Run(db, "BEGIN IMMEDIATE") != SQLITE_OK) return SaveFailed(s, db, "begin");
     // Rolls back unless the commit went through (also when a step fails or throws).
     struct Guard {
         sqlite3* db;
@@ -476,26 +483,27 @@ bool Preferences::Save() {
         if (s.rowHook) s.rowHook(rows);
     };
     if (s.clearAll) {
-        if (Run(db, "DELETE FROM prefs") != SQLITE_OK) return SaveFailed(db, "delete all");
+        if (Run(db, "DELETE FROM prefs") != SQLITE_OK) return SaveFailed(s, db, "delete all");
         wrote();
     }
     Stmt upsert(db, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
     Stmt erase(db, "DELETE FROM prefs WHERE key = ?1");
-    if (!upsert.Ok() || !erase.Ok()) return SaveFailed(db, "prepare");
+    if (!upsert.Ok() || !erase.Ok()) return SaveFailed(s, db, "prepare");
     for (const auto& [key, change] : s.pending) {
         sqlite3_stmt* st = change ? upsert.get() : erase.get();
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         int rc = sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
         if (rc == SQLITE_OK && change) rc = BindValue(st, *change);
-        if (rc != SQLITE_OK) return SaveFailed(db, "bind");
-        if (sqlite3_step(st) != SQLITE_DONE) return SaveFailed(db, "write");
+        if (rc != SQLITE_OK) return SaveFailed(s, db, "bind");
+        if (sqlite3_step(st) != SQLITE_DONE) return SaveFailed(s, db, "write");
         wrote();
     }
     sqlite3_reset(upsert);
     sqlite3_reset(erase);
-    if (Run(db, "COMMIT") != SQLITE_OK) return SaveFailed(db, "commit");
+    if (Run(db, "COMMIT") != SQLITE_OK) return SaveFailed(s, db, "commit");
     guard.committed = true;
+    s.reportedSaveFailure = false;
     s.pending.clear();
     s.clearAll = false;
     return true;
@@ -503,6 +511,10 @@ bool Preferences::Save() {
 
 void Preferences::SetRowWrittenHookForTesting(std::function<void(size_t)> hook) {
     St().rowHook = std::move(hook);
+}
+
+void Preferences::SetBusyTimeoutForTesting(int milliseconds) {
+    if (St().db) sqlite3_busy_timeout(St().db, milliseconds);
 }
 
 }  // namespace engine

@@ -55,6 +55,8 @@ public:
     // Called inside Save's transaction after each row is written, with the number of rows
     // written so far. Lets a test kill the process in the middle of a save. Empty to remove.
     static void SetRowWrittenHookForTesting(std::function<void(size_t rowsWritten)> hook);
+    // How long a save waits for another process's lock on the open store (default 2 s).
+    static void SetBusyTimeoutForTesting(int milliseconds);
 };
 
 }  // namespace engine

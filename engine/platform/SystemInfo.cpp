@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/TextFile.h"
 #include "engine/platform/Paths.h"
 
 namespace engine {
@@ -248,10 +249,12 @@ std::optional<std::string> SystemInfo::LoadProfile(std::string_view nameOrPath) 
     std::string readError;
     const auto text = Paths::ReadFile(std::filesystem::path(nameOrPath), &readError);
     if (!text) return where + "not 'low', 'high' or a readable JSON file (" + readError + ")";
+    if (!JsonDepthWithin(*text))
+        return where + "invalid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // syntax, and numbers out of range (1e400)
         return where + "invalid JSON: " + e.what();
     }
     DeviceProfile p = S().machine;

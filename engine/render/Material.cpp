@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/TextFile.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -73,7 +74,8 @@ bool SafeAssetPath(const std::string& p) {
 
 std::shared_ptr<Material> Material::FromJson(const std::string& text, const std::string& assetRoot,
                                              std::string& error) {
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json j = JsonDepthWithin(text) ? nlohmann::json::parse(text, nullptr, false)
+                                                   : nlohmann::json(nlohmann::json::value_t::discarded);
     if (j.is_discarded() || !j.is_object()) {
         error = "not a JSON object";
         return nullptr;

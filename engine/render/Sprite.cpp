@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/TextFile.h"
 #include "engine/render/Material.h"
 
 namespace engine {
@@ -102,14 +103,9 @@ const bool registered = [] {
     material.extensions = {".json"};
     material.load = [](const std::string& file, const std::string& path,
                        std::string& error) -> std::shared_ptr<Asset> {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            error = "cannot read file";
-            return nullptr;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto m = Material::FromJson(ss.str(), StripExtension(file, path), error);
+        const auto text = ReadTextFile(file, &error);
+        if (!text) return nullptr;
+        auto m = Material::FromJson(*text, StripExtension(file, path), error);
         if (m) {
             m->name = path.substr(path.rfind('/') + 1);
             m->path = path;

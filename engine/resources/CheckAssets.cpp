@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
+#include "engine/core/TextFile.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "engine/resources/Values.h"
@@ -40,19 +42,16 @@ int CheckAssets(const std::string& dir, std::ostream& err, std::ostream* out) {
     size_t templates = 0, configs = 0;
     for (const fs::path& f : files) {
         std::string rel = f.lexically_relative(dir).replace_extension().generic_string();
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        detail::Json doc;
-        try {
-            doc = detail::Json::parse(ss.str());
-        } catch (const detail::Json::parse_error&) {
-            // Load the file to get the usual message.
-            std::string error;
-            Resources::Load<Template>(rel, &error);
-            err << error << "\n";
+        std::string readError;
+        const auto text = ReadTextFile(f, &readError);
+        std::optional<detail::Json> parsed;
+        std::string parseError =
+            text ? detail::ParseJsonText(*text, parsed) : "cannot be read (" + readError + ")";
+        if (!parseError.empty()) {
+            err << f.string() << ": " << parseError << "\n";
             return 1;
         }
+        detail::Json& doc = *parsed;
         if (!doc.is_object()) continue;
         std::string error;
         if (doc.contains("objects")) {
@@ -67,8 +66,8 @@ int CheckAssets(const std::string& dir, std::ostream& err, std::ostream* out) {
                                    : nullptr;
             if (!info) {
                 err << f.string() << ": /config: unknown configuration type "
-                    << (doc["config"].is_string() ? "'" + doc["config"].get<std::string>() + "'"
-                                                  : doc["config"].dump())
+                    << Excerpt(doc["config"].is_string() ? "'" + doc["config"].get<std::string>() + "'"
+                                                         : doc["config"].dump())
                     << "\n";
                 return 1;
             }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 #include "engine/core/Time.h"
 #include "engine/resources/Template.h"
 #include "engine/resources/Values.h"
@@ -85,21 +86,14 @@ struct Parsed {
 Parsed ReadJson(const std::string& file) {
     Parsed r;
     r.file = file;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        r.error = file + ": cannot be read";
+    std::string readError;
+    const auto text = ReadTextFile(file, &readError);
+    if (!text) {
+        r.error = file + ": cannot be read (" + readError + ")";
         return r;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        r.doc = Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto pos = what.find("] "); what.rfind("[json.exception", 0) == 0 && pos != std::string::npos)
-            what = what.substr(pos + 2);
-        r.error = file + ": malformed JSON: " + what;
-    }
+    r.error = detail::ParseJsonText(*text, r.doc);
+    if (!r.error.empty()) r.error = file + ": " + r.error;
     return r;
 }
 

@@ -223,6 +223,10 @@ private:
             auto sub = std::static_pointer_cast<Template>(
                 detail::LoadReferenced(tj.get<std::string>(), typeid(Template), error));
             if (!sub) Fail(file_, tp, "cannot load template '" + tj.get<std::string>() + "': " + error);
+            if (sub->GetData().nodes.size() > Template::kMaxExpandedObjects - nodes.size())
+                Fail(file_, tp,
+                     "nested templates expand to more than " + std::to_string(Template::kMaxExpandedObjects) +
+                         " objects (the limit of one template)");
             data_->nested.push_back(sub);
             for (const NodeSpec& src : sub->GetData().nodes) {
                 NodeSpec n = src;
@@ -234,6 +238,10 @@ private:
                 nodes.push_back(std::move(n));
             }
         } else {
+            if (nodes.size() >= Template::kMaxExpandedObjects)
+                Fail(file_, p,
+                     "more than " + std::to_string(Template::kMaxExpandedObjects) +
+                         " objects (the limit of one template)");
             NodeSpec n;
             n.parent = parent;
             n.name = "GameObject";

@@ -15,6 +15,10 @@ namespace engine {
 
 class Template : public Asset {
 public:
+    // Most objects one template may hold once its nested templates are copied in; a file whose
+    // expansion passes it is refused (nesting multiplies: 23 files of two copies each make 2^23).
+    static constexpr size_t kMaxExpandedObjects = 100000;
+
     struct Data;  // the parsed tree; defined in Template.cpp
     explicit Template(std::unique_ptr<Data> data);
     ~Template() override;

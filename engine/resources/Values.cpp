@@ -4,15 +4,37 @@
 #include <limits>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/TextFile.h"
 
 namespace engine::detail {
 
 void Fail(const std::string& file, const std::string& pointer, const std::string& reason) {
+    // Keys and values quoted from the file are outside input: the line stays short.
     std::string m = file;
     m += ": ";
-    if (!pointer.empty()) m += pointer + ": ";
-    m += reason;
+    if (!pointer.empty()) m += Excerpt(pointer, 200) + ": ";
+    m += ExcerptEnds(reason, 600);  // a nested file's own error comes last
     throw LoadError(m);
+}
+
+std::string ParseJsonText(const std::string& text, std::optional<Json>& doc) {
+    if (!JsonDepthWithin(text))
+        return "malformed JSON: arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
+               " levels";
+    auto reason = [](const Json::exception& e) {
+        std::string what = e.what();
+        if (auto pos = what.find("] "); what.rfind("[json.exception", 0) == 0 && pos != std::string::npos)
+            what = what.substr(pos + 2);
+        return what;
+    };
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        return "malformed JSON: " + reason(e);
+    } catch (const Json::exception& e) {  // a number beyond double range (1e400)
+        return "number out of range: " + reason(e);
+    }
+    return "";
 }
 
 std::string Pointer(const std::string& base, const std::string& key) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
@@ -27,6 +28,9 @@ struct LoadError : std::runtime_error {
 std::string Pointer(const std::string& base, const std::string& key);
 std::string Pointer(const std::string& base, size_t index);
 const char* JsonTypeName(const Json& j);
+// Parses the text of an asset file into `doc`; "" on success, else the reason ("malformed JSON:
+// ..." with the line and column, a number out of range, nesting deeper than kMaxJsonDepth).
+std::string ParseJsonText(const std::string& text, std::optional<Json>& doc);
 
 struct CompiledValue {
     const TypeDesc* type = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/TypeRegistry.h"
+
 namespace engine {
 
 namespace {
@@ -139,3 +141,18 @@ float EaseValue(Ease ease, float t, float overshoot, float period) {
 }
 
 }  // namespace engine
+
+// Templates name an ease by its enumerator: "OutQuad".
+using engine::Ease;
+REGISTER_ENUM(Ease, {"Linear", Ease::Linear}, {"InSine", Ease::InSine}, {"OutSine", Ease::OutSine},
+              {"InOutSine", Ease::InOutSine}, {"InQuad", Ease::InQuad}, {"OutQuad", Ease::OutQuad},
+              {"InOutQuad", Ease::InOutQuad}, {"InCubic", Ease::InCubic}, {"OutCubic", Ease::OutCubic},
+              {"InOutCubic", Ease::InOutCubic}, {"InQuart", Ease::InQuart}, {"OutQuart", Ease::OutQuart},
+              {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint}, {"OutQuint", Ease::OutQuint},
+              {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo}, {"OutExpo", Ease::OutExpo},
+              {"InOutExpo", Ease::InOutExpo}, {"InCirc", Ease::InCirc}, {"OutCirc", Ease::OutCirc},
+              {"InOutCirc", Ease::InOutCirc}, {"InElastic", Ease::InElastic},
+              {"OutElastic", Ease::OutElastic}, {"InOutElastic", Ease::InOutElastic},
+              {"InBack", Ease::InBack}, {"OutBack", Ease::OutBack}, {"InOutBack", Ease::InOutBack},
+              {"InBounce", Ease::InBounce}, {"OutBounce", Ease::OutBounce},
+              {"InOutBounce", Ease::InOutBounce});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -18,12 +19,25 @@ using Q_GameFramework::GameDebug;
 namespace Korvane::Managers {
 
 namespace {
-// "{0:0.#}": at most one decimal, no trailing zero.
+// "{0:0.#}" of a single-precision number: its first seven significant digits, rounded to one
+// decimal with a half going away from zero, no trailing zero (1.25 gives "1.3", 2.05f "2.1").
+// Only called with values of at least 0.1.
 std::string OneDecimal(float v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
-    std::string s(buf);
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+    std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(v));  // "d.dddddde+XX"
+    long long mantissa = buf[0] - '0';
+    for (int i = 2; i < 8; ++i) mantissa = mantissa * 10 + (buf[i] - '0');
+    const int exponent = std::atoi(buf + 9);  // v = mantissa * 10^(exponent - 6)
+    long long tenths = mantissa;
+    if (exponent >= 5) {
+        for (int i = 0; i < exponent - 5; ++i) tenths *= 10;
+    } else {
+        long long p = 1;
+        for (int i = 0; i < 5 - exponent; ++i) p *= 10;
+        tenths = mantissa / p + (mantissa % p * 2 >= p ? 1 : 0);
+    }
+    std::string s = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) s += "." + std::to_string(tenths % 10);
     return s;
 }
 }  // namespace

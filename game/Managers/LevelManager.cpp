@@ -119,8 +119,11 @@ void LevelManager::LoadLevelProgress() {
     const int byName = prefab.empty() ? -1 : levelOrderConfig->GetSequenceIndexByPrefabName(prefab);
     if (byName >= 0) {
         saved = byName;
+    } else if (!prefab.empty()) {
+        // The saved template no longer exists (the order changed): the saved index, clamped to
+        // the order, so a shortened order resumes at its last level rather than the first.
+        saved = std::clamp(Preferences::GetInt(CURRENT_LEVEL_KEY, -1), 0, last);
     } else {
-        // No saved template name, or one that no longer exists: the saved index.
         saved = Preferences::GetInt(CURRENT_LEVEL_KEY, -1);
         if (saved < 0 || saved > last) saved = 0;
     }

@@ -365,4 +365,5 @@ REGISTER_COMPONENT(HomePanel) {
     t.Field("gameStartPanel", &HomePanel::gameStartPanel);
     t.Field("specialHintScaleMultiplier", &HomePanel::specialHintScaleMultiplier);
     t.Field("specialHintPulseDuration", &HomePanel::specialHintPulseDuration);
+    t.Field("specialHintEase", &HomePanel::specialHintEase);
 }

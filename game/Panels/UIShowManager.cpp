@@ -164,5 +164,6 @@ void UIShowManager::ShowElementAfterDelay(engine::GameObject* uiObject, float de
 
 REGISTER_COMPONENT(UIShowManager) {
     t.Field("fadeAnimationDuration", &UIShowManager::fadeAnimationDuration);
+    t.Field("fadeEaseType", &UIShowManager::fadeEaseType);
     t.Field("scaleMultiplier", &UIShowManager::scaleMultiplier);
 }

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/TextFile.h"
 #include "game/Runtime/Sdk/Interface/KVItems.h"
 
 namespace Zandro {
@@ -59,7 +60,9 @@ template <typename T>
 struct IsShared<std::shared_ptr<T>> : std::true_type {};
 
 [[noreturn]] inline void Fail(const std::string& path, const std::string& why) {
-    throw ZJsonError("ZJson: " + (path.empty() ? std::string("$") : path) + ": " + why);
+    // Keys in the path come from the input: quoted as a short excerpt.
+    throw ZJsonError("ZJson: " + (path.empty() ? std::string("$") : engine::Excerpt(path, 200)) + ": " +
+                     engine::Excerpt(why, 200));
 }
 
 inline double FloatAsDouble(float f) {
@@ -231,7 +234,9 @@ public:
     }
     template <typename T>
     static T FromJson(const std::string& json) {
-        auto j = nlohmann::ordered_json::parse(json, nullptr, false);
+        // Replies are outside input: a document nested too deep to copy or print safely is refused.
+        if (!engine::JsonDepthWithin(json)) throw ZJsonError("ZJson: not valid JSON (nested too deep)");
+        auto j = nlohmann::ordered_json::parse(json, nullptr, false);  // also refuses 1e400
         if (j.is_discarded()) throw ZJsonError("ZJson: not valid JSON");
         T out{};
         zjson_detail::Read(j, out, "");

@@ -279,8 +279,11 @@ TEST(AnimatorControllerJson, RejectsBadControllers) {
         const char* json;
         const char* error;
     };
+    const std::string deep = "{\"states\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     const Case cases[] = {
         {"{", "parse"},
+        {R"({"states": [{"name": "A", "length": 1e400}]})", "out_of_range"},
+        {deep.c_str(), "nested deeper"},
         {R"({"states": []})", "no states"},
         {R"({"states": [{"name": "A", "clip": "X"}]})", "unknown clip"},
         {R"({"states": [{"name": "A"}, {"name": "A"}]})", "duplicate state"},

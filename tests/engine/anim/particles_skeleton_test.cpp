@@ -190,6 +190,9 @@ TEST(Skeleton, JsonFormat) {
     EXPECT_FALSE(
         SkeletonData::FromJson(R"({"bones": [], "animations": {"x": {"bones": {"nope": {}}}}})", error));
     EXPECT_NE(error.find("nope"), std::string::npos);
+    EXPECT_FALSE(SkeletonData::FromJson(R"({"bones": [{"name": "a", "x": 1e400}]})", error));
+    EXPECT_FALSE(SkeletonData::FromJson(std::string(100000, '[') + std::string(100000, ']'), error));
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
 }
 
 TEST(AnimDrawing, ParticlesAndSkeletonShowInTheFrame) {

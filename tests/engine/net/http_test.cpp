@@ -150,6 +150,32 @@ TEST_F(HttpTest, ParallelRequestsAndCancel) {
     EXPECT_EQ(http.PendingCount(), 0u);
 }
 
+// A request without its own time-out still gets one, and a stalled transfer fails on the
+// low-speed limit before the whole-request limit.
+TEST_F(HttpTest, DefaultLimitsApplyWhenTheRequestSetsNone) {
+    auto& http = HttpModule::Get();
+    EXPECT_EQ(http.Limits().timeoutSeconds, 60);
+    EXPECT_EQ(http.Limits().connectTimeoutSeconds, 10);
+    EXPECT_GT(http.Limits().lowSpeedSeconds, 0);
+
+    engine::HttpLimits limits;
+    limits.timeoutSeconds = 1;
+    http.SetLimits(limits);
+    auto timedOut = Run(Get(server.Url("/slow"), 0));
+    ASSERT_TRUE(timedOut);
+    EXPECT_FALSE(timedOut->completed);
+    EXPECT_NE(timedOut->error.find("imed out"), std::string::npos) << timedOut->error;
+
+    limits.timeoutSeconds = 30;
+    limits.lowSpeedBytesPerSecond = 100;
+    limits.lowSpeedSeconds = 1;
+    http.SetLimits(limits);
+    auto slow = Run(Get(server.Url("/slow"), 0));
+    ASSERT_TRUE(slow);
+    EXPECT_FALSE(slow->completed);
+    EXPECT_NE(slow->error.find("too slow"), std::string::npos) << slow->error;
+}
+
 TEST(HttpDate, Parses) {
     EXPECT_EQ(engine::ParseHttpDate("Tue, 14 Nov 2023 22:13:20 GMT"), 1700000000);
     EXPECT_FALSE(engine::ParseHttpDate("yesterday-ish").has_value());

@@ -428,6 +428,37 @@ TEST_F(PreferencesTest, UnusableFolderWorksInMemoryAndSaveFails) {
     EXPECT_TRUE(Preferences::HasUnsavedChanges());
 }
 
+TEST_F(PreferencesTest, AFailingSaveIsLoggedOnceUntilASaveSucceeds) {
+    ASSERT_TRUE(Preferences::Open(dir_.path()));
+    Preferences::SetInt("a", 1);
+    ASSERT_TRUE(Preferences::Save());
+    Preferences::SetBusyTimeoutForTesting(10);
+    // Another connection holds the write lock: every save fails the same way, as with a full disk.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Store().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogCapture capture;
+    for (int i = 0; i < 5; ++i) {
+        Preferences::SetInt("a", 2 + i);
+        EXPECT_FALSE(Preferences::Save());
+    }
+    EXPECT_EQ(capture.Count(LogType::Error), 1u);
+    EXPECT_EQ(Preferences::GetInt("a"), 6);  // kept in memory
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(Preferences::Save());
+    ASSERT_EQ(sqlite3_open(Store().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Preferences::SetInt("a", 9);
+    EXPECT_FALSE(Preferences::Save());  // a new failure after a success is logged again
+    EXPECT_EQ(capture.Count(LogType::Error), 2u);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(Preferences::Save());
+    EXPECT_TRUE(Reopen());
+    EXPECT_EQ(Preferences::GetInt("a"), 9);
+}
+
 // ---- Paths ----
 
 class EnvGuard {
@@ -580,6 +611,10 @@ TEST_F(SystemInfoTest, BadProfileNamesTheProblemAndChangesNothing) {
         {File(R"({"graphicsDeviceType": "Glide"})").string(), "'graphicsDeviceType'"},
         {File(R"({"deviceModel": 5})").string(), "'deviceModel'"},
         {File(R"({"processorCount": 0})").string(), "'processorCount'"},
+        {File(R"({"processorCount": 1e400})").string(), "invalid JSON"},
+        {File(std::string(100000, '[') + std::string(100000, ']')).string(), "nested deeper"},
+        {dir_.path().string(), "is a directory"},
+        {"/dev/zero", "longer than 67108864 bytes"},
     };
     for (const Case& c : cases) {
         const auto error = SystemInfo::LoadProfile(c.arg);

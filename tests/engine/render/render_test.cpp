@@ -415,6 +415,7 @@ TEST(MaterialTest, JsonFieldsAndErrors) {
         {R"({"texture":"../secret"})", "'texture' must be a relative asset path"},
         {R"({"texture":"/etc/x"})", "'texture' must be a relative asset path"},
         {R"({"texture":"missing/tex"})", "texture 'missing/tex'"},
+        {R"({"edgeWidth":1e400})", "not a JSON object"},
     };
     for (const auto& c : bad) {
         err.clear();

@@ -86,4 +86,35 @@ TEST(CheckAssetsTest, PassesGoodAssetsAndStopsAtTheFirstBadOne) {
     Resources::ClearCache();
 }
 
+// Hostile files end in one bounded error line, never in an exception or a stack overflow.
+TEST(CheckAssetsTest, HostileFilesGiveOneShortLine) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string reason;
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const Case cases[] = {
+        {"out of range in a template", R"({"objects": [{"transform": {"position": [1e400, 0]}}]})",
+         "number out of range"},
+        {"out of range in a configuration", R"({"config": "TestLevelOrder", "fields": {"x": -1e400}})",
+         "number out of range"},
+        {"deeply nested type", R"({"config": )" + deep + "}", "nested deeper than 256 levels"},
+        {"long type", R"({"config": [")" + std::string(100000, 'x') + R"("]})", "unknown configuration type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restest::TempDir dir;
+        dir.Write("A.json", c.text);
+        std::ostringstream err;
+        EXPECT_EQ(CheckAssets(dir.Path(), err), 1);
+        const std::string line = err.str();
+        EXPECT_NE(line.find(dir.Path() + "/A.json: "), std::string::npos) << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        EXPECT_LT(line.size(), dir.Path().size() + 300) << line;
+        EXPECT_EQ(line.find('\n'), line.size() - 1);
+    }
+    Resources::ClearCache();
+}
+
 }  // namespace

@@ -140,6 +140,24 @@ const BadCase kCases[] = {
      "Bad.json",
      "/objects/1/overrides/0/object",
      "no object 'X'"},
+    {"number beyond double range",
+     {{"Bad.json", One(R"({"type": "Mover", "fields": {"speed": 1e400}})")}},
+     "Bad",
+     "Bad.json",
+     "",
+     "number out of range"},
+    {"nesting deeper than the limit",
+     {{"Bad.json", "{\"objects\": " + std::string(300, '[') + std::string(300, ']') + "}"}},
+     "Bad",
+     "Bad.json",
+     "",
+     "nested deeper than 256 levels"},
+    {"a folder where the file should be",
+     {{"Dir.json/x.json", "{}"}},
+     "Dir",
+     "Dir.json",
+     "",
+     "file not found"},
     {"path outside the root", {}, "../secret", "", "", "'..'"},
     {"absolute path", {}, "/etc/passwd", "", "", "absolute"},
 };
@@ -209,3 +227,26 @@ TEST(ResourcePaths, Validation) {
 }
 
 }  // namespace
+
+// Each file holds two copies of the one before: the 23rd would expand to 2^23 objects.
+TEST(TemplateLimits, NestedExpansionPastTheLimitIsRefused) {
+    restest::TempDir dir;
+    dir.Write("N0.json", R"({"objects": [{}]})");
+    for (int i = 1; i <= 23; ++i) {
+        const std::string prev = "N" + std::to_string(i - 1);
+        dir.Write("N" + std::to_string(i) + ".json", R"({"objects": [{}, {"template": ")" + prev +
+                                                         R"(", "parent": 0}, {"template": ")" + prev +
+                                                         R"(", "parent": 0}]})");
+    }
+    Resources::SetRoot(dir.Path());
+    std::string error;
+    auto ok = Resources::Load<Template>("N15", &error);  // 2^16 - 1 objects
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->ObjectCount(), 65535u);
+    EXPECT_EQ(Resources::Load<Template>("N23", &error), nullptr);
+    EXPECT_NE(
+        error.find("N16.json: /objects/2/template: nested templates expand to more than 100000 objects"),
+        std::string::npos)
+        << error;
+    Resources::ClearCache();
+}

@@ -74,9 +74,27 @@ TEST_F(CoinTest, GrantsAndSpendsAreReportedWithTheirReasons) {
 }
 
 TEST_F(CoinTest, CompactFormat) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "0"},        {99999, "99999"},  {100000, "100K"},     {123456, "123.5K"},  {999999, "1000K"},
-        {1000000, "1M"}, {1500000, "1.5M"}, {999999999, "1000M"}, {1234567890, "1.2B"}};
+    // One decimal of the single-precision quotient's seven significant digits, halves away
+    // from zero (not the binary value's half-to-even: 1.25 is "1.3", 2.05f is "2.1").
+    const std::pair<int, const char*> cases[] = {{0, "0"},
+                                                 {99999, "99999"},
+                                                 {100000, "100K"},
+                                                 {123456, "123.5K"},
+                                                 {123450, "123.5K"},
+                                                 {999949, "999.9K"},
+                                                 {999950, "1000K"},
+                                                 {999999, "1000K"},
+                                                 {1000000, "1M"},
+                                                 {1250000, "1.3M"},
+                                                 {1249999, "1.2M"},
+                                                 {1350000, "1.4M"},
+                                                 {2050000, "2.1M"},
+                                                 {1050000, "1.1M"},
+                                                 {1500000, "1.5M"},
+                                                 {999999999, "1000M"},
+                                                 {1234567890, "1.2B"},
+                                                 {1250000000, "1.3B"},
+                                                 {2147483647, "2.1B"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(CoinManager::FormatCoins(value), text) << value;
 }
 

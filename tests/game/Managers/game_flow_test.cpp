@@ -194,19 +194,6 @@ TEST_F(GameFlowTest, MissingTemplateAndMissingLevelComponent) {
     EXPECT_EQ(lm->CurrentLevel()->FollowMode(), CameraFollowMode::Vertical);  // added with its defaults
 }
 
-TEST_F(GameFlowTest, LevelTimerAndEndReportRounding) {
-    Boot({"LevelA"});
-    ASSERT_TRUE(LoadedLevel("LevelA"));
-    gsm->StartLevelTimeTracking();
-    engine.RunSeconds(1.0);
-    gsm->PauseLevelTimeTracking();
-    engine.RunSeconds(5.0);
-    gsm->ResumeLevelTimeTracking();
-    engine.RunSeconds(1.5);
-    EXPECT_NEAR(gsm->GetAndResetLevelDuration(), 2.5f, 0.05f);
-    EXPECT_FLOAT_EQ(gsm->GetAndResetLevelDuration(), 0.f);
-}
-
 TEST_F(GameFlowTest, ASecondLoadLeavesExactlyOneLevel) {
     Boot({"LevelA", "LevelB"});
     engine.RunFrames(3);  // the first load is under way

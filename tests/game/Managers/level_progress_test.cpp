@@ -218,11 +218,27 @@ TEST_F(LevelProgressTest, NoConfigIsHarmless) {
 }
 
 TEST_F(LevelProgressTest, AMissingSavedTemplateFallsBackToTheSavedIndex) {
-    Preferences::SetString("CurrentLevelPrefab", "LevelGone");
-    Preferences::SetInt("CurrentLevel", 6);
-    Preferences::SetInt("UnlockedMaxLevel", 9);
-    Preferences::Save();
-    Make(MakeConfig(10));
-    EXPECT_EQ(lm->CurrentLevelIndex(), 6);
-    EXPECT_EQ(Preferences::GetString("CurrentLevelPrefab"), "Level7");
+    // The saved template is gone (the order changed): the saved index, clamped to the last level.
+    struct Case {
+        int savedIndex;
+        int unlocked;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {6, 9, 6},    // inside the order
+        {14, 14, 9},  // past the end of a shorter order: the last level, not the first
+        {14, 5, 5},   // still capped by the unlocked maximum
+        {-3, 9, 0},   // below the start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.savedIndex);
+        Preferences::DeleteAll();
+        Preferences::SetString("CurrentLevelPrefab", "LevelGone");
+        Preferences::SetInt("CurrentLevel", c.savedIndex);
+        Preferences::SetInt("UnlockedMaxLevel", c.unlocked);
+        Preferences::Save();
+        Make(MakeConfig(10));
+        EXPECT_EQ(lm->CurrentLevelIndex(), c.expected);
+        EXPECT_EQ(Preferences::GetString("CurrentLevelPrefab"), "Level" + std::to_string(c.expected + 1));
+    }
 }

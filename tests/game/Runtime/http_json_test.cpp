@@ -92,6 +92,9 @@ TEST(ZJsonTest, HostileInputsRaiseAClearError) {
         "\"text\"",
         "{\"name\":\"\xff\xfe\"}",
         std::string(100000, '['),
+        "{\"extra\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+        "{\"n\":1e400}",
+        "{\"name\":-1e400}",
         "{\"name\":\"a\"}garbage",
     };
     for (const auto& text : bad) {
@@ -101,9 +104,14 @@ TEST(ZJsonTest, HostileInputsRaiseAClearError) {
             ADD_FAILURE() << "accepted";
         } catch (const ZJsonError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("ZJson: ", 0), 0u) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 500u);
         }
     }
     EXPECT_THROW(ZJsonObject::FromJson("[1]"), ZJsonError);
+    // Held whole (copied): a document nested too deep to copy is refused, not a stack overflow.
+    EXPECT_THROW(ZJsonObject::FromJson("{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"),
+                 ZJsonError);
+    EXPECT_THROW(ZJsonObject::FromJson("{\"a\":1e400}"), ZJsonError);
 }
 
 TEST(ExtensionTest, Conversions) {
