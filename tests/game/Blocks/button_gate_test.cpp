@@ -5,9 +5,11 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Selectable.h"
 #include "game/Audio/AudioManager.h"
 #include "game/Blocks/ArrowTips.h"
 #include "game/Blocks/Button.h"
@@ -243,6 +245,19 @@ TEST_F(ButtonGateTest, ArrowsBobTheirWayAndFadeForGoodWhenTheButtonIsPressed) {
     button->ResetState();
     engine.RunFrames(2);
     EXPECT_FALSE(go->ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ButtonRegistration, TemplatesNameTheLevelButtonInFullAndTheUiKeepsButton) {
+    const engine::ComponentType* ui = engine::TypeRegistry::Find("Button");
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->cpp, std::type_index(typeid(engine::Button)));
+    const engine::ComponentType* level = engine::TypeRegistry::Find("Korvane.Blocks.Button");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->cpp, std::type_index(typeid(Korvane::Blocks::Button)));
 }
 
 }  // namespace
