@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -12,6 +13,7 @@
 #include "game/Blocks/DartLauncher.h"
 #include "game/Blocks/Portal.h"
 #include "game/Blocks/RotatableBlock.h"
+#include "game/Framework/GameDebug.h"
 #include "game/Managers/LevelManager.h"
 #include "tests/game/Characters/HeroTestSupport.h"
 
@@ -171,6 +173,21 @@ TEST_F(DartPortalTest, TheHeroPassesAfterThePanAndEachPortalKeepsItsCooldown) {
     EXPECT_NEAR(hero->transform()->Position().x, 3.f, 0.05f);
     EXPECT_NEAR(b->lastTeleportTime - a->lastTeleportTime, 0.8f, 1e-4f);
     EXPECT_GT(a->lastTeleportTime, 0.f);
+}
+
+TEST_F(DartPortalTest, APortalWithoutAnExitWarnsAndLeavesTheHeroInPlay) {
+    Q_GameFramework::GameDebug::needDebugLogShow = true;
+    engine::LogCapture cap;
+    Wall("Right", {8, 0, 0}, {1, 40, 2});
+    MakePortal("Lonely", {0, 0, 0});
+    Hero* hero = MakeHero({-3, -0.3f, 0});
+    engine.RunFrames(1);
+    hero->HandleMove({1, 0, 0});
+    engine.RunFrames(120);
+    Q_GameFramework::GameDebug::needDebugLogShow = false;
+    EXPECT_TRUE(cap.Contains(engine::LogType::Warning, "[Lonely] 传送门没有设置 TargetPortal！"));
+    EXPECT_FALSE(hero->isTeleportInvincible);
+    EXPECT_GT(hero->transform()->Position().x, 7.f) << "flew on to the wall";
 }
 
 TEST_F(DartPortalTest, ATurningBlockTurnsThirtyDegreesPerGameSecondSlowedBySlowMotion) {
