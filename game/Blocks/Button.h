@@ -40,7 +40,6 @@ public:
     void Press();
     void AssignNearestGateIfNull();
     bool HasBeenActivated() const { return _hasBeenActivated; }
-    float CenterReleasedZ() const { return _centerReleasedZ; }
 
 protected:
     void Awake() override;

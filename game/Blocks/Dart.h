@@ -22,7 +22,6 @@ public:
     // Moves the dart to the exit and turns its flight, unless its portal cooldown runs.
     bool TryTeleport(engine::Vector3 targetPosition, float exitRotationZ, float cooldown);
     engine::Vector3 Velocity() const { return _velocity; }
-    DartLauncher* Launcher() const { return _launcher.Get(); }
 
 protected:
     void Awake() override;
