@@ -53,13 +53,15 @@ Tables& T() {
 }
 }  // namespace
 
-ComponentType& TypeRegistry::Register(std::unique_ptr<ComponentType> t) {
+ComponentType& TypeRegistry::Register(std::unique_ptr<ComponentType> t, bool claimShortName) {
     Tables& tb = T();
     ComponentType* raw = t.get();
     tb.byType[raw->cpp] = raw;
     tb.byName[raw->fullName] = raw;
     auto it = tb.byName.find(raw->name);
-    if (it != tb.byName.end() && it->second != raw) {
+    if (!claimShortName) {
+        // Full name only.
+    } else if (it != tb.byName.end() && it->second != raw) {
         // Two namespaces share a short name: only the full names find them.
         tb.ambiguous.push_back(raw->name);
         tb.byName.erase(it);

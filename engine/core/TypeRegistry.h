@@ -273,7 +273,9 @@ public:
     // Calls a registered method by name on one component; false when it has none.
     static bool Invoke(Component* c, std::string_view method, const MessageArg& arg = {});
 
-    static ComponentType& Register(std::unique_ptr<ComponentType> t);
+    // `claimShortName` false: found by its full name only, so a type of another namespace keeps
+    // the short name.
+    static ComponentType& Register(std::unique_ptr<ComponentType> t, bool claimShortName = true);
     // Resolves base links once every registration has run.
     static void Link();
 };
@@ -337,7 +339,7 @@ std::string ShortName(std::string_view full);
 std::string DottedName(std::string_view qualified);
 
 template <typename C>
-bool RegisterComponentType(void (*describe)(ComponentTypeBuilder<C>&)) {
+bool RegisterComponentType(void (*describe)(ComponentTypeBuilder<C>&), bool claimShortName = true) {
     auto t = std::make_unique<ComponentType>();
     t->fullName = DottedName(Demangle(typeid(C).name()));
     t->name = ShortName(t->fullName);
@@ -347,7 +349,7 @@ bool RegisterComponentType(void (*describe)(ComponentTypeBuilder<C>&)) {
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
         t->create = [] { return std::unique_ptr<Component>(new C()); };
     t->cast = [](Component* c) -> void* { return static_cast<void*>(static_cast<C*>(c)); };
-    ComponentType& ref = TypeRegistry::Register(std::move(t));
+    ComponentType& ref = TypeRegistry::Register(std::move(t), claimShortName);
     ComponentTypeBuilder<C> b(ref);
     if (describe) describe(b);
     return true;
@@ -367,6 +369,15 @@ bool RegisterComponentType(void (*describe)(ComponentTypeBuilder<C>&)) {
     [[maybe_unused]] static const bool KORVANE_CAT(korvane_registered_, __LINE__) =                 \
         ::engine::detail::RegisterComponentType<Type>(&KORVANE_CAT(korvane_describe_, __LINE__));   \
     static void KORVANE_CAT(korvane_describe_,                                                      \
+                            __LINE__)([[maybe_unused]] ::engine::ComponentTypeBuilder<Type> & t)
+
+// The same, found by its full name only ("Korvane.Blocks.Button"): for a type whose short name
+// belongs to a type of another namespace.
+#define REGISTER_COMPONENT_QUALIFIED(Type)                                                               \
+    static void KORVANE_CAT(korvane_describe_, __LINE__)(::engine::ComponentTypeBuilder<Type> & t);      \
+    [[maybe_unused]] static const bool KORVANE_CAT(korvane_registered_, __LINE__) =                      \
+        ::engine::detail::RegisterComponentType<Type>(&KORVANE_CAT(korvane_describe_, __LINE__), false); \
+    static void KORVANE_CAT(korvane_describe_,                                                           \
                             __LINE__)([[maybe_unused]] ::engine::ComponentTypeBuilder<Type> & t)
 
 // Registers a plain record's fields: REGISTER_RECORD(LevelInfo) { t.Field("name", &LevelInfo::name); }

@@ -34,6 +34,11 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
+#include "game/Blocks/Button.h"
+#include "game/Blocks/DartLauncher.h"
+#include "game/Blocks/Laser.h"
+#include "game/Blocks/Portal.h"
+#include "game/Blocks/RotatableBlock.h"
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
@@ -64,6 +69,9 @@ constexpr int kSettleFrames = 2400;               // one launch: flight, landing
 constexpr int kHoldFrames = 8;                    // the press is held past the aiming slow motion's threshold
 constexpr float kDragPixels = 120.f;              // longer than the drag blend's range: the drag alone aims
 const engine::Vector2 kPressPoint{270.f, 420.f};  // below the HUD, clear of every in-level button
+// Frames waited before a launch tried again after it died, where lasers, darts or turning
+// blocks change the way with time.
+constexpr int kHazardWaits[] = {30, 60, 90, 120, 180, 240};
 
 engine::Vector3 EnemyAimPoint(EnemyBase* e) {
     if (e->chestTransform) return e->chestTransform->Position();
@@ -370,9 +378,26 @@ std::vector<float> GameSession::CandidateAngles() const {
             const float deg = std::atan2(d.y, d.x) * engine::Mathf::Rad2Deg;
             for (float off : {0.f, -4.f, 4.f}) add(deg + off);
         }
+        // Level mechanisms worth reaching: portals, and buttons not pressed yet.
+        auto aimAt = [&](const engine::Vector3& p) {
+            const engine::Vector3 d = p - c;
+            if (d.SqrMagnitude() > 0.01f) add(std::atan2(d.y, d.x) * engine::Mathf::Rad2Deg);
+        };
+        for (Korvane::Blocks::Portal* p : level->GetComponentsInChildren<Korvane::Blocks::Portal>())
+            aimAt(p->transform()->Position());
+        for (Korvane::Blocks::Button* b : level->GetComponentsInChildren<Korvane::Blocks::Button>())
+            if (!b->HasBeenActivated()) aimAt(b->transform()->Position());
     }
     for (int i = 0; i < 24; ++i) add(static_cast<float>(i) * 15.f);
     return angles;
+}
+
+bool GameSession::HasTimedHazards() const {
+    Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
+    if (!level) return false;
+    return level->GetComponentInChildren<Korvane::Blocks::Laser>() ||
+           level->GetComponentInChildren<Korvane::Blocks::DartLauncher>() ||
+           level->GetComponentInChildren<Korvane::Blocks::RotatableBlock>();
 }
 
 // ---------------------------------------------------------------- replays
@@ -496,6 +521,17 @@ public:
         std::vector<Candidate> candidates;
         for (float angle : session.CandidateAngles()) candidates.push_back({{angle, 0}, {}});
         Evaluate(session, candidates);
+        // A way closed now may open later: deadly launches are tried again after waits.
+        const bool won = std::any_of(candidates.begin(), candidates.end(),
+                                     [](const Candidate& c) { return c.result.outcome == Outcome::Won; });
+        if (!won && session.HasTimedHazards()) {
+            std::vector<Candidate> waited;
+            for (const Candidate& c : candidates)
+                if (c.result.outcome == Outcome::Died)
+                    for (int w : kHazardWaits) waited.push_back({{c.launch.angle, w}, {}});
+            Evaluate(session, waited);
+            candidates.insert(candidates.end(), waited.begin(), waited.end());
+        }
 
         for (const Candidate& c : candidates)
             if (c.result.outcome == Outcome::Won) {

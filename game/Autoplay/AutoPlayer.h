@@ -87,8 +87,11 @@ public:
     // Waits, aims by a press-and-drag at `launch.angle`, releases, and runs until the hero is
     // ready again, dead, or the level is won.
     LaunchResult Launch(const AutoLaunch& launch);
-    // Directions worth trying next: at every live enemy, and around the circle.
+    // Directions worth trying next: at every live enemy, portal and unpressed button, and
+    // around the circle.
     std::vector<float> CandidateAngles() const;
+    // The level has lasers, dart launchers or turning blocks: a launch may win after a wait.
+    bool HasTimedHazards() const;
     LaunchResult Observe() const;
     double GameSecondsSinceStart() const;
     engine::Engine& Engine() { return *engine_; }

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "game/Managers/EnemyType.h"
+#include "game/Managers/IResettable.h"
 
 namespace engine {
 class GameObject;
@@ -13,7 +14,7 @@ class GameObject;
 
 namespace Korvane::Blocks {
 
-class EnemySpawnPoint : public engine::Component {
+class EnemySpawnPoint : public engine::Component, public Korvane::Managers::IResettable {
 public:
     Korvane::Managers::EnemyType enemyType = Korvane::Managers::EnemyType::None;
     float spawnChance = 1.f;
@@ -21,7 +22,7 @@ public:
     engine::Ref<engine::GameObject> spawnedEnemy;
 
     // Gives the enemy back, then tries to spawn a fresh one.
-    void ResetState();
+    void ResetState() override;
     void TrySpawn();
     void ReturnSpawnedEnemy();
 

@@ -38,17 +38,19 @@ TEST(StoredSolutions, EveryShippedLevelIsWonByItsStoredLaunches) {
 // A copy of the shipped assets whose level order holds only the fixture level.
 class AutoplaySearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Install("AutoFixtureLevel"); }
+    void Install(const std::string& fixture) {
         root = fs::temp_directory_path() / ("korvane-autoplay-" + std::to_string(::getpid()));
         fs::remove_all(root);
         const fs::path source = fs::path(KORVANE_SOURCE_DIR);
         fs::copy(source / "assets", root, fs::copy_options::recursive);
         fs::remove_all(root / "solutions");
-        fs::copy_file(source / "tests/game/Autoplay/fixtures/AutoFixtureLevel.json",
-                      root / "korvane levels/AutoFixtureLevel.json");
+        fs::copy_file(source / "tests/game/Autoplay/fixtures" / (fixture + ".json"),
+                      root / "korvane levels" / (fixture + ".json"));
         std::ofstream(root / "config/LevelOrderConfig.json", std::ios::trunc)
             << R"({"config": "LevelOrderConfig", "fields": {"levelPrefabPath": "korvane levels/",
-                  "levelSequence": [{"prefabName": "AutoFixtureLevel"}]}})";
+                  "levelSequence": [{"prefabName": ")"
+            << fixture << R"("}]}})";
         engine::Resources::ClearCache();
         engine::Resources::SetRoot(root.string());
     }
@@ -110,6 +112,35 @@ TEST_F(AutoplaySearchTest, BadLevelRangesAndMissingSolutionsAreReported) {
         EXPECT_EQ(RunAutoplay(options, out, err), c.status);
         EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos) << out.str() << err.str();
     }
+}
+
+// The only way to the guard crosses a laser that is on most of the time: the search waits for
+// it to go off, and the wait is stored with the launch and replayed.
+class AutoplayLaserTest : public AutoplaySearchTest {
+protected:
+    void SetUp() override { Install("AutoLaserFixture"); }
+};
+
+TEST_F(AutoplayLaserTest, ALaunchThatWouldDieNowIsFoundAfterAWait) {
+    AutoplayOptions options;
+    options.saveSolutionsDir = (root / "solutions").string();
+    options.limits.workers = 4;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunAutoplay(options, out, err), 0) << out.str() << err.str();
+    engine::Resources::ClearCache();
+    std::string error;
+    auto stored = LoadSolution("AutoLaserFixture", &error);
+    ASSERT_TRUE(stored) << error;
+    int waited = 0;
+    for (const AutoLaunch& l : stored->launches) waited += l.wait > 0;
+    EXPECT_GT(waited, 0) << "the beam is on when the hero is first ready";
+    EXPECT_EQ(PlaySolution(0, *stored).outcome, Outcome::Won);
+    // The same launches without their waits run into the beam.
+    LevelSolution hurried = *stored;
+    for (AutoLaunch& l : hurried.launches) l.wait = 0;
+    const PlayResult rushed = PlaySolution(0, hurried);
+    EXPECT_NE(rushed.outcome, Outcome::Won);
+    EXPECT_NE(rushed.reason.find("the hero died"), std::string::npos) << rushed.reason;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ public:
     static void SetTarget(Hero& h, engine::Vector3 t) { h.flight_.targetPosition = t; }
     static bool Settling(const Hero& h) { return h.flight_.isStoppingMovement; }
     static engine::Vector3 FinalTargetNormal(const Hero& h) { return h.flight_.finalTargetNormal; }
+    static bool TeleportInvincible(const Hero& h) { return h.flight_.isTeleportInvincible; }
     static bool Attacking(const Hero& h) { return h.combat_.isPlayerAttacking; }
     // Stands for the hero's own strike.
     static void SetAttacking(Hero& h, bool attacking) { h.combat_.isPlayerAttacking = attacking; }

@@ -7,6 +7,11 @@
 #include "engine/physics/Collider.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
+#include "game/Blocks/Button.h"
+#include "game/Blocks/DeadZone.h"
+#include "game/Blocks/Flame.h"
+#include "game/Blocks/Laser.h"
+#include "game/Blocks/Portal.h"
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Enemies/ShieldEnemy.h"
 #include "game/Characters/Hero.h"
@@ -155,6 +160,38 @@ TEST_F(LevelLayoutTest, EveryGuardFacesSideways) {
         for (EnemyBase* e : root->GetComponentsInChildren<EnemyBase>(true)) {
             const engine::Vector3 f = e->transform()->Forward();
             EXPECT_NEAR(std::abs(f.x), 1.f, 1e-3f) << e->gameObject()->name;
+        }
+    });
+}
+
+// A portal without its exit, a button without a gate or a hero starting in a lethal volume
+// makes a level that cannot be played as built.
+TEST_F(LevelLayoutTest, MechanismsAreWiredAndNothingLethalTouchesTheStart) {
+    ForEachLevel([](const std::string&, engine::GameObject* root) {
+        for (auto* p : root->GetComponentsInChildren<Korvane::Blocks::Portal>(true)) {
+            EXPECT_TRUE(p->targetPortal) << p->gameObject()->name;
+            EXPECT_EQ(p->gameObject()->layer, Korvane::kLayerBreakable) << "darts find portals there";
+        }
+        for (auto* b : root->GetComponentsInChildren<Korvane::Blocks::Button>(true))
+            EXPECT_TRUE(b->targetGate) << b->gameObject()->name;
+        for (auto* l : root->GetComponentsInChildren<Korvane::Blocks::Laser>(true)) {
+            EXPECT_TRUE(l->redLaserStart && l->redLaserEnd) << l->gameObject()->name;
+            EXPECT_TRUE(l->transform()->Find("LaserCollider")) << l->gameObject()->name;
+        }
+        std::vector<engine::Collider*> lethal;
+        for (auto* f : root->GetComponentsInChildren<Korvane::Blocks::Flame>(true))
+            lethal.push_back(f->GetComponent<engine::Collider>());
+        for (auto* d : root->GetComponentsInChildren<Korvane::Blocks::DeadZone>(true))
+            lethal.push_back(d->GetComponent<engine::Collider>());
+        for (Hero* h : root->GetComponentsInChildren<Hero>(true)) {
+            const engine::Vector3 c = h->transform()->Position() + Hero::centerOffset;
+            for (engine::Collider* z : lethal) {
+                ASSERT_NE(z, nullptr);
+                const engine::Bounds b = z->GetBounds();
+                const bool touches = std::abs(c.x - b.center.x) < b.extents.x + 0.2f &&
+                                     std::abs(c.y - b.center.y) < b.extents.y + 0.2f;
+                EXPECT_FALSE(touches) << z->gameObject()->name;
+            }
         }
     });
 }

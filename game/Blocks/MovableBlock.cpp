@@ -1,0 +1,5 @@
+#include "game/Blocks/MovableBlock.h"
+
+#include "engine/core/TypeRegistry.h"
+
+REGISTER_COMPONENT(Korvane::Blocks::MovableBlock) {}
