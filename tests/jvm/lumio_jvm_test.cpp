@@ -10,10 +10,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Screen.h"
+#include "game/Autoplay/AutoPlayer.h"
 #include "game/Lib/LumioSdk/AndroidVessaPlayerInstance.h"
 #include "game/Lib/LumioSdk/LumioSdk.h"
 #include "game/Lib/LumioSdk/LumioSdkJava.h"
 #include "game/Lib/LumioSdk/PlayAssetDeliveryPaths.h"
+#include "game/Managers/CoinManager.h"
+#include "game/Panels/RewardSliderSystem.h"
+#include "game/Panels/VictoryPanel.h"
 #include "tests/game/Runtime/SdkTestSupport.h"
 #include "tests/jvm/StandIn.h"
 
@@ -420,6 +424,66 @@ TEST_F(JvmTest, TheShippedChannelStartsTheAdapterWithoutAnErrorLine) {
     EXPECT_EQ(cap.Count(engine::LogType::Error), 0u);
     // GAID and player ids stay out of the log outside verbose mode.
     EXPECT_FALSE(cap.Contains("00000000-0000-0000-0000-000000000000"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Korvane::Autoplay;
+using Korvane::Panels::RewardSliderSystem;
+
+// The whole game over the shipped channel: level 1 won with its stored launches, then the
+// victory panel's slider locked with the pointer; the stand-in "plays" the video and the locked
+// multiple is paid.
+TEST(ShippedGame, AVictorysMultipliedClaimIsPaidAfterTheStandInsVideo) {
+    if (engine::jni::Jvm::IsRunning())
+        GTEST_SKIP() << "needs a process without a Java VM yet (run it through ctest)";
+    const std::string answer = RunIsolated([]() -> std::string {
+        GameSession s(1);
+        std::string error;
+        if (!s.Start(0, error)) return "start: " + error;
+        auto solution = LoadSolution(LevelNames().at(0), &error);
+        if (!solution) return error;
+        bool won = false;
+        for (const AutoLaunch& l : solution->launches)
+            if (s.Launch(l).outcome == Outcome::Won) {
+                won = true;
+                break;
+            }
+        if (!won) return "level 1 not won";
+        if (!dynamic_cast<LumioSdk*>(ZandroSdk::Instance()->Adapter()))
+            return "the shipped adapter is not LumioSdk";
+        auto* gsm = Korvane::Managers::GameStateManager::Instance();
+        VictoryPanel* panel = gsm ? gsm->victoryPanel.Get() : nullptr;
+        RewardSliderSystem* slider = panel ? panel->rewardSliderSystem.Get() : nullptr;
+        if (!slider) return "no victory slider";
+        auto* wallet = Korvane::Managers::CoinManager::Instance();
+        if (!StandIn::PumpUntil(
+                s.Engine(), [&] { return panel->IsOpen() && slider->IsSliding(); }, 15.0))
+            return "the victory slider never slid";
+        s.Engine().RunSeconds(0.5);
+        const int before = wallet->CurrentCoins();
+        if (!s.Press(slider->confirmSliderButton.Get(), 600)) return "the slider's button cannot be pressed";
+        const bool paid = StandIn::PumpUntil(
+            s.Engine(),
+            [&] {
+                return slider->LockedRewardAmount() > 0 &&
+                       wallet->CurrentCoins() >= before + slider->LockedRewardAmount();
+            },
+            15.0);
+        const int locked = slider->LockedRewardAmount();
+        if (!paid)
+            return "not paid: " + std::to_string(wallet->CurrentCoins() - before) + " of " +
+                   std::to_string(locked);
+        if (wallet->CurrentCoins() != before + locked) return "paid other than the locked amount";
+        bool shown = false;
+        for (const auto& line : StandIn::CallLines())
+            shown = shown || line.rfind("showRewarded(double_coins,", 0) == 0;
+        if (!shown) return "no rewarded video was shown";
+        return "paid";
+    });
+    EXPECT_EQ(answer, "paid");
 }
 
 }  // namespace
