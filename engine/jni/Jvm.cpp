@@ -59,17 +59,31 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }  // namespace
 
 std::vector<std::string> Jvm::Options() {
-    return {"-Djava.class.path=" + EnvOr("KORVANE_JAVA_CLASSPATH", KORVANE_JAVA_JAR),
-            "-Xrs",
-            "-Xms4m",
-            "-Xmx32m",
-            "-Xss512k",
-            "-XX:+UseSerialGC",
-            "-XX:TieredStopAtLevel=1",
-            "-XX:CICompilerCount=1",
-            "-XX:ReservedCodeCacheSize=8m",
-            "-XX:MaxMetaspaceSize=32m",
-            "-Djava.awt.headless=true"};
+    // Small and lean: the Java side only relays calls and events, so it is interpreted, with a
+    // small heap, the serial collector and no performance-data file. KORVANE_JVM_OPTIONS
+    // (space-separated) is appended; a later option wins.
+    std::vector<std::string> out = {"-Djava.class.path=" + EnvOr("KORVANE_JAVA_CLASSPATH", KORVANE_JAVA_JAR),
+                                    "-Xrs",
+                                    "-Xms2m",
+                                    "-Xmx16m",
+                                    "-Xss256k",
+                                    "-XX:+UseSerialGC",
+                                    "-Xint",
+                                    "-XX:ReservedCodeCacheSize=3m",
+                                    "-XX:MaxMetaspaceSize=24m",
+                                    "-XX:-UsePerfData",
+                                    "-XX:+DisableAttachMechanism",
+                                    "-Djava.awt.headless=true"};
+    const std::string extra = EnvOr("KORVANE_JVM_OPTIONS", "");
+    size_t i = 0;
+    while (i < extra.size()) {
+        const size_t j = extra.find(' ', i);
+        const std::string opt = extra.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        if (!opt.empty()) out.push_back(opt);
+        if (j == std::string::npos) break;
+        i = j + 1;
+    }
+    return out;
 }
 
 bool Jvm::Start() {

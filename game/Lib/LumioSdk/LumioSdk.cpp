@@ -334,7 +334,7 @@ LumioSdk::SceneParams LumioSdk::ResolveAdSceneParams(const std::string* sceneNam
     const std::string trimmed = Trim(*sceneName);
     if (trimmed.size() < 2 || trimmed.front() != '{' || trimmed.back() != '}') return out;
     try {
-        const ValueMap map = ZJson::FromJson<ValueMap>(trimmed);
+        const ValueMap map = LumioSdkEventRouter::Read<ValueMap>(trimmed);
         if (!map.is_object()) {
             if (map.is_null()) return out;
             throw ZJsonError("ZJson: $: expected an object");
@@ -359,7 +359,7 @@ void LumioSdk::ResolveDisplaySize(int& width, int& height) {
     try {
         const std::string text = LumioSdkJava::GetDisplayMetrics();
         if (text.empty()) return;
-        const auto m = ZJson::FromJson<LumioSdkDisplayMetricsPayload>(text);
+        const auto m = LumioSdkEventRouter::Read<LumioSdkDisplayMetricsPayload>(text);
         if (m.widthPixels > 0 && m.heightPixels > 0) {
             width = m.widthPixels;
             height = m.heightPixels;
@@ -407,7 +407,7 @@ std::string LumioSdk::BuildPatchExtraJson(PatchAdType type, float xNormalize, fl
     ValueMap outer = ValueMap::object();
     if (!baseExtraJson.empty() && baseExtraJson != "{}") {
         try {
-            ValueMap read = ZJson::FromJson<ValueMap>(baseExtraJson);
+            ValueMap read = LumioSdkEventRouter::Read<ValueMap>(baseExtraJson);
             if (read.is_object()) outer = std::move(read);
         } catch (const std::exception&) {
             // an unreadable base starts a new map
@@ -470,12 +470,12 @@ std::string LumioSdk::ExtractRemoteConfigSnapshot(const std::string& payloadJson
     if (payloadJson.empty()) return "";
     try {
         try {
-            const auto rec = ZJson::FromJson<LumioSdkRemoteFetchPayload>(payloadJson);
+            const auto rec = LumioSdkEventRouter::Read<LumioSdkRemoteFetchPayload>(payloadJson);
             if (rec.config.is_object()) return ZJson::ToJson(rec.config);
         } catch (const ZJsonError&) {
             // not that record: read as a plain map below
         }
-        const ValueMap map = ZJson::FromJson<ValueMap>(payloadJson);
+        const ValueMap map = LumioSdkEventRouter::Read<ValueMap>(payloadJson);
         if (!map.is_object()) return "";
         if (auto it = map.find("config"); it != map.end() && !it->is_null())
             return it->is_string() ? it->get<std::string>() : ZJson::ToJson(*it);

@@ -10,6 +10,28 @@ void LumioSdkEventRouter::Log(const std::string& text) {
     ZandroSdk::Log("[LumioSdk] " + text);
 }
 
+void LumioSdkEventRouter::CheckDepth(const std::string& json) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxDepth)
+                throw ZJsonError("ZJson: nesting deeper than " + std::to_string(MaxDepth));
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 std::string LumioSdkEventRouter::TextOf(const ValueMap& v) {
     if (v.is_null()) return {};
     if (v.is_string()) return v.get<std::string>();
@@ -43,7 +65,7 @@ LumioSdkErrorInfo LumioSdkEventRouter::MapError(const ValueMap& map) {
 
 LumioSdkErrorInfo LumioSdkEventRouter::ParseError(const std::string& json) {
     try {
-        const ValueMap map = ZJson::FromJson<ValueMap>(json);
+        const ValueMap map = Read<ValueMap>(json);
         if (!map.is_object()) {
             if (map.is_null()) return {};
             throw ZJsonError("ZJson: $: expected an object");
@@ -51,7 +73,7 @@ LumioSdkErrorInfo LumioSdkEventRouter::ParseError(const std::string& json) {
         auto it = map.find("error");
         if (it == map.end() || it->is_null()) return {};
         if (it->is_object()) return MapError(*it);
-        return ZJson::FromJson<LumioSdkErrorInfo>(it->dump());
+        return Read<LumioSdkErrorInfo>(it->dump());
     } catch (const std::exception& e) {
         Log(std::string("ParseError failed: ") + e.what());
         return {};
@@ -60,7 +82,7 @@ LumioSdkErrorInfo LumioSdkEventRouter::ParseError(const std::string& json) {
 
 ValueMap LumioSdkEventRouter::ParseAttributionInfo(const std::string& json) {
     try {
-        ValueMap map = ZJson::FromJson<ValueMap>(json);
+        ValueMap map = Read<ValueMap>(json);
         if (map.is_null()) return ValueMap::object();
         if (!map.is_object()) throw ZJsonError("ZJson: $: expected an object");
         return map;
@@ -83,7 +105,7 @@ void RouteError(const LumioSdkEventRouter::Slot<LumioSdkErrorInfo>& slot, const 
 void LumioSdkEventRouter::HandleNativeEvent(const std::string& json) {
     ValueMap envelope;
     try {
-        envelope = ZJson::FromJson<ValueMap>(json);
+        envelope = Read<ValueMap>(json);
         if (envelope.is_null()) return;
         if (!envelope.is_object())
             throw ZJsonError("ZJson: $: expected an object, got " + std::string(envelope.type_name()));

@@ -46,16 +46,28 @@ public:
     static ValueMap ParseAttributionInfo(const std::string& json);
     // Text form of a JSON value: a string's content, "" for null, True/False, else JSON.
     static std::string TextOf(const ValueMap& v);
+    // Reads JSON text; throws ZJsonError for invalid text and for nesting deeper than
+    // MaxDepth (deep nesting would exhaust the stack in the JSON library's recursive steps).
+    template <typename T>
+    static T Read(const std::string& json);
+    static constexpr int MaxDepth = 256;
+    static void CheckDepth(const std::string& json);
 
 private:
     static void Log(const std::string& text);
 };
 
 template <typename T>
+T LumioSdkEventRouter::Read(const std::string& json) {
+    CheckDepth(json);
+    return ZJson::FromJson<T>(json);
+}
+
+template <typename T>
 T LumioSdkEventRouter::ParsePayload(const std::string& json) {
     if (json.empty()) return T{};
     try {
-        return ZJson::FromJson<T>(json);
+        return Read<T>(json);
     } catch (const std::exception& e) {
         Log(std::string("ParsePayload<") + T::TypeName + "> failed: " + e.what());
         return T{};
