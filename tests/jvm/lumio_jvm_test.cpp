@@ -338,6 +338,81 @@ TEST_F(JvmTest, PlayGamesAttributionDeviceAndHaptics) {
                                         "openPlayStore()"}));
 }
 
+TEST_F(JvmTest, PlayGamesSignInStates) {
+    LumioSdk* sdk = Adapter();
+    Settle();
+    auto setState = [](const char* state) {
+        StandIn::Call("setPlayGames", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", state, "",
+                      "");
+    };
+    std::vector<LoginGooglePlayGameResult> login, auth;
+    auto onLogin = [&](const LoginGooglePlayGameResult& r) { login.push_back(r); };
+    auto onAuth = [&](const LoginGooglePlayGameResult& r) { auth.push_back(r); };
+
+    // Signed out: the authentication probe answers at once, without asking Java for a player.
+    setState("SIGNED_OUT");
+    StandIn::ClearCalls();
+    sdk->IsAuthenticatedGooglePlayGame(onAuth);
+    ASSERT_EQ(auth.size(), 1u);
+    EXPECT_EQ(auth[0].code, GooglePlayGameCode::LoginAuthFailed);
+    EXPECT_EQ(auth[0].failMsg, "not signed in");
+    EXPECT_FALSE(StandIn::Called("getCurrentPlayer()"));
+
+    // Signing in (any letter case): the login waits for the probe; a failure of the player
+    // request is not awaited then and is ignored; the signed-in event answers it.
+    setState("signing_in");
+    sdk->LoginGooglePlayGame(onLogin);
+    EXPECT_FALSE(StandIn::Called("getCurrentPlayer()"));
+    StandIn::Send({R"({"event":"pgs.onFail","payload":{"error":{"message":"nope"}}})",
+                   R"({"event":"pgs.onSignedIn","payload":{"playerId":"p-7","displayName":"Bo"}})"});
+    ASSERT_TRUE(Pump([&] { return !login.empty(); }));
+    EXPECT_EQ(login[0].code, GooglePlayGameCode::LoginPass);
+    EXPECT_EQ(login[0].playerId, "p-7");
+    EXPECT_EQ(login[0].playerName, "Bo");
+
+    // A player without an id: login 2000, authentication 1009, and no user id.
+    setState("SIGNED_IN");
+    login.clear();
+    auth.clear();
+    sdk->LoginGooglePlayGame(onLogin);
+    sdk->IsAuthenticatedGooglePlayGame(onAuth);
+    ASSERT_TRUE(Pump([&] { return !login.empty() && !auth.empty(); }));
+    EXPECT_EQ(login[0].code, GooglePlayGameCode::LoginNot);
+    EXPECT_EQ(auth[0].code, GooglePlayGameCode::LoginAuthFailed);
+    EXPECT_EQ(sdk->GetSDKUserID(), "");
+    Settle();  // the second request's answer arrives too
+
+    // A sign-in failure fails both pending requests with its reason.
+    setState("UNKNOWN");
+    login.clear();
+    auth.clear();
+    sdk->LoginGooglePlayGame(onLogin);
+    sdk->IsAuthenticatedGooglePlayGame(onAuth);
+    StandIn::Send({R"({"event":"pgs.onSignInFailed","payload":{"error":{"code":5,"message":"cancelled"}}})"});
+    ASSERT_TRUE(Pump([&] { return !login.empty() && !auth.empty(); }));
+    EXPECT_EQ(login[0].code, GooglePlayGameCode::LoginNot);
+    EXPECT_EQ(login[0].failMsg, "cancelled");
+    EXPECT_EQ(auth[0].code, GooglePlayGameCode::LoginAuthFailed);
+    EXPECT_EQ(auth[0].failMsg, "cancelled");
+}
+
+TEST_F(JvmTest, RemoteFailAndAttributionFailWithoutARequestAreHarmless) {
+    LumioSdk* sdk = Adapter();
+    std::vector<std::string> multi;
+    sdk->RequestRemoteConfigMulti([&](const std::string& c) { multi.push_back(c); });
+    ASSERT_TRUE(Pump([&] { return multi.size() == 1; }));  // the fetch it started
+    StandIn::Send({R"({"event":"remote.onFail","payload":{"error":{"message":"x"}}})",
+                   R"({"event":"attribution.onFail","payload":{}})",
+                   R"({"event":"remote.onFetch","payload":{"activated":true}})"});
+    ASSERT_TRUE(Pump([&] { return multi.size() == 3; }));
+    EXPECT_EQ(multi, (std::vector<std::string>{"{}", "", "{}"}));
+    std::string campaign = "unset";
+    StandIn::Call("setCampaignName", "(Ljava/lang/String;)V", static_cast<const char*>(nullptr));
+    sdk->RequestCampaignType([&](const std::string& c) { campaign = c; });
+    ASSERT_TRUE(Pump([&] { return campaign != "unset"; }));
+    EXPECT_EQ(campaign, "");
+}
+
 TEST_F(JvmTest, PlayerAccessCallsTheActivity) {
     AndroidVessaPlayerInstance player;
     EXPECT_EQ(player.CallReturn<std::string>("getPackageName"), "com.korvane.game");
