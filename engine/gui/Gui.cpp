@@ -83,6 +83,10 @@ GuiSystem::GuiSystem() {
     io.BackendRendererName = "korvane_sdl_renderer";
     io.BackendPlatformName = "korvane_input";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    // A system made during a frame draws before its first OnInput: give it a size and a step now.
+    const Vector2 size = DisplaySize();
+    io.DisplaySize = ImVec2(size.x, size.y);
+    io.DeltaTime = 1.f / 60.f;
     for (auto& [imKey, code] : kKeys) io.KeyMap[imKey] = static_cast<int>(code);
     ImGui::StyleColorsDark();
     ImGui::SetCurrentContext(prev);

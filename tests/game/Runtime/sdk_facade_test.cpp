@@ -26,8 +26,12 @@ protected:
     // A facade whose adapter class could not be created (its first access throws).
     ZandroSdk* FacadeWithoutAdapter() {
         ZandroSdk::SetAdapterFactoryForTesting(nullptr);
-        AppConfig::SetChannelOverride(AppChannel::LumioSdk);  // bound, but no such class here
+        AppConfig::SetChannelOverride(AppChannel::LumioSdk);  // bound, but its class is taken away
+        const SdkTypeRegistry::Factory* real = SdkTypeRegistry::Find("Zandro.LumioSdk");
+        const SdkTypeRegistry::Factory saved = real ? *real : SdkTypeRegistry::Factory{};
+        SdkTypeRegistry::Unregister("Zandro.LumioSdk");
         EXPECT_THROW(ZandroSdk::Instance(), std::runtime_error);
+        if (saved) SdkTypeRegistry::Register("Zandro.LumioSdk", saved);
         ZandroSdk* f = ZandroSdk::Instance();
         EXPECT_EQ(f->Adapter(), nullptr);
         return f;
@@ -36,6 +40,7 @@ protected:
 
 TEST_F(FacadeTest, CreatedOnceBoundByChannelAndRebuiltAfterDestroy) {
     ZandroSdk::SetAdapterFactoryForTesting(nullptr);
+    AppConfig::SetChannelOverride(AppChannel::Unknown);
     engine::LogCapture cap;
     ZandroSdk* a = ZandroSdk::Instance();
     EXPECT_EQ(ZandroSdk::Instance(), a);
@@ -58,12 +63,13 @@ TEST_F(FacadeTest, CreatedOnceBoundByChannelAndRebuiltAfterDestroy) {
 TEST_F(FacadeTest, RegisteredAdapterIsCreatedByFullName) {
     ZandroSdk::SetAdapterFactoryForTesting(nullptr);
     auto shared = sdk;
+    const SdkTypeRegistry::Factory real = *SdkTypeRegistry::Find("Zandro.LumioSdk");
     SdkTypeRegistry::Register("Zandro.LumioSdk",
                               [shared] { return std::make_unique<korvane_test::RecordingSdk>(shared); });
     AppConfig::SetChannelOverride(AppChannel::LumioSdk);
     engine::LogCapture cap;
     ZandroSdk* f = ZandroSdk::Instance();
-    SdkTypeRegistry::Unregister("Zandro.LumioSdk");
+    SdkTypeRegistry::Register("Zandro.LumioSdk", real);
     EXPECT_NE(f->Adapter(), nullptr);
     EXPECT_EQ(sdk->createCount, 1);
     EXPECT_TRUE(cap.Contains("[ZANDRO_VESSA_TOOL] 构建sdk实例 Zandro.LumioSdk"));

@@ -203,6 +203,29 @@ struct LoginGooglePlayGameResult {
 };
 struct AssetDeliveryData {
     std::string totalBytesToDownload, bytesDownloaded, transferProgressPercentage, packName, rawData;
+
+    // Status text "{packName=pad_a;pad_b, totalBytesToDownload=100, ...}" as a record.
+    static AssetDeliveryData Parse(const std::string& data);
+    // One call per pack name of the parsed text (one call when it names at most one).
+    static void ParseEach(const std::string& data,
+                          const std::function<void(const AssetDeliveryData&)>& callback);
+    static std::string NormalizePackNameValue(const std::string& value);
+    static std::string ToGamePackName(const std::string& internalPackName);
+};
+// Status codes handed to asset-delivery listeners.
+struct AssetDeliveryStatusCode {
+    static constexpr const char* UNKNOWN = "0";
+    static constexpr const char* PENDING = "1";
+    static constexpr const char* DOWNLOADING = "2";
+    static constexpr const char* TRANSFERRING = "3";
+    static constexpr const char* COMPLETED = "4";
+    static constexpr const char* FAILED = "5";
+    static constexpr const char* CANCELED = "6";
+    static constexpr const char* WAITING_FOR_WIFI = "7";
+    static constexpr const char* NOT_INSTALLED = "8";
+    static constexpr const char* REQUIRES_USER_CONFIRMATION = "9";
+    static constexpr const char* PAD_RESOURCE_NOT_FOUND = "-100";
+    static constexpr const char* PAD_PLUGIN_NOT_INSERTED = "-200";
 };
 struct SafeAreaRect {
     float x = 0, y = 0, width = 0, height = 0;

@@ -1,0 +1,79 @@
+#include "engine/jni/JavaMessages.h"
+
+#include <deque>
+#include <mutex>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/jni/Jvm.h"
+
+namespace engine::jni {
+
+namespace {
+std::mutex g_mutex;
+std::deque<JavaMessages::Message> g_queue;
+
+void JNICALL NativeSendMessage(JNIEnv* env, jclass, jstring object, jstring method, jstring text) {
+    JavaMessages::Post({ToUtf8(env, object), ToUtf8(env, method), ToUtf8(env, text)});
+}
+}  // namespace
+
+namespace detail {
+bool RegisterMessageNatives(JNIEnv* env, std::string* error) {
+    jclass player = env->FindClass("com/korvane/engine/KorvanePlayer");
+    if (!player) {
+        if (auto e = TakeException(env)) *error = *e;
+        return false;
+    }
+    JNINativeMethod m{const_cast<char*>("SendMessage"),
+                      const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
+                      reinterpret_cast<void*>(&NativeSendMessage)};
+    const bool ok = env->RegisterNatives(player, &m, 1) == 0;
+    if (!ok)
+        if (auto e = TakeException(env)) *error = *e;
+    env->DeleteLocalRef(player);
+    return ok;
+}
+}  // namespace detail
+
+void JavaMessages::Post(Message m) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_queue.push_back(std::move(m));
+}
+
+size_t JavaMessages::Pending() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_queue.size();
+}
+
+void JavaMessages::Clear() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_queue.clear();
+}
+
+size_t JavaMessages::Deliver() {
+    std::deque<Message> batch;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        batch.swap(g_queue);
+    }
+    size_t delivered = 0;
+    for (Message& m : batch) {
+        GameObject* target = GameObject::Find(m.object);
+        if (!target) {
+            Log::Warning("[Jni] SendMessage: object " + m.object + " not found");
+            continue;
+        }
+        if (target->SendMessage(m.method, m.text))
+            ++delivered;
+        else
+            Log::Warning("[Jni] SendMessage: " + m.object + " has no method " + m.method);
+    }
+    return delivered;
+}
+
+void JavaMessages::EnsurePump() {
+    if (Engine* e = Engine::Current()) e->GetModule<JavaMessageModule>();
+}
+
+}  // namespace engine::jni
