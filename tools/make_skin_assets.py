@@ -29,8 +29,9 @@ SKINS = [
     ("lava", "#3A1C1C", "#FF5722", None, "Normal", "AdReward"),
     ("sakura", "#FFB7C5", "#C2185B", None, "Normal", "AdReward"),
     ("shadow", "#212121", "#9E9E9E", None, "Normal", "AdReward"),
-    ("ocean", "#0277BD", "#80DEEA", None, "Normal", "AdReward"),
-    ("tiger", "#FF9800", "#212121", None, "Normal", "AdReward"),
+    ("ocean", "#0277BD", "#80DEEA", None, "Normal", "CoinPurchase"),
+    ("tiger", "#FF9800", "#212121", None, "Normal", "CoinPurchase"),
+    ("aqua", "#00BCD4", "#E0F7FA", None, "Normal", "AdReward"),
     ("smiley", "#1FC7B0", "#F28C28", "emoji", "Emoji", "CoinPurchase"),
     ("wink", "#F28C28", "#1FC7B0", "emoji", "Emoji", "AdReward"),
     ("cool", "#3949AB", "#FFD23F", "emoji", "Emoji", "CoinPurchase"),
@@ -105,12 +106,14 @@ class Canvas:
 
 
 def body_texture(body, accent):
-    # A suit: the main colour with an accent band across the middle and a darker seam.
+    # Primitive meshes map v from top (0) to bottom (1), and a capsule's straight middle samples
+    # v = 0.5 only: the main colour sits there, the accent band on the lower caps.
     c = Canvas(32, 32, rgb(body) + (255,))
-    c.rect(0, 12, 32, 20, rgb(accent) + (255,))
-    dark = tuple(int(v * 0.7) for v in rgb(body)) + (255,)
-    c.rect(0, 11, 32, 12, dark)
+    dark = tuple(int(v * 0.72) for v in rgb(body)) + (255,)
+    c.rect(0, 0, 32, 4, dark)
+    c.rect(0, 21, 32, 28, rgb(accent) + (255,))
     c.rect(0, 20, 32, 21, dark)
+    c.rect(0, 28, 32, 29, dark)
     return c
 
 
@@ -215,17 +218,24 @@ def corner_icons():
                                  ("cell_emoji", (36, 62, 64, 255), (64, 128, 120, 255)),
                                  ("stage_locked", (60, 64, 84, 255), None),
                                  ("stage_unlocked", (255, 196, 40, 255), None)):
-        c = Canvas(64, 64)
+        # Cells are drawn at half their 300x320 size; the rest at 64 px.
+        w, h = (150, 160) if name.startswith("cell") else (64, 64)
+        c = Canvas(w, h)
         if border:
-            c.rounded(0, 0, 64, 64, 22, border)
-            c.rounded(4, 4, 60, 60, 18, colour)
+            c.rounded(0, 0, w, h, 24, border)
+            c.rounded(3, 3, w - 3, h - 3, 21, colour)
         else:
-            c.rounded(0, 0, 64, 64, 22, colour)
+            c.rounded(0, 0, w, h, 22, colour)
         c.save(f"{OUT}/ui/{name}.png")
-    border = Canvas(64, 64)
-    border.shape(lambda x, y: not (7 <= x <= 57 and 7 <= y <= 57) or
-                 (min(x, 64 - x) < 24 and min(y, 64 - y) < 24 and
-                  (max(24 - x, 0, x - 40) ** 2 + max(24 - y, 0, y - 40) ** 2) > 17 ** 2), (255, 210, 63, 255))
+    border = Canvas(150, 160)
+
+    def ring(x, y):
+        def inside(x0, y0, x1, y1, r):
+            dx = max(x0 + r - x, 0, x - (x1 - r))
+            dy = max(y0 + r - y, 0, y - (y1 - r))
+            return x0 <= x <= x1 and y0 <= y <= y1 and dx * dx + dy * dy <= r * r
+        return inside(0, 0, 150, 160, 24) and not inside(5, 5, 145, 155, 19)
+    border.shape(ring, (255, 210, 63, 255))
     border.save(f"{OUT}/ui/highlight.png")
 
 

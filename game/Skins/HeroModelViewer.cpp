@@ -17,6 +17,7 @@ namespace {
 constexpr float kMaxStepDegrees = 12.f;
 constexpr float kDeadZonePixels = 0.5f;
 constexpr float kRestingRotationY = 90.f;
+constexpr float kRigSpacing = 50.f;
 }  // namespace
 
 void HeroModelViewer::Start() {
@@ -45,6 +46,10 @@ void HeroModelViewer::MakePreviewRig() {
     if (!rig) return;
     rig->name = "HeroPreviewRig";
     rig_ = rig;
+    // Each viewer films its own model: rigs stand apart so no camera sees another's model.
+    static int rigsMade = 0;
+    rig->transform()->SetPosition(rig->transform()->Position() +
+                                  engine::Vector3(kRigSpacing * static_cast<float>(rigsMade++), 0.f, 0.f));
     HeroPreviewRig* parts = rig->GetComponent<HeroPreviewRig>();
     if (!parts) return;
     hero3DModel = parts->model;
