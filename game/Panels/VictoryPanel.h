@@ -5,6 +5,7 @@
 #include "engine/core/Coroutine.h"
 #include "engine/ui/Selectable.h"
 #include "game/Framework/UIPanel.h"
+#include "game/Panels/LoopSkinRewardPanel.h"
 #include "game/Panels/RewardSliderSystem.h"
 
 class VictoryPanel : public Framework::UIPanel {
@@ -14,6 +15,7 @@ public:
     engine::Ref<engine::Button> confirmButton;
     engine::Ref<engine::GameObject> victoryPanel;
     engine::Ref<Korvane::Panels::RewardSliderSystem> rewardSliderSystem;
+    engine::Ref<LoopSkinRewardPanel> loopSkinRewardPanel;
     int coinRewardAmount = 50;
     bool hasRewarded = false;
     float confirmButtonDelay = 0.5f;
