@@ -2,12 +2,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/platform/Preferences.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/Managers/CoinManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/VerticalRewardConfig.h"
 #include "game/Panels/LoopSkinRewardPanel.h"
+#include "game/Panels/VictoryPanel.h"
 #include "game/Skins/SkinOwnership.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/Skins/SkinTestSupport.h"
@@ -212,4 +215,27 @@ TEST_F(MilestoneBarTest, DisablingStopsTheFillAndThePulses) {
     bar->gameObject()->SetActive(false);
     EXPECT_FALSE(bar->IsFilling());
     EXPECT_FLOAT_EQ(bar->m_Stage1Icon->transform()->LocalScale().x, 1.f);
+}
+
+TEST_F(MilestoneBarTest, TheVictoryPanelRefreshesItsBarOnOpeningAndTurnsItOffOnClosing) {
+    const std::string previous = engine::Resources::Root();
+    engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
+    Levels(12, {4, 9});
+    LevelManager::Instance()->AdvanceLevelIndex();  // level 0 won: the index moved on
+    engine::GameObject* go =
+        engine::Instantiate(engine::Resources::Load<engine::Template>("panels/VictoryPanel"));
+    ASSERT_TRUE(go);
+    auto* victory = go->GetComponent<VictoryPanel>();
+    LoopSkinRewardPanel* shipped = victory->loopSkinRewardPanel.Get();
+    ASSERT_TRUE(shipped);
+    EXPECT_FALSE(shipped->gameObject()->ActiveSelf());
+    victory->ShowPanel();
+    engine.RunSeconds(1.0);
+    EXPECT_TRUE(shipped->gameObject()->ActiveInHierarchy());
+    EXPECT_EQ(shipped->CurrentStages(), (std::array<int, 3>{4, 9, -1}));
+    EXPECT_NEAR(shipped->LastEndFill(), 1.f / 5.f / 3.f, 1e-6) << "level 0 of a first reward at 4";
+    victory->HidePanel();
+    engine.RunFrames(2);
+    EXPECT_FALSE(shipped->gameObject()->ActiveSelf());
+    engine::Resources::SetRoot(previous);
 }

@@ -132,15 +132,16 @@ TEST_F(SkinPanelTest, GroupsAndPrices) {
 
 TEST_F(SkinPanelTest, BuyingABodySkinStoresItAndDressesTheHero) {
     SkinOwnership::SetUnlocked(5, true);
-    SkinSave::SaveHeadIndex(16);
     Open();
+    const int emoji = panel->BuildGroupData(2).globalIndices[0];
+    SkinSave::SaveHeadIndex(emoji);
     Tap(5);
     EXPECT_EQ(SkinOwnership::GetSkinStatus(5), Status::Owned);
     EXPECT_EQ(wallet->CurrentCoins(), 1600);
     EXPECT_EQ(SkinSave::LoadSelectedIndex(0), 5);
-    EXPECT_EQ(SkinSave::LoadHeadIndex(-1), 16) << "the equipped head stays";
+    EXPECT_EQ(SkinSave::LoadHeadIndex(-1), emoji) << "the equipped head stays";
     EXPECT_EQ(HeroBodyTexture(), Catalog().items[5].bodyTexture);
-    EXPECT_EQ(HeroHelmetTexture(), Catalog().GetHelmetTexture(&Catalog().items[16]));
+    EXPECT_EQ(HeroHelmetTexture(), Catalog().GetHelmetTexture(&Catalog().items[static_cast<size_t>(emoji)]));
     EXPECT_FALSE(CellOf(5)->acquisitionIcon->gameObject()->ActiveSelf()) << "the price goes at once";
     // Tapping the stored body skin again changes nothing.
     SkinSave::SaveSelectedIndex(5);
