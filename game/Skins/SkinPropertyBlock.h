@@ -39,10 +39,6 @@ public:
         overlay_->texture = std::move(main);
         renderer->SetSharedMaterial(overlay_);
     }
-    // The material a renderer shows: `shown` itself, or the base an overlay of this block copies.
-    bool IsOverlay(const std::shared_ptr<engine::Material>& shown) const {
-        return overlay_ && shown == overlay_;
-    }
 
 private:
     std::map<std::string, std::shared_ptr<engine::Texture>> textures_;
