@@ -246,3 +246,27 @@ TEST_F(SkinPanelTest, BackClosesWithItsAnalyticsEvent) {
     EXPECT_NE(Events("ue").back().find("\"ue_scene\":\"skinPanel\""), std::string::npos);
     EXPECT_FALSE(panel->heroModelViewer->IsViewerVisible());
 }
+
+TEST_F(SkinPanelTest, TheHomeSkinButtonOpensTheGalleryOrOnlyWarns) {
+    engine::GameObject* canvas = Canvas("Home");
+    canvas->SetActive(false);
+    HomePanel* home = canvas->AddComponent<HomePanel>();
+    home->skinButton = MakeButton("Skin", canvas);
+    canvas->SetActive(true);
+    engine.RunFrames(1);
+    auto galleryShown = [&] {
+        size_t n = 0;
+        for (const auto& e : Events("ue"))
+            n += e.find("\"ue_action\":\"show\",\"ue_scene\":\"skinPanel\"") != std::string::npos;
+        return n;
+    };
+    Click(home->skinButton.Get());
+    EXPECT_EQ(galleryShown(), 0u) << "no gallery anywhere: a warning and no analytics";
+    engine::Instantiate(engine::Resources::Load<engine::Template>("panels/SkinPanel"));
+    Click(home->skinButton.Get());
+    engine.RunSeconds(1.0);
+    SkinPanel* gallery = engine::FindObjectOfType<SkinPanel>(true);
+    ASSERT_TRUE(gallery);
+    EXPECT_TRUE(gallery->IsOpen());
+    EXPECT_EQ(galleryShown(), 1u);
+}
