@@ -102,7 +102,8 @@ def skin_cell():
 
 def skin_panel():
     t = Tree()
-    root = canvas_root(t, "SkinPanel", 30, {"type": "SkinPanel", "fields": {
+    # Below the coin bar (30), which stays readable over the gallery.
+    root = canvas_root(t, "SkinPanel", 25, {"type": "SkinPanel", "fields": {
         "m_PanelId": "SkinPanel", "m_CanvasLayer": "Popup", "backButton": "Card/BackButton",
         "heroModelViewer": "Card/Preview", "scrollSnap": "Card/Grid", "skinCatalog": "skins/SkinCatalog",
         "group1Button": "Card/Tabs/Tab1", "group2Button": "Card/Tabs/Tab2", "group3Button": "Card/Tabs/Tab3",
@@ -111,7 +112,7 @@ def skin_panel():
         "group2ItemBackgroundSprite": "skins/ui/cell_emoji"}})
     t.add("Dim", root, STRETCH, [image([0, 0, 0, 0.7], None)])
     card = t.add("Card", root, R((0.5, 0.5), (0, 0), (1020, 1840)), [image(CARD)])
-    t.add("Title", card, R((0.5, 1), (0, -80), (700, 110)), [text("皮肤  SKINS", 84, GOLD)])
+    t.add("Title", card, R((0.5, 1), (-70, -80), (560, 110)), [text("皮肤  SKINS", 84, GOLD)])
     button(t, "BackButton", card, R((0, 1), (30, -30), (150, 110), pivot=(0, 1)), [0.36, 0.39, 0.48, 1], "返回", 44)
     preview(t, card, R((0.5, 1), (0, -480), (640, 640)), 512, 512)
     tabs = t.add("Tabs", card, R((0.5, 1), (0, -870), (960, 120)))
