@@ -153,6 +153,14 @@ def head_texture(name, body, accent):
     base = (255, 210, 63) if kind != "robot" else rgb(body)
     c = Canvas(64, 64, base + (255,))
     face(c, kind, 64, base)
+    if kind != "robot":
+        # A sphere wraps u once around: the face is squeezed into half the width, centred on
+        # u = 0.25, which faces the figure's front.
+        squeezed = []
+        for y in range(64):
+            row = c.px[y * 64:(y + 1) * 64]
+            squeezed += [row[2 * x] for x in range(32)] + [list(base) + [255] for _ in range(32)]
+        c.px = squeezed
     return c
 
 

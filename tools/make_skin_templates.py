@@ -164,7 +164,8 @@ def preview_rig():
         "model": "Model", "bodyRenderer": "Model/Pose/Body/Torso",
         "bodyPartRenderers": ["Model/Pose/ArmL/SleeveL", "Model/Pose/ArmR/SleeveR", "Model/Pose/LegL/ThighL",
                               "Model/Pose/LegR/ThighR", "Model/Pose/LegL/BootL", "Model/Pose/LegR/BootR"],
-        "helmetRenderer": "Model/Pose/Head/Skull", "previewCamera": "Camera"}}],
+        "helmetRenderer": "Model/Pose/Head/Skull",
+        "defaultHeadParts": ["Model/Pose/Head/VisorL", "Model/Pose/Head/VisorR"], "previewCamera": "Camera"}}],
         transform={"position": [0, -5000, 0]}, layer=21)
     model = t.add("Model", 0, None, [], transform={"position": [0, 0, 0]}, layer=21)
     pose = t.add("Pose", model, None, [], transform={"rotation": [0, 70, 0], "scale": [1, 1, 1]}, layer=21)

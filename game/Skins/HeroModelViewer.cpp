@@ -56,6 +56,7 @@ void HeroModelViewer::MakePreviewRig() {
     if (!heroesBaseRenderer) heroesBaseRenderer = parts->bodyRenderer;
     if (bodyPartRenderers.empty()) bodyPartRenderers = parts->bodyPartRenderers;
     if (!helmetRenderer) helmetRenderer = parts->helmetRenderer;
+    if (defaultHeadParts.empty()) defaultHeadParts = parts->defaultHeadParts;
     if (engine::Camera* cam = parts->previewCamera.Get()) {
         target_ = std::make_shared<engine::RenderTexture>(std::max(1, renderTextureWidth),
                                                           std::max(1, renderTextureHeight));
@@ -250,13 +251,13 @@ void HeroModelViewer::ApplySkin(const Item* skinItem, std::shared_ptr<engine::Ma
             helmetPropertyBlock.SetTexture(helmetTextureProperty, helmetTextureOverride);
         helmetPropertyBlock.ApplyTo(helmet, helmetMaterialOverride ? helmetMaterialOverride : material);
     }
-    if (engine::MeshFilter* filter = _helmetMeshFilter.Get()) {
+    if (_helmetMeshFilter) {
         std::shared_ptr<engine::Mesh> mesh = _defaultHelmetMesh;
         if (catalog)
             mesh = catalog->GetHeadMesh(skinItem, _defaultHelmetMesh);
         else if (skinItem->headMeshType == SkinCatalog::HeadMeshType::Custom && skinItem->customHeadMesh)
             mesh = skinItem->customHeadMesh;
-        if (mesh) filter->mesh = mesh;
+        SetHeadMesh(mesh, skinItem->headMeshType == SkinCatalog::HeadMeshType::Default);
     }
 }
 
@@ -276,12 +277,20 @@ void HeroModelViewer::ApplySkinMaterial(std::shared_ptr<engine::Material> materi
 }
 
 void HeroModelViewer::ApplyCustomHeadMesh(const Item* item) {
-    engine::MeshFilter* filter = _helmetMeshFilter.Get();
-    if (!filter) return;
+    if (!_helmetMeshFilter) return;
     std::shared_ptr<engine::Mesh> mesh = _defaultHelmetMesh;
     if (item && item->headMeshType == SkinCatalog::HeadMeshType::Custom && item->customHeadMesh)
         mesh = item->customHeadMesh;
-    if (mesh) filter->mesh = mesh;
+    SetHeadMesh(mesh, !item || item->headMeshType == SkinCatalog::HeadMeshType::Default);
+}
+
+void HeroModelViewer::SetHeadMesh(const std::shared_ptr<engine::Mesh>& mesh, bool authoredFace) {
+    engine::MeshFilter* filter = _helmetMeshFilter.Get();
+    if (!filter || !mesh) return;
+    filter->mesh = mesh;
+    for (auto& part : defaultHeadParts)
+        if (engine::GameObject* g = part.Get(); g && g->ActiveSelf() != authoredFace)
+            g->SetActive(authoredFace);
 }
 
 REGISTER_COMPONENT(HeroPreviewRig) {
@@ -289,6 +298,7 @@ REGISTER_COMPONENT(HeroPreviewRig) {
     t.Field("bodyRenderer", &HeroPreviewRig::bodyRenderer);
     t.Field("bodyPartRenderers", &HeroPreviewRig::bodyPartRenderers);
     t.Field("helmetRenderer", &HeroPreviewRig::helmetRenderer);
+    t.Field("defaultHeadParts", &HeroPreviewRig::defaultHeadParts);
     t.Field("previewCamera", &HeroPreviewRig::previewCamera);
 }
 
@@ -300,6 +310,7 @@ REGISTER_COMPONENT(HeroModelViewer) {
     t.Field("heroesBaseRenderer", &V::heroesBaseRenderer);
     t.Field("bodyPartRenderers", &V::bodyPartRenderers);
     t.Field("helmetRenderer", &V::helmetRenderer);
+    t.Field("defaultHeadParts", &V::defaultHeadParts);
     t.Field("bodyTextureProperty", &V::bodyTextureProperty);
     t.Field("helmetTextureProperty", &V::helmetTextureProperty);
     t.Field("rotationSensitivity", &V::rotationSensitivity);

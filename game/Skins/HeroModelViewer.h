@@ -26,6 +26,7 @@ public:
     engine::Ref<engine::Renderer> bodyRenderer;
     std::vector<engine::Ref<engine::Renderer>> bodyPartRenderers;
     engine::Ref<engine::Renderer> helmetRenderer;
+    std::vector<engine::Ref<engine::GameObject>> defaultHeadParts;
     engine::Ref<engine::Camera> previewCamera;
 };
 
@@ -40,6 +41,8 @@ public:
     engine::Ref<engine::Renderer> heroesBaseRenderer;
     std::vector<engine::Ref<engine::Renderer>> bodyPartRenderers;
     engine::Ref<engine::Renderer> helmetRenderer;
+    // Parts of the authored face (the visors): hidden while a skin's own head is worn.
+    std::vector<engine::Ref<engine::GameObject>> defaultHeadParts;
     std::string bodyTextureProperty = "_MainTex";
     std::string helmetTextureProperty = "_MainTex";
     float rotationSensitivity = 1.5f;
@@ -90,6 +93,8 @@ private:
     void ApplyRotation();
     engine::Renderer* BodyRenderer();
     void ApplyBody(const std::shared_ptr<engine::Material>& material);
+    // `authoredFace`: the head is the authored one, so its visors show.
+    void SetHeadMesh(const std::shared_ptr<engine::Mesh>& mesh, bool authoredFace);
 
     bool isRotating = false;
     engine::Vector2 lastTouchPosition;

@@ -92,7 +92,13 @@ void PlayerSkinController::ApplyHeadMesh(const Item* item) {
     if (!filter) return;
     std::shared_ptr<engine::Mesh> mesh = _defaultHelmetMesh;
     if (item && skinCatalog) mesh = skinCatalog->GetHeadMesh(item, _defaultHelmetMesh);
-    if (mesh) filter->mesh = mesh;
+    if (!mesh) return;
+    filter->mesh = mesh;
+    // A head of the skin's own brings its face: the authored visors go.
+    const bool authoredFace = !item || item->headMeshType == SkinCatalog::HeadMeshType::Default;
+    for (auto& part : defaultHeadParts)
+        if (engine::GameObject* g = part.Get(); g && g->ActiveSelf() != authoredFace)
+            g->SetActive(authoredFace);
 }
 
 REGISTER_COMPONENT(PlayerSkinController) {
@@ -100,6 +106,7 @@ REGISTER_COMPONENT(PlayerSkinController) {
     t.Field("heroesBaseRenderer", &PlayerSkinController::heroesBaseRenderer);
     t.Field("bodyPartRenderers", &PlayerSkinController::bodyPartRenderers);
     t.Field("helmetRenderer", &PlayerSkinController::helmetRenderer);
+    t.Field("defaultHeadParts", &PlayerSkinController::defaultHeadParts);
     t.Field("bodyTextureProperty", &PlayerSkinController::bodyTextureProperty);
     t.Field("helmetTextureProperty", &PlayerSkinController::helmetTextureProperty);
 }

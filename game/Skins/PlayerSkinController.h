@@ -20,6 +20,8 @@ public:
     // The other body parts (limbs, boots) that wear the body skin like the base renderer.
     std::vector<engine::Ref<engine::Renderer>> bodyPartRenderers;
     engine::Ref<engine::Renderer> helmetRenderer;
+    // Parts of the authored face (the visors): hidden while a skin's own head is worn.
+    std::vector<engine::Ref<engine::GameObject>> defaultHeadParts;
     std::string bodyTextureProperty = "_MainTex";
     std::string helmetTextureProperty = "_MainTex";
 

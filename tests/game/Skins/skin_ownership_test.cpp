@@ -188,6 +188,8 @@ protected:
         c->heroesBaseRenderer = body;
         c->bodyPartRenderers = {engine::Ref<engine::Renderer>(limb)};
         c->helmetRenderer = helmet;
+        visor = engine::CreateGameObject("Visor", helmet->transform());
+        c->defaultHeadParts = {engine::Ref<engine::GameObject>(visor)};
         model->SetActive(true);
         return c;
     }
@@ -203,6 +205,7 @@ protected:
     engine::MeshRenderer* body = nullptr;
     engine::MeshRenderer* limb = nullptr;
     engine::MeshRenderer* helmet = nullptr;
+    engine::GameObject* visor = nullptr;
 };
 
 }  // namespace
@@ -227,11 +230,13 @@ TEST_F(PlayerSkinTest, HeadSkinsOnTopOfTheBody) {
     EXPECT_EQ(Tex(body), catalog->items[4].bodyTexture);
     EXPECT_EQ(Tex(helmet), catalog->items[16].headTexture);
     EXPECT_EQ(HeadMesh(), catalog->emojiHeadMesh);
+    EXPECT_FALSE(visor->ActiveSelf()) << "the authored face goes with the authored head";
     // A stored head pointing at a default-head skin is ignored: the body's own helmet.
     SkinSave::SaveHeadIndex(5);
     c->ApplySkinByIndex(4);
     EXPECT_EQ(Tex(helmet), catalog->items[4].bodyTexture);
     EXPECT_EQ(HeadMesh(), sphere);
+    EXPECT_TRUE(visor->ActiveSelf());
     // A custom head without its mesh keeps the cached default mesh.
     catalog->items[18].customHeadMesh = nullptr;
     c->ApplyHeadSkinOnly(18);
