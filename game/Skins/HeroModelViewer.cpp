@@ -226,6 +226,8 @@ void HeroModelViewer::ApplySkin(const Item* skinItem, std::shared_ptr<engine::Ma
                                 std::shared_ptr<engine::Texture> helmetTextureOverride,
                                 std::shared_ptr<engine::Material> helmetMaterialOverride,
                                 const SkinCatalog* catalog) {
+    // The preview rig is made at initialisation: a caller may dress the model before the first show.
+    Initialize();
     if (!skinItem) {
         GameDebug::LogWarning("HeroModelViewer.ApplySkin: skinItem 为空", this);
         return;
