@@ -49,6 +49,7 @@
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/LevelOrderConfig.h"
 #include "game/Managers/PlayerControlAggregator.h"
+#include "game/Panels/CollectPanel.h"
 #include "game/Panels/DefeatPanel.h"
 #include "game/Panels/HomePanel.h"
 #include "game/Panels/VictoryPanel.h"
@@ -230,7 +231,25 @@ bool GameSession::LeaveLevelBy(engine::Button* button, const char* what, std::st
 bool GameSession::ContinueAfterVictory(std::string& error) {
     GameStateManager* gsm = GameStateManager::Instance();
     VictoryPanel* panel = gsm ? gsm->victoryPanel.Get() : nullptr;
-    return LeaveLevelBy(panel ? panel->confirmButton.Get() : nullptr, "the victory panel's button", error);
+    LevelManager* lm = LevelManager::Instance();
+    const engine::Ref<Level> current(lm ? lm->CurrentLevel() : nullptr);
+    if (!Press(panel ? panel->confirmButton.Get() : nullptr, kBootFrames)) {
+        error = "the victory panel's button could not be pressed";
+        return false;
+    }
+    // A level that rewards a skin shows its popup first: take the skin where it is free, else close.
+    CollectPanel* popup = engine::FindObjectOfType<CollectPanel>(true);
+    if (popup && engine_->RunUntil([&] { return !current || popup->IsShown(); }, kBootFrames) &&
+        popup->IsShown()) {
+        engine::Button* apply = popup->applyButton.Get();
+        engine::Button* take =
+            apply && apply->gameObject()->ActiveInHierarchy() ? apply : popup->closeButton.Get();
+        if (!Press(take, kBootFrames)) {
+            error = "the skin-reward popup could not be closed";
+            return false;
+        }
+    }
+    return EnterLevelFromHome(current, error);
 }
 
 bool GameSession::RetryAfterDefeat(std::string& error) {

@@ -590,7 +590,7 @@ bool LevelManager::CheckAndShowSkinReward(int levelIndex) {
     const int skin = levelOrderConfig->GetSkinRewardIndex(levelIndex);
     if (skin < 0) return false;
     CollectPanel* panel = GetCollectPanel();
-    if (!panel) return false;
+    if (!panel || !panel->CanShowSkinReward(skin)) return false;
     CollectPanel::OnCollectPanelClosed.Remove(this, &LevelManager::OnCollectPanelClosed);
     CollectPanel::OnCollectPanelClosed.Add(this, &LevelManager::OnCollectPanelClosed);
     panel->ShowSkinReward(skin);

@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "game/Framework/GameDebug.h"
 #include "game/Framework/MonoSingleton.h"
+#include "game/Framework/UIPanelManager.h"
 #include "game/Managers/AdBlockManager.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
@@ -17,6 +18,7 @@
 #include "game/Managers/TutorialManager.h"
 #include "game/Managers/VerticalLevelManager.h"
 #include "game/Managers/VerticalModeController.h"
+#include "game/Panels/SkinPanel.h"
 #include "game/Panels/UIShowManager.h"
 
 using Korvane::Framework::FindInstance;
@@ -60,6 +62,7 @@ void HomePanel::Start() {
     BindButton(startGameButton.Get(), &HomePanel::OnStartGameButtonClicked, true);
     BindButton(verticalModeButton.Get(), &HomePanel::OnVerticalModeButtonClicked, true);
     BindButton(verticalModeUnlockButton.Get(), &HomePanel::OnVerticalModeUnlockButtonClicked, true);
+    BindButton(skinButton.Get(), &HomePanel::OnSkinButtonClicked, true);
     LevelManager::OnLevelChanged.Remove(this, &HomePanel::OnLevelChanged);
     LevelManager::OnLevelChanged.Add(this, &HomePanel::OnLevelChanged);
     VerticalLevelManager::OnVerticalHeightChanged.Remove(this, &HomePanel::OnVerticalHeightChanged);
@@ -78,6 +81,7 @@ void HomePanel::OnDestroy() {
     BindButton(startGameButton.Get(), &HomePanel::OnStartGameButtonClicked, false);
     BindButton(verticalModeButton.Get(), &HomePanel::OnVerticalModeButtonClicked, false);
     BindButton(verticalModeUnlockButton.Get(), &HomePanel::OnVerticalModeUnlockButtonClicked, false);
+    BindButton(skinButton.Get(), &HomePanel::OnSkinButtonClicked, false);
     AdBlockManager::OnAdBlockStateChanged.Remove(this, &HomePanel::OnAdBlockStateChanged);
 }
 
@@ -288,6 +292,21 @@ void HomePanel::OnVerticalHeightChanged(int height) {
 
 void HomePanel::OnBestHeightRecordUpdated(int newBestHeight) {
     UpdateVerticalModeBestHeightDisplay(newBestHeight);
+}
+
+// ---------------------------------------------------------------- side panels
+
+void HomePanel::OnSkinButtonClicked() {
+    if (Framework::UIPanelManager::CanAccess()) {
+        Framework::UIPanelManager::Instance()->OpenPanel("SkinPanel", true, true);
+    } else if (SkinPanel* panel = engine::FindObjectOfType<SkinPanel>(true)) {
+        panel->ShowPanel();
+    } else {
+        GameDebug::LogWarning("[HomePanel] 场景和面板预制体中都没有皮肤面板 SkinPanel", this);
+        return;
+    }
+    MySDKManager::Track("ue",
+                        Items{{"ue_action", std::string("show")}, {"ue_scene", std::string("skinPanel")}});
 }
 
 // ---------------------------------------------------------------- reset and level changes

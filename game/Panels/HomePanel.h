@@ -67,6 +67,7 @@ private:
     void HandOverControl(bool canControl);
     void OnVerticalModeButtonClicked();
     void OnVerticalModeUnlockButtonClicked();
+    void OnSkinButtonClicked();
     void HandleVerticalModeStart();
     void StartVerticalMode();
     void OnVerticalModeUIHidden();

@@ -79,6 +79,10 @@ void VictoryPanel::OnPanelOpenComplete() {
         slider->StartRewardGame(coinRewardAmount);
     else
         GameDebug::LogError("[VictoryPanel] 奖励滑块系统未设置！", this);
+    if (LoopSkinRewardPanel* bar = loopSkinRewardPanel.Get()) {
+        bar->gameObject()->SetActive(true);
+        bar->RefreshDisplay(-1);
+    }
     const uint64_t current = showing;
     engine::Ref<VictoryPanel> self(this);
     SettlementInterstitial::RevealButton(confirmButton.Get(), confirmButtonDelay, confirmButtonFadeDuration,
@@ -113,6 +117,7 @@ void VictoryPanel::OnPanelClose() {
 
 void VictoryPanel::OnPanelCloseComplete() {
     UIPanel::OnPanelCloseComplete();
+    if (LoopSkinRewardPanel* bar = loopSkinRewardPanel.Get()) bar->gameObject()->SetActive(false);
     if (engine::Button* b = confirmButton.Get())
         if (UIPanelFaderService* fader = UIPanelFaderService::Instance())
             fader->ResetButtonState(b->gameObject());
@@ -185,6 +190,7 @@ REGISTER_COMPONENT(VictoryPanel) {
     t.Field("confirmButton", &VictoryPanel::confirmButton);
     t.Field("victoryPanel", &VictoryPanel::victoryPanel);
     t.Field("rewardSliderSystem", &VictoryPanel::rewardSliderSystem);
+    t.Field("loopSkinRewardPanel", &VictoryPanel::loopSkinRewardPanel);
     t.Field("coinRewardAmount", &VictoryPanel::coinRewardAmount);
     t.Field("confirmButtonDelay", &VictoryPanel::confirmButtonDelay);
     t.Field("confirmButtonFadeDuration", &VictoryPanel::confirmButtonFadeDuration);

@@ -4,6 +4,7 @@
 // the slider for a rewarded video, requests an interstitial and leads to the next level.
 #include "engine/ui/Selectable.h"
 #include "game/Framework/UIPanel.h"
+#include "game/Panels/LoopSkinRewardPanel.h"
 #include "game/Panels/SettlementInterstitial.h"
 
 namespace Korvane::Panels {
@@ -17,6 +18,7 @@ public:
     engine::Ref<engine::Button> confirmButton;
     engine::Ref<engine::GameObject> victoryPanel;
     engine::Ref<Korvane::Panels::RewardSliderSystem> rewardSliderSystem;
+    engine::Ref<LoopSkinRewardPanel> loopSkinRewardPanel;
     int coinRewardAmount = 50;
     bool hasRewarded = false;
     float confirmButtonDelay = 0.5f;

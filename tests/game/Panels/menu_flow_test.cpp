@@ -43,6 +43,8 @@ protected:
         fs::create_directories(root / "korvane levels");
         for (const auto& f : fs::directory_iterator(src / "assets" / "panels"))
             fs::copy_file(f.path(), root / "panels" / f.path().filename());
+        fs::copy(src / "assets" / "skins", root / "skins",
+                 fs::copy_options::recursive);  // the panels' skin art
         const fs::path fixtures = src / "tests" / "game" / "Panels" / "fixtures";
         for (const char* name : {"MenuFlowLevel1", "MenuFlowLevel2", "MenuFlowLevel3"})
             fs::copy_file(fixtures / "MenuFlowLevel.json",
