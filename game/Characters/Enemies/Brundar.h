@@ -7,7 +7,6 @@
 
 #include "engine/core/Object.h"
 #include "game/Characters/Enemies/EnemyBase.h"
-#include "game/Characters/Enemies/IBoss.h"
 
 namespace Korvane::Weapons {
 class ShockWave;
@@ -21,7 +20,7 @@ namespace Korvane::Characters::Enemies {
 class BrundarAttackDetectionStrategy;
 class BrundarMovementStrategy;
 
-class Brundar : public EnemyBase, public IBoss {
+class Brundar : public EnemyBase {
 public:
     static constexpr int MAX_HEALTH = 3;
     static constexpr float HIT_COOLDOWN = 0.1f;
@@ -38,9 +37,6 @@ public:
     bool isCharging = false;
     std::shared_ptr<BrundarMovementStrategy> brundarMovementStrategy;
     std::shared_ptr<BrundarAttackDetectionStrategy> brundarAttackStrategy;
-
-    int GetCurrentHealth() const override { return currentHealth; }
-    int GetMaxHealth() const override { return MAX_HEALTH; }
 
     void StartAttackPrepare();
     void StartChargingAttack();

@@ -7,7 +7,6 @@
 
 #include "engine/core/Object.h"
 #include "game/Characters/Enemies/EnemyBase.h"
-#include "game/Characters/Enemies/IBoss.h"
 
 namespace Korvane::Weapons {
 class TentacleManager;
@@ -21,7 +20,7 @@ namespace Korvane::Characters::Enemies {
 class GorlaxAttackDetectionStrategy;
 class GorlaxMovementStrategy;
 
-class Gorlax : public EnemyBase, public IBoss {
+class Gorlax : public EnemyBase {
 public:
     static constexpr int MAX_HEALTH = 3;
     static constexpr float HIT_COOLDOWN = 0.1f;
@@ -46,9 +45,6 @@ public:
     bool isHitTriggeredAttack = false;
     std::shared_ptr<GorlaxMovementStrategy> gorlaxMovementStrategy;
     std::shared_ptr<GorlaxAttackDetectionStrategy> gorlaxAttackStrategy;
-
-    int GetCurrentHealth() const override { return currentHealth; }
-    int GetMaxHealth() const override { return MAX_HEALTH; }
 
     void StartAttackPrepare();
     void StartThreePhaseAttack() { StartAttackPrepare(); }
