@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Enemies/EnemyProperties/AttackDetectionStrategies.h"
+#include "game/Characters/Enemies/EnemyProperties/BrundarStrategies.h"
 #include "game/Framework/GameDebug.h"
 
 using Q_GameFramework::GameDebug;
@@ -46,7 +47,8 @@ void AttackZone::InitializeStrategy() {
     collisionAttackStrategy = std::dynamic_pointer_cast<CollisionAttackDetectionStrategy>(strategy);
     fireAttackStrategy = std::dynamic_pointer_cast<FireAttackDetectionStrategy>(strategy);
     reboundAttackStrategy = std::dynamic_pointer_cast<ReboundAttackDetectionStrategy>(strategy);
-    if (!collisionAttackStrategy && !fireAttackStrategy && !reboundAttackStrategy) {
+    brundarAttackStrategy = std::dynamic_pointer_cast<BrundarAttackDetectionStrategy>(strategy);
+    if (!collisionAttackStrategy && !fireAttackStrategy && !reboundAttackStrategy && !brundarAttackStrategy) {
         GameDebug::LogError("AttackZone在" + ParentName() + "上未找到有效的攻击检测策略", gameObject());
         strategyInitialized = true;
         return;
@@ -57,6 +59,7 @@ void AttackZone::InitializeStrategy() {
         reboundAttackStrategy->enemy = enemy;
         reboundAttackStrategy->RefreshHeroReference();
     }
+    if (brundarAttackStrategy) brundarAttackStrategy->Initialize(enemy);
     strategyInitialized = true;
 }
 
@@ -66,12 +69,14 @@ void AttackZone::HandleInZone(engine::Collider* other) {
     if (collisionAttackStrategy) collisionAttackStrategy->playerInAttackZone = true;
     if (fireAttackStrategy) fireAttackStrategy->SetPlayerInAttackZone(true);
     if (reboundAttackStrategy) reboundAttackStrategy->SetPlayerInAttackZone(true);
+    if (brundarAttackStrategy) brundarAttackStrategy->SetPlayerInAttackZone(true);
 }
 
 void AttackZone::HandleExit() {
     if (collisionAttackStrategy) collisionAttackStrategy->playerInAttackZone = false;
     if (fireAttackStrategy) fireAttackStrategy->SetPlayerInAttackZone(false);
     if (reboundAttackStrategy) reboundAttackStrategy->SetPlayerInAttackZone(false);
+    if (brundarAttackStrategy) brundarAttackStrategy->playerInAttackZone = false;
 }
 
 void AttackZone::OnTriggerEnter(engine::Collider* other) {
@@ -97,6 +102,7 @@ void AttackZone::ResetStrategy() {
     collisionAttackStrategy.reset();
     fireAttackStrategy.reset();
     reboundAttackStrategy.reset();
+    brundarAttackStrategy.reset();
     InitializeStrategy();
     engine::GameObject* player = engine::GameObject::FindWithTag("Player");
     if (!player) return;

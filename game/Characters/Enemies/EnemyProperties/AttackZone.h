@@ -15,6 +15,7 @@ namespace Korvane::Characters::Enemies {
 class CollisionAttackDetectionStrategy;
 class FireAttackDetectionStrategy;
 class ReboundAttackDetectionStrategy;
+class BrundarAttackDetectionStrategy;
 
 class AttackZone : public engine::Component {
 public:
@@ -24,6 +25,7 @@ public:
     std::shared_ptr<CollisionAttackDetectionStrategy> collisionAttackStrategy;
     std::shared_ptr<FireAttackDetectionStrategy> fireAttackStrategy;
     std::shared_ptr<ReboundAttackDetectionStrategy> reboundAttackStrategy;
+    std::shared_ptr<BrundarAttackDetectionStrategy> brundarAttackStrategy;
     bool strategyInitialized = false;
     int retryCount = 0;
 
