@@ -39,7 +39,9 @@
 #include "game/Blocks/Laser.h"
 #include "game/Blocks/Portal.h"
 #include "game/Blocks/RotatableBlock.h"
+#include "game/Characters/Enemies/Brundar.h"
 #include "game/Characters/Enemies/EnemyBase.h"
+#include "game/Characters/Enemies/Gorlax.h"
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
 #include "game/GameLayers.h"
@@ -70,8 +72,8 @@ constexpr int kSettleFrames = 2400;               // one launch: flight, landing
 constexpr int kHoldFrames = 8;                    // the press is held past the aiming slow motion's threshold
 constexpr float kDragPixels = 120.f;              // longer than the drag blend's range: the drag alone aims
 const engine::Vector2 kPressPoint{270.f, 420.f};  // below the HUD, clear of every in-level button
-// Frames waited before a launch tried again after it died, where lasers, darts or turning
-// blocks change the way with time.
+// Frames waited before a launch tried again after it died, where lasers, darts, turning
+// blocks or a boss's attack phases change the way with time.
 constexpr int kHazardWaits[] = {30, 60, 90, 120, 180, 240};
 
 engine::Vector3 EnemyAimPoint(EnemyBase* e) {
@@ -414,9 +416,12 @@ std::vector<float> GameSession::CandidateAngles() const {
 bool GameSession::HasTimedHazards() const {
     Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
     if (!level) return false;
+    // Bosses attack in timed phases: waiting one out is a move too.
     return level->GetComponentInChildren<Korvane::Blocks::Laser>() ||
            level->GetComponentInChildren<Korvane::Blocks::DartLauncher>() ||
-           level->GetComponentInChildren<Korvane::Blocks::RotatableBlock>();
+           level->GetComponentInChildren<Korvane::Blocks::RotatableBlock>() ||
+           level->GetComponentInChildren<Korvane::Characters::Enemies::Gorlax>() ||
+           level->GetComponentInChildren<Korvane::Characters::Enemies::Brundar>();
 }
 
 // ---------------------------------------------------------------- replays
