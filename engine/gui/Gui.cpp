@@ -71,6 +71,19 @@ Vector2 DisplaySize() {
     return {1280, 720};
 }
 
+// The common simplified Chinese glyphs plus the box-drawing block (section rules such as "═══").
+const ImWchar* ChineseRanges(ImFontAtlas& atlas) {
+    static ImVector<ImWchar> ranges;
+    if (ranges.empty()) {
+        ImFontGlyphRangesBuilder b;
+        b.AddRanges(atlas.GetGlyphRangesChineseSimplifiedCommon());
+        static const ImWchar box[] = {0x2500, 0x257F, 0};
+        b.AddRanges(box);
+        b.BuildRanges(&ranges);
+    }
+    return ranges.Data;
+}
+
 }  // namespace
 
 GuiSystem::GuiSystem() {
@@ -134,8 +147,8 @@ void GuiSystem::EnsureFonts() {
             cfg.OversampleH = 1;
             cfg.OversampleV = 1;
             cfg.PixelSnapH = true;
-            const ImWchar* ranges = fontConfig_.chineseGlyphs ? atlas->GetGlyphRangesChineseSimplifiedCommon()
-                                                              : atlas->GetGlyphRangesDefault();
+            const ImWchar* ranges =
+                fontConfig_.chineseGlyphs ? ChineseRanges(*atlas) : atlas->GetGlyphRangesDefault();
             f = atlas->AddFontFromFileTTF(fontConfig_.file.c_str(), px, &cfg, ranges);
         }
         if (!f) {
