@@ -36,7 +36,8 @@ void CheatPanel::Start() {
 // The window is laid out in unscaled units and drawn at scaleFactor, shrunk while the screen is
 // too narrow for it (a desktop window on a dense screen) so that all of it stays reachable.
 void CheatPanel::UpdateDrawScale() {
-    const float fit = static_cast<float>(engine::Screen::Width()) / (windowRect.width + 40.f);  // 20 each side
+    const float fit =
+        static_cast<float>(engine::Screen::Width()) / (windowRect.width + 40.f);  // 20 each side
     drawScale = fit > 0.f ? std::clamp(std::min(scaleFactor, fit), 0.5f, scaleFactor) : scaleFactor;
 }
 
