@@ -159,6 +159,19 @@ TEST_F(ShippedSceneTest, EveryPanelButtonClicksAndTheSwitchesAreHonoured) {
     EXPECT_TRUE(music->mute);
 }
 
+// Switches stored off by an earlier run: the music starts muted and the buttons are silent.
+TEST_F(ShippedSceneTest, StoredSwitchesAreHonouredFromTheStart) {
+    engine::Preferences::SetInt(SettingsManager::PREF_BGM_ENABLED, 0);
+    engine::Preferences::SetInt(SettingsManager::PREF_SOUND_EFFECTS_ENABLED, 0);
+    Boot();
+    engine::AudioSource* music = AudioManager::Instance()->musicAudioSource.Get();
+    ASSERT_TRUE(music);
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_TRUE(music->mute);
+    ASSERT_TRUE(Press(HomePanel::Instance()->settingsButton.Get()));
+    EXPECT_EQ(OneShots("ButtonClick"), 0u);
+}
+
 #ifdef KORVANE_DEV_TOOLS
 // A development build carries the debug window and its trigger; a fresh device opens it with
 // the first-time burst of taps on the trigger, through the pointer.
