@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
@@ -11,6 +12,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 #include "game/Audio/AudioManager.h"
 #include "game/Audio/UIButtonSound.h"
@@ -170,6 +172,51 @@ TEST_F(ShippedSceneTest, StoredSwitchesAreHonouredFromTheStart) {
     EXPECT_TRUE(music->mute);
     ASSERT_TRUE(Press(HomePanel::Instance()->settingsButton.Get()));
     EXPECT_EQ(OneShots("ButtonClick"), 0u);
+}
+
+// While the vertical mode is locked its best height ("0m") lies under the lock mask: it is not
+// drawn at any moment of the home screen's entrance fade, and shows once the mode is unlocked.
+TEST_F(ShippedSceneTest, TheLockedEndlessCardDrawsNoBestHeightDuringTheFade) {
+    std::string error;
+    auto scene = engine::Resources::Load<engine::Template>("scenes/Main", &error);
+    ASSERT_TRUE(scene) << error;
+    root = engine::Instantiate(scene);
+    ASSERT_TRUE(root);
+    int framesSeen = 0;
+    for (int i = 0; i < 180; ++i) {
+        engine.RunFrames(1);
+        HomePanel* home = HomePanel::Instance();
+        if (!home || !home->verticalModeBestHeightText || !home->verticalModeLockMask) continue;
+        if (!home->verticalModeLockMask->ActiveInHierarchy()) continue;
+        ++framesSeen;
+        EXPECT_FALSE(home->verticalModeBestHeightText->IsActiveAndEnabled()) << "frame " << i;
+    }
+    EXPECT_GT(framesSeen, 60);
+}
+
+// The home screen at several window sizes: every text shown is drawn whole inside its box (a
+// box too low for its font drops the line, as "10" of the endless card once did).
+TEST_F(ShippedSceneTest, EveryHomeScreenTextFitsItsBoxAtEveryWindowSize) {
+    Boot();
+    engine.RunFrames(120);  // past the home screen's entrance
+    const std::pair<int, int> sizes[] = {{360, 640}, {540, 960}, {720, 1280}, {1080, 1920}, {600, 800}};
+    for (auto [w, h] : sizes) {
+        engine::Screen::SetSize(w, h);
+        engine.RunFrames(2);
+        size_t checked = 0;
+        for (engine::Text* t : engine::FindObjectsOfType<engine::Text>()) {
+            if (t->text.empty() || !t->IsActiveAndEnabled()) continue;
+            auto* rt = t->gameObject()->GetComponent<engine::RectTransform>();
+            const engine::Rect box = engine::RectTransformUtility::ScreenRect(rt);
+            const engine::Rect local = rt->GetRect();
+            if (local.width <= 0.f) continue;
+            ++checked;
+            EXPECT_TRUE(t->FitsBox(box, box.width / local.width))
+                << w << "x" << h << ": '" << t->text << "' (" << t->gameObject()->name << ") in a box of "
+                << box.width << "x" << box.height;
+        }
+        EXPECT_GT(checked, 5u) << w << "x" << h;
+    }
 }
 
 #ifdef KORVANE_DEV_TOOLS
