@@ -46,7 +46,33 @@ std::string HelpText() {
            "                         (default: $XDG_DATA_HOME/korvane or ~/.local/share/korvane)\n"
            "  --device-profile P     device information the game sees: low, high or a JSON file\n"
            "  --log LEVEL            engine log on stderr: off, error, warning (default; off with\n"
-           "                         --autoplay), info\n";
+           "                         --autoplay), info\n"
+           "\n"
+           "environment:\n"
+           "  KORVANE_ASSETS         the asset root (default: the source tree's assets/, else\n"
+           "                         assets/ beside the executable)\n"
+           "  KORVANE_CHANNEL        build channel when --channel is not given\n"
+           "  KORVANE_AUDIO=null     no sound device: sounds are recorded, not played\n"
+           "  KORVANE_UI_FONT        font file of the UI text (default: WenQuanYi Micro Hei)\n"
+           "  XDG_DATA_HOME, HOME    where the default data folder is\n"
+           "  KORVANE_MINI_GAME_SERVER_HOST, KORVANE_APP_SERVER_HOST, KORVANE_OLD_SERVER_HOST,\n"
+           "  KORVANE_SERVER_TIME_SEA_URLS (comma-separated)\n"
+           "                         servers of the platform layer (default: none, no request)\n"
+           "  KORVANE_KUAISHOU_GE_ACCESS_TOKEN, KORVANE_BYTE_DANCE_GE_ACCESS_TOKEN,\n"
+           "  KORVANE_BYTE_DANCE_GE_AES_KEY, KORVANE_HUAWEI_KUAIGAME_GE_ACCESS_TOKEN,\n"
+           "  KORVANE_BILIBILI_GE_ACCESS_TOKEN, KORVANE_WX_GE_ACCESS_TOKEN\n"
+           "                         access tokens and keys of the build configuration (default:\n"
+           "                         empty; never logged)\n"
+           "  KORVANE_DEMO_ACCOUNT_ID, KORVANE_DEMO_TOKEN\n"
+           "                         the account the demo platform adapter signs in with\n"
+           "  KORVANE_JVM_LIB        the Java VM library (default: $JAVA_HOME/lib/server/libjvm.so,\n"
+           "                         then the build's JDK)\n"
+           "  JAVA_HOME              the JDK whose VM the native bridge starts\n"
+           "  KORVANE_JAVA_CLASSPATH class path of the bridge's Java side (default: the built jar)\n"
+           "  KORVANE_JVM_OPTIONS    extra Java VM options, separated by spaces\n"
+           "  KORVANE_AUTOPLAY_GAMELOG, KORVANE_AUTOPLAY_TRACE\n"
+           "                         when set: the game's log, and the automatic player's trace,\n"
+           "                         on stderr\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -92,6 +118,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.seed = s;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+            if (o.dataDir.empty()) {
+                error = "--data-dir needs a folder";
+                return std::nullopt;
+            }
         } else if (a == "--device-profile") {
             if (!value(o.deviceProfile)) return std::nullopt;
         } else if (a == "--channel") {

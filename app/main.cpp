@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,22 @@
 #include "engine/resources/Resources.h"
 #include "game/Autoplay/AutoPlayer.h"
 #include "game/Runtime/Sdk/AppConfig.h"
+#include "game/Runtime/Sdk/ZandroSdk.h"
+
+namespace {
+// The channel names --channel takes, and those the platform layer binds to an adapter of its own.
+std::string ChannelChoices() {
+    std::string all, bound;
+    for (int i = 0;; ++i) {
+        const auto c = static_cast<Zandro::AppChannel>(i);
+        const std::string name = Zandro::ChannelMemberName(c);
+        if (!Zandro::ParseChannel(name) || static_cast<int>(*Zandro::ParseChannel(name)) != i) break;
+        all += (all.empty() ? "" : ", ") + name;
+        if (Zandro::ZandroSdk::SdkBindings().count(c)) bound += (bound.empty() ? "" : ", ") + name;
+    }
+    return "valid: " + all + (bound.empty() ? std::string() : "; with an adapter of its own: " + bound);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -34,6 +51,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvane: --log takes off, error, warning or info, got '%s'\n",
                      opts->logLevel.c_str());
         return 2;
+    }
+    // Every option is checked before anything is opened or created.
+    std::optional<Zandro::AppChannel> channel;
+    if (!opts->channel.empty()) {
+        channel = Zandro::ParseChannel(opts->channel);
+        if (!channel) {
+            std::fprintf(stderr, "korvane: --channel: unknown channel '%s' (%s)\n", opts->channel.c_str(),
+                         ChannelChoices().c_str());
+            return 2;
+        }
     }
     // The automatic player's lines are its report; the game's own log stays out of it.
     engine::Log::SetStderrLevel(
@@ -67,14 +94,7 @@ int main(int argc, char** argv) {
     engine::Preferences::Open(opts->dataDir.empty() ? engine::Preferences::DefaultDataDir()
                                                     : std::filesystem::path(opts->dataDir));
     if (opts->seed) engine::Random::InitState(*opts->seed);
-    if (!opts->channel.empty()) {
-        auto channel = Zandro::ParseChannel(opts->channel);
-        if (!channel) {
-            std::fprintf(stderr, "korvane: --channel: unknown channel '%s'\n", opts->channel.c_str());
-            return 2;
-        }
-        Zandro::AppConfig::SetChannelOverride(*channel);
-    }
+    if (channel) Zandro::AppConfig::SetChannelOverride(*channel);
 
     engine::Engine eng;
     engine::RunnerOptions ro;

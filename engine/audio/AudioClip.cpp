@@ -66,8 +66,9 @@ struct Tone {
     double f0 = 440, f1 = 440;
     Wave wave = Wave::Sine;
     double gain = 0.6;
-    double decay = 6;  // per second
-    double noise = 0;  // 0..1 noise mixed in
+    double decay = 6;    // per second
+    double noise = 0;    // 0..1 noise mixed in
+    double lowpass = 0;  // one-pole low-pass cut-off in Hz (0: none); softens noise and square edges
 };
 
 class Synth {
@@ -75,6 +76,8 @@ public:
     explicit Synth(double seconds) : out_(static_cast<size_t>(seconds * kRate), 0.0) {}
     void Add(const Tone& t) {
         double phase = 0;
+        double filtered = 0;
+        const double smooth = t.lowpass > 0 ? 1.0 - std::exp(-2 * kPi * t.lowpass / kRate) : 1.0;
         const size_t first = static_cast<size_t>(t.start * kRate);
         const size_t n = static_cast<size_t>(t.length * kRate);
         for (size_t i = 0; i < n && first + i < out_.size(); ++i) {
@@ -99,6 +102,8 @@ public:
                     break;
             }
             if (t.noise > 0) s = s * (1 - t.noise) + Noise() * t.noise;
+            filtered += (s - filtered) * smooth;
+            s = filtered;
             const double attack = std::min(1.0, sec / 0.005);
             const double release = std::min(1.0, (t.length - sec) / 0.01);
             out_[first + i] += s * t.gain * attack * std::max(0.0, release) * std::exp(-t.decay * sec);
@@ -125,72 +130,86 @@ double Note(int semitonesFromA4) {
 }
 
 std::vector<int16_t> Make(const std::string& n) {
-    if (n == "ButtonClick") {
-        Synth s(0.06);
-        s.Add({0, 0.06, 1800, 1200, Wave::Square, 0.35, 60});
+    // Tone fields: start, length, f0, f1, wave, gain, decay, noise, lowpass.
+    if (n == "ButtonClick") {  // a soft wooden tick
+        Synth s(0.07);
+        s.Add({0, 0.07, 1400, 1100, Wave::Sine, 0.5, 55});
+        s.Add({0, 0.03, 2800, 2600, Wave::Triangle, 0.2, 90});
         return s.Pcm();
     }
-    if (n == "HeroKick") {
-        Synth s(0.2);
-        s.Add({0, 0.2, 220, 60, Wave::Sine, 0.9, 18, 0.3});
+    if (n == "HeroKick") {  // a punchy thump with a little snap
+        Synth s(0.22);
+        s.Add({0, 0.22, 170, 55, Wave::Sine, 0.9, 16});
+        s.Add({0, 0.05, 2000, 900, Wave::Noise, 0.35, 50, 0, 2500});
         return s.Pcm();
     }
-    if (n == "HeroDeath") {
-        Synth s(0.8);
-        s.Add({0, 0.8, 440, 80, Wave::Triangle, 0.7, 3});
+    if (n == "HeroDeath") {  // a falling wail over a low thud
+        Synth s(0.9);
+        s.Add({0, 0.9, 520, 110, Wave::Triangle, 0.6, 2.5});
+        s.Add({0, 0.9, 780, 165, Wave::Sine, 0.2, 3});
+        s.Add({0, 0.25, 90, 45, Wave::Sine, 0.6, 10});
         return s.Pcm();
     }
-    if (n == "EnemyHit") {
-        Synth s(0.15);
-        s.Add({0, 0.15, 300, 120, Wave::Square, 0.5, 20, 0.5});
+    if (n == "EnemyHit") {  // a meaty smack
+        Synth s(0.16);
+        s.Add({0, 0.16, 340, 120, Wave::Triangle, 0.6, 18});
+        s.Add({0, 0.08, 0, 0, Wave::Noise, 0.45, 35, 0, 1800});
         return s.Pcm();
     }
     if (n == "Victory" || n == "Defeat") {
         const bool win = n == "Victory";
         const int notes[] = {0, 4, 7, 12};
         const int sad[] = {7, 3, 0, -5};
-        Synth s(1.2);
-        for (int i = 0; i < 4; ++i)
-            s.Add({i * 0.2, i == 3 ? 0.6 : 0.2, Note(win ? notes[i] : sad[i]), Note(win ? notes[i] : sad[i]),
-                   Wave::Triangle, 0.5, 2});
+        Synth s(1.3);
+        for (int i = 0; i < 4; ++i) {
+            const double f = Note(win ? notes[i] : sad[i]);
+            const double len = i == 3 ? 0.7 : 0.2;
+            s.Add({i * 0.18, len, f, f, Wave::Triangle, 0.45, win ? 2.0 : 3.0});
+            s.Add({i * 0.18, len, f * 2, f * 2, Wave::Sine, 0.12, 4});
+        }
         return s.Pcm();
     }
-    if (n == "GlassBreak") {
-        Synth s(0.5);
-        s.Add({0, 0.5, 3000, 2500, Wave::Noise, 0.6, 8});
-        s.Add({0, 0.3, 4200, 3900, Wave::Sine, 0.25, 10});
+    if (n == "GlassBreak") {  // a bright shatter with ringing shards
+        Synth s(0.55);
+        s.Add({0, 0.5, 0, 0, Wave::Noise, 0.5, 9, 0, 6000});
+        s.Add({0, 0.35, 3520, 3400, Wave::Sine, 0.18, 9});
+        s.Add({0.04, 0.3, 4690, 4600, Wave::Sine, 0.14, 11});
+        s.Add({0.09, 0.25, 2960, 2900, Wave::Sine, 0.12, 12});
         return s.Pcm();
     }
-    if (n == "WoodBreak") {
-        Synth s(0.3);
-        s.Add({0, 0.3, 180, 90, Wave::Square, 0.5, 14, 0.6});
+    if (n == "WoodBreak") {  // a dull crack and splinters
+        Synth s(0.32);
+        s.Add({0, 0.12, 160, 90, Wave::Triangle, 0.6, 20});
+        s.Add({0, 0.3, 0, 0, Wave::Noise, 0.45, 12, 0, 900});
         return s.Pcm();
     }
-    if (n == "GateRetract") {
+    if (n == "GateRetract") {  // a rising mechanical slide
         Synth s(0.6);
-        s.Add({0, 0.6, 90, 140, Wave::Square, 0.4, 2, 0.3});
+        s.Add({0, 0.6, 90, 150, Wave::Square, 0.35, 2, 0.25, 600});
+        s.Add({0, 0.6, 180, 300, Wave::Triangle, 0.15, 2});
         return s.Pcm();
     }
-    if (n == "SkeinWebShoot") {
-        Synth s(0.25);
-        s.Add({0, 0.25, 1200, 300, Wave::Sine, 0.5, 8, 0.4});
+    if (n == "SkeinWebShoot") {  // a quick "thwip"
+        Synth s(0.22);
+        s.Add({0, 0.22, 1500, 350, Wave::Sine, 0.5, 9});
+        s.Add({0, 0.1, 0, 0, Wave::Noise, 0.2, 25, 0, 4000});
         return s.Pcm();
     }
-    if (n == "BombExplosion") {
+    if (n == "BombExplosion") {  // a deep boom with a rumbling tail
         Synth s(0.9);
-        s.Add({0, 0.9, 100, 40, Wave::Noise, 0.9, 4});
-        s.Add({0, 0.5, 70, 30, Wave::Sine, 0.6, 5});
+        s.Add({0, 0.9, 0, 0, Wave::Noise, 0.8, 4, 0, 500});
+        s.Add({0, 0.5, 80, 30, Wave::Sine, 0.7, 5});
         return s.Pcm();
     }
-    if (n == "BombThrow") {
+    if (n == "BombThrow") {  // a rising whoosh
         Synth s(0.3);
-        s.Add({0, 0.3, 400, 900, Wave::Sine, 0.3, 4, 0.5});
+        s.Add({0, 0.3, 400, 900, Wave::Sine, 0.3, 4, 0.5, 2500});
         return s.Pcm();
     }
-    if (n == "CoinCollect") {
-        Synth s(0.25);
-        s.Add({0, 0.08, Note(14), Note(14), Wave::Square, 0.3, 4});
-        s.Add({0.08, 0.17, Note(19), Note(19), Wave::Square, 0.3, 8});
+    if (n == "CoinCollect") {  // the two-note chime
+        Synth s(0.3);
+        s.Add({0, 0.08, Note(14), Note(14), Wave::Square, 0.3, 4, 0, 5000});
+        s.Add({0.08, 0.22, Note(19), Note(19), Wave::Square, 0.3, 8, 0, 5000});
         return s.Pcm();
     }
     if (n.rfind("KillStreak", 0) == 0 && n.size() == 11 && n[10] >= '1' && n[10] <= '6') {
@@ -202,12 +221,13 @@ std::vector<int16_t> Make(const std::string& n) {
     if (n == "PortalEnter" || n == "PortalExit") {
         const bool in = n == "PortalEnter";
         Synth s(0.6);
-        s.Add({0, 0.6, in ? 300.0 : 1200.0, in ? 1200.0 : 300.0, Wave::Sine, 0.5, 3});
+        s.Add({0, 0.6, in ? 300.0 : 1200.0, in ? 1200.0 : 300.0, Wave::Sine, 0.45, 3});
+        s.Add({0, 0.6, in ? 450.0 : 1800.0, in ? 1800.0 : 450.0, Wave::Sine, 0.15, 4});
         return s.Pcm();
     }
     if (n == "LightningChainLoop") {
         Synth s(1.0);  // whole cycles so the loop has no click
-        s.Add({0, 1.0, 60, 60, Wave::Square, 0.25, 0, 0.5});
+        s.Add({0, 1.0, 60, 60, Wave::Square, 0.25, 0, 0.5, 1500});
         return s.Pcm();
     }
     if (n == "BackgroundMusic") {

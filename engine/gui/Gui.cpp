@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 
 #include "engine/app/Runner.h"
@@ -69,6 +70,19 @@ Vector2 DisplaySize() {
     if (RenderSystem* rs = RenderSystem::Current(); rs && rs->Renderer())
         return Vector2(rs->Width(), rs->Height());
     return {1280, 720};
+}
+
+// The common simplified Chinese glyphs plus the box-drawing block (section rules such as "═══").
+const ImWchar* ChineseRanges(ImFontAtlas& atlas) {
+    static ImVector<ImWchar> ranges;
+    if (ranges.empty()) {
+        ImFontGlyphRangesBuilder b;
+        b.AddRanges(atlas.GetGlyphRangesChineseSimplifiedCommon());
+        static const ImWchar box[] = {0x2500, 0x257F, 0};
+        b.AddRanges(box);
+        b.BuildRanges(&ranges);
+    }
+    return ranges.Data;
 }
 
 }  // namespace
@@ -131,6 +145,7 @@ void GuiSystem::EnsureFonts() {
     const bool haveFile = std::filesystem::is_regular_file(fontConfig_.file, ec);
     fontFileOk_ = haveFile;
     if (!haveFile) Log::Warning("GUI: font not found: " + fontConfig_.file + "; using the built-in font");
+    std::deque<ImVector<ImWchar>> bakedRanges;
     for (float px : fontConfig_.sizes) {
         ImFont* f = nullptr;
         if (haveFile) {
@@ -138,8 +153,8 @@ void GuiSystem::EnsureFonts() {
             cfg.OversampleH = 1;
             cfg.OversampleV = 1;
             cfg.PixelSnapH = true;
-            const ImWchar* ranges = fontConfig_.chineseGlyphs ? atlas->GetGlyphRangesChineseSimplifiedCommon()
-                                                              : atlas->GetGlyphRangesDefault();
+            const ImWchar* ranges =
+                fontConfig_.chineseGlyphs ? ChineseRanges(*atlas) : atlas->GetGlyphRangesDefault();
             f = atlas->AddFontFromFileTTF(fontConfig_.file.c_str(), px, &cfg, ranges);
         }
         if (!f) {
@@ -148,6 +163,24 @@ void GuiSystem::EnsureFonts() {
             f = atlas->AddFontDefault(&cfg);
         }
         fonts_[px] = f;
+    }
+    bakedFonts_.clear();
+    for (const auto& [px, text] : bakedText_) {
+        if (!haveFile) break;
+        ImFontGlyphRangesBuilder b;
+        b.AddRanges(atlas->GetGlyphRangesDefault());
+        b.AddText(text.data(), text.data() + text.size());
+        ImVector<ImWchar> ranges;
+        b.BuildRanges(&ranges);
+        ImFontConfig cfg;
+        cfg.OversampleH = 1;
+        cfg.OversampleV = 1;
+        cfg.PixelSnapH = true;
+        // The atlas copies the ranges while building, below, so they must live until then.
+        bakedRanges.push_back(std::move(ranges));
+        if (ImFont* f =
+                atlas->AddFontFromFileTTF(fontConfig_.file.c_str(), px, &cfg, bakedRanges.back().Data))
+            bakedFonts_[px] = f;
     }
     io.FontDefault = fonts_.count(fontConfig_.sizes.front()) ? fonts_[fontConfig_.sizes.front()] : nullptr;
     unsigned char* pixels = nullptr;
@@ -160,9 +193,33 @@ void GuiSystem::EnsureFonts() {
     atlas->ClearTexData();
 }
 
+void GuiSystem::BakeText(std::string_view text, float pixels) {
+    std::string& have = bakedText_[pixels];
+    const bool known = bakedFonts_.count(pixels) != 0;
+    std::string missing;
+    for (size_t i = 0; i < text.size();) {
+        // One UTF-8 sequence at a time; only characters the font lacks need a rebuild.
+        size_t n = 1;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xF0)
+            n = 4;
+        else if (c >= 0xE0)
+            n = 3;
+        else if (c >= 0xC0)
+            n = 2;
+        const std::string_view ch = text.substr(i, n);
+        if (have.find(ch) == std::string::npos && missing.find(ch) == std::string::npos) missing += ch;
+        i += n;
+    }
+    if (missing.empty() && known) return;
+    have += missing;
+    bakePending_ = true;
+}
+
 ImFont* GuiSystem::Font(float pixels) {
     ContextScope scope(ctx_);
     EnsureFonts();
+    if (auto it = bakedFonts_.find(pixels); it != bakedFonts_.end()) return it->second;
     ImFont* best = nullptr;
     float bestDiff = FLT_MAX;
     for (auto& [px, f] : fonts_) {
@@ -258,6 +315,11 @@ void GuiSystem::OnInput() {
 
 void GuiSystem::OnGui() {
     ContextScope scope(ctx_);
+    // Fonts are rebuilt only here, between two GUI passes.
+    if (bakePending_) {
+        bakePending_ = false;
+        fontsBuilt_ = false;
+    }
     EnsureFonts();
     ImGui::NewFrame();
     frameOpen_ = true;

@@ -59,8 +59,11 @@ public:
     // Before the first frame; the default config otherwise. False when the font cannot be read
     // (ImGui's built-in Latin font is used then).
     bool SetFonts(const GuiFontConfig& config);
-    // The loaded font nearest to `pixels`.
+    // The loaded font nearest to `pixels` (a font baked by BakeText only at its exact size).
     ImFont* Font(float pixels);
+    // Bakes a font of exactly `pixels` holding `text`'s glyphs (and the ASCII ones), for large
+    // text drawn crisp instead of a small font scaled up; ready from the next GUI pass.
+    void BakeText(std::string_view text, float pixels);
     // Width and height of `text` in pixels at that font size (single line unless it has '\n').
     Vector2 CalcTextSize(std::string_view text, float pixels);
 
@@ -98,6 +101,9 @@ private:
     bool fontsBuilt_ = false;
     bool fontFileOk_ = false;
     std::map<float, ImFont*> fonts_;
+    std::map<float, ImFont*> bakedFonts_;
+    std::map<float, std::string> bakedText_;  // by size: every text asked for at it
+    bool bakePending_ = false;
     std::shared_ptr<Texture> atlas_;
     std::vector<GuiBehaviour*> behaviours_;
     std::vector<std::pair<int, std::function<void()>>> drawers_;

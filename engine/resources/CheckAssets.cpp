@@ -78,6 +78,10 @@ int CheckAssets(const std::string& dir, std::ostream& err, std::ostream* out) {
             ++configs;
         }
     }
+    if (templates + configs == 0) {
+        err << dir << ": nothing to check (no template or configuration asset in this folder)\n";
+        return 1;
+    }
     if (out)
         *out << "checked " << templates << " templates and " << configs << " configuration assets in " << dir
              << "\n";

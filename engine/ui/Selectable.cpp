@@ -26,7 +26,7 @@ void Selectable::Awake() {
 }
 
 void Selectable::OnDisable() {
-    pressed_ = hovered_ = false;
+    pressed_ = hovered_ = clickArmed_ = false;
     if (Graphic* g = targetGraphic.Get()) g->SetTint(Color::White());
 }
 
@@ -51,7 +51,8 @@ void Selectable::ApplyState() {
 }
 
 void Selectable::OnPointerDown(PointerEventData&) {
-    if (!IsInteractable()) return;
+    clickArmed_ = IsInteractable();
+    if (!clickArmed_) return;
     pressed_ = true;
     ApplyState();
 }
@@ -71,8 +72,14 @@ void Selectable::OnPointerExit(PointerEventData&) {
     ApplyState();
 }
 
+bool Selectable::TakeClick() {
+    const bool armed = clickArmed_;
+    clickArmed_ = false;
+    return armed && IsActiveAndEnabled() && IsInteractable();
+}
+
 void Button::OnPointerClick(PointerEventData&) {
-    if (!IsActiveAndEnabled() || !IsInteractable()) return;
+    if (!TakeClick()) return;
     onClick.Invoke();
 }
 
@@ -114,7 +121,7 @@ void Toggle::SetIsOn(bool v, bool notify) {
 }
 
 void Toggle::OnPointerClick(PointerEventData&) {
-    if (!IsActiveAndEnabled() || !IsInteractable()) return;
+    if (!TakeClick()) return;
     SetIsOn(!isOn);
 }
 

@@ -52,8 +52,12 @@ public:
 
 protected:
     void ApplyState();
+    // A click counts only for a press that began on the control while it was interactable (a
+    // control revealed during a press does not take it).
+    bool TakeClick();
     bool pressed_ = false;
     bool hovered_ = false;
+    bool clickArmed_ = false;
 
 private:
     mutable ui_detail::GroupChainMemo groups_;

@@ -153,6 +153,21 @@ float Text::PreferredHeight() const {
            static_cast<float>(n > 0 ? n - 1 : 0) * TTF_FontLineSkip(f) * lineSpacing;
 }
 
+bool Text::FitsBox(const Rect& sr, float ppu) const {
+    if (text.empty() || fontSize <= 0) return true;
+    const int px = std::max(1, static_cast<int>(std::lround(fontSize * ppu)));
+    TTF_Font* f = GetFont(font.empty() ? DefaultFontPath() : font, px);
+    if (!f) return true;
+    const std::vector<TextLine> lines = Layout(px, sr.width);
+    const float lineH = static_cast<float>(TTF_FontLineSkip(f)) * lineSpacing;
+    const float fontH = static_cast<float>(TTF_FontHeight(f));
+    const float totalH = fontH + (lines.empty() ? 0.f : (lines.size() - 1) * lineH);
+    if (verticalOverflow == VerticalWrapMode::Truncate && totalH > sr.height + 0.5f) return false;
+    for (const TextLine& l : lines)
+        if (static_cast<float>(l.width) > sr.width + 0.5f) return false;
+    return true;
+}
+
 void Text::Draw(const Rect& sr, float ppu, const Color& col, int screenHeight) const {
     if (text.empty() || fontSize <= 0) return;
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * ppu)));

@@ -56,6 +56,10 @@ public:
     float PreferredWidth() const;
     float PreferredHeight() const;
 
+    // True when Draw with this rect and scale shows every line whole: none is cut off by a
+    // box too low (vertical truncation) and none is wider than the box.
+    bool FitsBox(const Rect& screenRect, float pixelsPerUnit) const;
+
     void BuildMesh(UIMesh&, const Color&) const override {}
     bool DrawsItself() const override { return true; }
     // Draws into the current target. `pixelsPerUnit` converts canvas units to pixels; the rect

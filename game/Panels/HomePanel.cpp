@@ -261,6 +261,9 @@ void HomePanel::UpdateVerticalModeLockState() {
     const bool unlocked = lm && lm->IsVerticalModeUnlocked();
     if (engine::GameObject* mask = verticalModeLockMask.Get())
         if (mask->ActiveSelf() == unlocked) mask->SetActive(!unlocked);
+    // The best height of a locked mode lies under the mask: drawn not at all, so that it does
+    // not show through while the card fades in.
+    if (engine::Text* height = verticalModeBestHeightText.Get()) height->SetEnabled(unlocked);
     if (engine::Button* b = verticalModeUnlockButton.Get()) {
         const bool show = !AdsSuppressed();
         if (b->gameObject()->ActiveSelf() != show) b->gameObject()->SetActive(show);

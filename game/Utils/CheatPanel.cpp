@@ -28,8 +28,17 @@ void CheatPanel::Start() {
     isPanelVisible = showOnStart;
     const float dpi = engine::Screen::Dpi();
     scaleFactor = dpi > 0.f ? std::clamp(dpi / 96.f, 1.f, 3.f) : 1.f;
+    UpdateDrawScale();
     InitializeClickRequirement();
     if (engine::Button* b = cheatTriggerButton.Get()) b->onClick.Add(this, &CheatPanel::OnCheatButtonClicked);
+}
+
+// The window is laid out in unscaled units and drawn at scaleFactor, shrunk while the screen is
+// too narrow for it (a desktop window on a dense screen) so that all of it stays reachable.
+void CheatPanel::UpdateDrawScale() {
+    const float fit =
+        static_cast<float>(engine::Screen::Width()) / (windowRect.width + 40.f);  // 20 each side
+    drawScale = fit > 0.f ? std::clamp(std::min(scaleFactor, fit), 0.5f, scaleFactor) : scaleFactor;
 }
 
 void CheatPanel::OnDestroy() {
@@ -72,8 +81,8 @@ void CheatPanel::InitializeStyles() {
 void CheatPanel::OnGUI() {
     if (!isPanelVisible) return;
     if (!stylesInitialized) InitializeStyles();
-    // The window is laid out in unscaled units and drawn at scaleFactor.
-    const float s = scaleFactor;
+    UpdateDrawScale();
+    const float s = drawScale;
     engine::Rect shown(windowRect.x * s, windowRect.y * s, windowRect.width * s, windowRect.height * s);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowTitleAlign, ImVec2(0.5f, 0.5f));
     ImGui::PushFont(engine::GuiSystem::Get().Font(windowStyle.fontPixels * s));
@@ -86,7 +95,7 @@ void CheatPanel::OnGUI() {
 }
 
 void CheatPanel::DrawWindow(int /*windowID*/) {
-    const float s = scaleFactor;
+    const float s = drawScale;
     DrawCurrentLevelInfo();
     ImGui::Dummy(ImVec2(0, 8 * s));
     DrawResourceSection();
@@ -99,7 +108,7 @@ void CheatPanel::DrawWindow(int /*windowID*/) {
 }
 
 void CheatPanel::DrawCurrentLevelInfo() {
-    const float px = labelStyle.fontPixels * scaleFactor;
+    const float px = labelStyle.fontPixels * drawScale;
     engine::Gui::Label("═══ 当前关卡 ═══", px);
     LevelManager* lm = nullptr;
     if (!LevelManager::TryGet(lm)) {
@@ -113,7 +122,7 @@ void CheatPanel::DrawCurrentLevelInfo() {
 }
 
 void CheatPanel::DrawResourceSection() {
-    const float s = scaleFactor;
+    const float s = drawScale;
     const float px = smallButtonStyle.fontPixels * s;
     const float h = smallButtonStyle.height * s;
     engine::Gui::Label("═══ 资源发放 ═══", labelStyle.fontPixels * s);
@@ -126,7 +135,7 @@ void CheatPanel::DrawResourceSection() {
 }
 
 void CheatPanel::DrawLevelSection() {
-    const float s = scaleFactor;
+    const float s = drawScale;
     const float px = smallButtonStyle.fontPixels * s;
     engine::Gui::Label("═══ 关卡控制 ═══", labelStyle.fontPixels * s);
     ImGui::AlignTextToFramePadding();
@@ -141,7 +150,7 @@ void CheatPanel::DrawLevelSection() {
 }
 
 void CheatPanel::DrawDangerSection() {
-    const float s = scaleFactor;
+    const float s = drawScale;
     engine::Gui::Label("═══ 危险操作 ═══", labelStyle.fontPixels * s);
     engine::Gui::PushColor(ImGuiCol_Button, engine::Color(1.f, 0.3f, 0.3f, 1.f));
     if (engine::Gui::Button("清除所有本地数据", {-1.f, buttonStyle.height * s}, buttonStyle.fontPixels * s))
@@ -150,7 +159,7 @@ void CheatPanel::DrawDangerSection() {
 }
 
 void CheatPanel::DrawCloseButton() {
-    const float s = scaleFactor;
+    const float s = drawScale;
     engine::Gui::Label("═══════════", labelStyle.fontPixels * s);
     engine::Gui::PushColor(ImGuiCol_Button, engine::Color(0.3f, 0.6f, 1.f, 1.f));
     if (engine::Gui::Button("关闭面板", {-1.f, buttonStyle.height * s}, buttonStyle.fontPixels * s))
@@ -198,6 +207,42 @@ void CheatPanel::OnClearAllData() {
     CoinManager* wallet = nullptr;
     if (CoinManager::TryGet(wallet)) wallet->ResetCoins();
 }
+
+REGISTER_COMPONENT(CheatPanel) {
+    t.Field("showOnStart", &CheatPanel::showOnStart);
+    t.Field("cheatTriggerButton", &CheatPanel::cheatTriggerButton);
+    t.Field("firstTimeRequiredClicks", &CheatPanel::firstTimeRequiredClicks);
+    t.Field("normalRequiredClicks", &CheatPanel::normalRequiredClicks);
+    t.Field("clickTimeWindow", &CheatPanel::clickTimeWindow);
+}
+
+#else  // a release build
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Selectable.h"
+
+// Release builds have no debug window: the scene's object that would hold it, trigger button
+// included, is removed before its first frame.
+class CheatPanel : public engine::Component {
+public:
+    bool showOnStart = false;
+    engine::Ref<engine::Button> cheatTriggerButton;
+    int firstTimeRequiredClicks = 10;
+    int normalRequiredClicks = 1;
+    float clickTimeWindow = 5.f;
+
+protected:
+    void Awake() override {
+        if (engine::Button* b = cheatTriggerButton.Get()) {
+            b->gameObject()->SetActive(false);
+            engine::Destroy(b->gameObject());
+        }
+        gameObject()->SetActive(false);
+        engine::Destroy(gameObject());
+    }
+};
 
 REGISTER_COMPONENT(CheatPanel) {
     t.Field("showOnStart", &CheatPanel::showOnStart);

@@ -25,6 +25,7 @@ public:
     bool IsPanelVisible() const { return isPanelVisible; }
     int CurrentRequiredClicks() const { return m_CurrentRequiredClicks; }
     float ScaleFactor() const { return scaleFactor; }
+    float DrawScale() const { return drawScale; }
 
     void OnGUI() override;
 
@@ -36,6 +37,7 @@ private:
     friend class CheatPanelTestAccess;
 
     void InitializeClickRequirement();
+    void UpdateDrawScale();
     void InitializeStyles();
     void DrawWindow(int windowID);
     void DrawCurrentLevelInfo();
@@ -60,6 +62,7 @@ private:
     float lastClickTime = -999.f;
     bool stylesInitialized = false;
     float scaleFactor = 1.f;
+    float drawScale = 1.f;  // scaleFactor, or less while the screen is narrower than the window
     // Font sizes and fixed heights of the styles, in GUI units before scaling.
     struct Style {
         float fontPixels = 13.f;

@@ -39,6 +39,9 @@ engine::Vector2 ToastGUI::MeasureText(std::string_view text, int pixelSize) {
 int ToastGUI::ShowToast(const std::string& content, float duration) {
     TxtContent = content;
     Layout(static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height()));
+    // Drawn with a font of the chosen size, not a small one scaled up.
+    if (engine::Engine::Current())
+        engine::GuiSystem::Get().BakeText(TxtContent, static_cast<float>(FontSize));
     IsPlaying = true;
     PlayingTime = 0.f;
     Duration = duration;
@@ -48,12 +51,18 @@ int ToastGUI::ShowToast(const std::string& content, float duration) {
 void ToastGUI::Layout(float W, float H) {
     const float B = std::clamp(0.8f * W, 600.f, 1920.f);
     const float L = 0.8f * B;
-    engine::Vector2 size;
     for (int px : FontSizeOptions) {
         FontSize = px;
-        size = MeasureText(TxtContent, px);
-        if (size.x < L) break;
+        if (MeasureText(TxtContent, px).x < L) break;
     }
+    placedWithOwnFont_ = false;
+    Place(W, H);
+}
+
+void ToastGUI::Place(float W, float H) {
+    screen_ = {W, H};
+    const float B = std::clamp(0.8f * W, 600.f, 1920.f);
+    const engine::Vector2 size = MeasureText(TxtContent, FontSize);
     const float w = size.x, h = size.y;
     RectBg = engine::Rect(W / 2 - B / 2, H / 2 - (h + 44) / 2, B, h + 44);
     RectLabel = engine::Rect(RectBg.x + B / 2 - w / 2, RectBg.y + (h + 44) / 2 - h / 2, w, h);
@@ -67,13 +76,19 @@ void ToastGUI::Update() {
 
 void ToastGUI::OnGUI() {
     if (!IsPlaying) return;
+    const float px = static_cast<float>(FontSize);
+    ImFont* font = engine::GuiSystem::Get().Font(px);
+    // Once the font of this size is baked, the label is centred on its own measure.
+    if (font && font->FontSize == px && !placedWithOwnFont_) {
+        placedWithOwnFont_ = true;
+        Place(screen_.x, screen_.y);
+    }
     // The foreground list lies above every window; the background image asset is not shipped,
     // so a rounded dark card stands in for it.
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     const ImVec2 a(RectBg.x, RectBg.y), b(RectBg.x + RectBg.width, RectBg.y + RectBg.height);
     dl->AddRectFilled(a, b, IM_COL32(20, 20, 28, 220), 24.f);
-    const float px = static_cast<float>(FontSize);
-    if (ImFont* font = engine::GuiSystem::Get().Font(px))
+    if (font)
         dl->AddText(font, px, ImVec2(RectLabel.x, RectLabel.y), IM_COL32(255, 255, 255, 255),
                     TxtContent.data(), TxtContent.data() + TxtContent.size());
 }

@@ -49,7 +49,11 @@ public:
     void Update() override;
 
 private:
+    // The rectangles for the text at FontSize on a screen of that size.
+    void Place(float screenWidth, float screenHeight);
     int popUpID_ = 0;
+    engine::Vector2 screen_;
+    bool placedWithOwnFont_ = false;  // measured with the font baked for FontSize
 };
 
 }  // namespace Zandro

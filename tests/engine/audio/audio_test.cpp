@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -172,6 +173,18 @@ TEST(AudioClips, EveryGameSoundIsGenerated) {
         EXPECT_TRUE(audible) << name;
     }
     EXPECT_FALSE(AudioClip::Generate("NoSuchSound"));
+
+    // Each sound is its own and none is distorted: no two clips share their samples, and hardly
+    // any sample sits at the clamp.
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (const std::string& name : AudioClip::GeneratedNames()) clips.push_back(AudioClip::Generate(name));
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const auto clamped = std::count_if(clips[i]->samples.begin(), clips[i]->samples.end(),
+                                           [](int16_t v) { return v >= 32000 || v <= -32000; });
+        EXPECT_LE(clamped * 200, static_cast<long>(clips[i]->samples.size())) << clips[i]->name;
+        for (size_t j = i + 1; j < clips.size(); ++j)
+            EXPECT_NE(clips[i]->samples, clips[j]->samples) << clips[i]->name << " " << clips[j]->name;
+    }
 
     const AssetLoader* loader = AssetLoaders::Find(std::type_index(typeid(AudioClip)));
     ASSERT_TRUE(loader);

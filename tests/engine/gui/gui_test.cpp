@@ -164,6 +164,23 @@ TEST(GuiFonts, SizesMeasurementAndChineseGlyphs) {
     EXPECT_LE(ImGui::GetIO().Fonts->TexHeight, 4096);
     ImGui::SetCurrentContext(prev);
 
+    // A large text is baked at its own size from the next GUI pass; other sizes keep the
+    // full fonts.
+    gui.BakeText("广告 Ad", 96.f);
+    EXPECT_NE(gui.Font(96.f)->FontSize, 96.f);
+    engine.RunFrames(1);
+    ImFont* baked = gui.Font(96.f);
+    EXPECT_EQ(baked->FontSize, 96.f);
+    EXPECT_TRUE(baked->FindGlyphNoFallback(0x5E7F));  // 广
+    EXPECT_TRUE(baked->FindGlyphNoFallback('A'));
+    EXPECT_FALSE(baked->FindGlyphNoFallback(0x4F5C));  // 作: not asked for
+    EXPECT_EQ(gui.Font(90.f), gui.Font(20.f));
+    EXPECT_NEAR(gui.CalcTextSize("Ad", 96.f).x, 96.f / 20.f * gui.CalcTextSize("Ad", 20.f).x, 8.f);
+    gui.BakeText("作", 96.f);  // a new glyph at a baked size: rebuilt with both
+    engine.RunFrames(1);
+    EXPECT_TRUE(gui.Font(96.f)->FindGlyphNoFallback(0x4F5C));
+    EXPECT_TRUE(gui.Font(96.f)->FindGlyphNoFallback(0x5E7F));
+
     LogCapture log;
     EXPECT_FALSE(gui.SetFonts({"/nonexistent/font.ttf", {13.f}, false}));
     EXPECT_TRUE(log.Contains(LogType::Warning, "font not found"));

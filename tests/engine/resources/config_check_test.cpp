@@ -81,6 +81,13 @@ TEST(CheckAssetsTest, PassesGoodAssetsAndStopsAtTheFirstBadOne) {
     std::ostringstream err3;
     EXPECT_EQ(CheckAssets(dir.Path() + "/none", err3), 1);
     EXPECT_NE(err3.str().find("no such folder"), std::string::npos);
+    // A folder with nothing to check is a failure too (a wrong folder must not look checked).
+    restest::TempDir empty;
+    empty.Write("notes.json", R"({"something": "else"})");
+    std::ostringstream err4;
+    EXPECT_EQ(CheckAssets(empty.Path(), err4), 1);
+    EXPECT_EQ(err4.str(),
+              empty.Path() + ": nothing to check (no template or configuration asset in this folder)\n");
     // The previous root is back.
     EXPECT_EQ(Resources::Root(), restest::FixtureDir());
     Resources::ClearCache();

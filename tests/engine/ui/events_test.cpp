@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "UiFixture.h"
 
 using namespace engine;
@@ -145,6 +147,45 @@ TEST_F(EventTest, ACanvasGroupThatDoesNotBlockRaycastsLetsThePointerThrough) {
     rootGroup->interactable = false;
     Tap(Vector2(270, 480));
     EXPECT_EQ(clicks, 1);
+}
+
+// A control that becomes interactable during a press (a panel's button revealed under a held
+// finger) does not take that press; the next one clicks.
+TEST_F(EventTest, AControlRevealedDuringAPressDoesNotTakeIt) {
+    int clicks = 0;
+    Button* b = MakeButton("Revealed", root, {0, 0}, {400, 400}, &clicks);
+    auto* group = b->gameObject()->AddComponent<CanvasGroup>();
+    auto* toggleGo = Rt("Toggle", root, {0, 600}, {200, 200})->gameObject();
+    toggleGo->AddComponent<Image>();
+    auto* toggle = toggleGo->AddComponent<Toggle>();
+    toggle->isOn = false;
+    engine.RunFrames(1);
+    struct Case {
+        const char* what;
+        std::function<void(bool)> set;  // interactable or not
+    };
+    const Case cases[] = {
+        {"the button's own switch", [&](bool on) { b->SetInteractable(on); }},
+        {"a canvas group above it", [&](bool on) { group->interactable = on; }},
+    };
+    for (const Case& c : cases) {
+        c.set(false);
+        Down(Vector2(270, 480));
+        c.set(true);
+        engine.RunFrames(2);
+        Up(Vector2(270, 480));
+        EXPECT_EQ(clicks, 0) << c.what;
+        Tap(Vector2(270, 480));
+        EXPECT_EQ(clicks, 1) << c.what;
+        clicks = 0;
+    }
+    toggle->SetInteractable(false);
+    Down(Vector2(270, 780));
+    toggle->SetInteractable(true);
+    Up(Vector2(270, 780));
+    EXPECT_FALSE(toggle->isOn);
+    Tap(Vector2(270, 780));
+    EXPECT_TRUE(toggle->isOn);
 }
 
 TEST_F(EventTest, IsPointerOverUIIsTrueOverARaycastTargetOnly) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/Process.h"
@@ -97,6 +99,32 @@ TEST(MainRoad, TwoLevelsWonInARowThenADefeatAndARetry) {
         if (LevelManager::Instance()->CurrentLevelIndex() != 2) return "the retry changed the level";
         if (auto r = WinFromHere(s, "after the retry"); r != "won") return r;
         return "ok";
+    });
+    EXPECT_EQ(answer, "ok");
+}
+
+// The shipped game on the recording audio device: the music and the start button's click at
+// the start, the web shot at the launch, the hit and the victory jingle at the kill.
+TEST(MainRoad, TheGameSoundsAtStartLaunchAndKill) {
+    const std::string answer = engine::RunIsolated([]() -> std::string {
+        GameSession s(1);
+        std::string error;
+        if (!s.Start(0, error)) return "start: " + error;
+        engine::NullAudioDevice* device = engine::AudioSystem::Get().Null();
+        if (!device) return "no recording device";
+        auto played = [&](const std::string& clip) {
+            return std::any_of(device->Records().begin(), device->Records().end(),
+                               [&](const engine::PlayRecord& r) { return r.clip == clip; });
+        };
+        std::string missing;
+        for (const char* clip : {"BackgroundMusic", "ButtonClick"})
+            if (!played(clip)) missing += std::string(" ") + clip;
+        device->ClearRecords();
+        if (auto r = Play(s, LevelNames()[0]); r != "won") return r;
+        s.Engine().RunFrames(30);
+        for (const char* clip : {"SkeinWebShoot", "EnemyHit", "Victory"})
+            if (!played(clip)) missing += std::string(" ") + clip;
+        return missing.empty() ? "ok" : "not played:" + missing;
     });
     EXPECT_EQ(answer, "ok");
 }

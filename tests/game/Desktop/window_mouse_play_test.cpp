@@ -13,10 +13,12 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
 #include "game/Characters/Hero.h"
 #include "game/Managers/Level.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/PlayerControlAggregator.h"
+#include "game/Panels/DefeatPanel.h"
 #include "game/Panels/HomePanel.h"
 #include "tests/game/Characters/HeroTestAccess.h"
 #include "tests/game/Panels/MenuTestSupport.h"
@@ -204,6 +206,111 @@ TEST_F(WindowMousePlayTest, MouseClicksStartThenDragsAimsAndReleasesToLaunchThro
     EXPECT_GT(seen.launchDirection.x * dir.x + seen.launchDirection.y * dir.y, 0.95f)
         << "launched along the drag: " << seen.launchDirection.x << ", " << seen.launchDirection.y;
     EXPECT_TRUE(seen.landed);
+}
+
+// The defeat panel's home button fades in a moment after the panel shows. The mouse goes down
+// on it while it fades in and comes up once it is revealed, through the window's events: the
+// game stays in the level. A click on the revealed button then goes home.
+TEST_F(WindowMousePlayTest, AHeldPressIsNotTakenByTheDefeatPanelsHomeButtonRevealedUnderIt) {
+    engine::Preferences::SetInt(LevelManager::CURRENT_LEVEL_KEY, 1);
+    engine::Preferences::SetInt(LevelManager::UNLOCKED_MAX_LEVEL_KEY, 1);
+    engine::RunnerOptions ro;
+    ro.headless = false;
+    ro.frames = 60 * 30;
+    engine::Runner runner(ro);
+    std::string error;
+    ASSERT_TRUE(runner.Init(engine, error)) << error;
+    auto scene = engine::Resources::Load<engine::Template>("scenes/Main", &error);
+    ASSERT_TRUE(scene) << error;
+    ASSERT_TRUE(engine::Instantiate(scene));
+    WindowMouse mouse(engine.GetModule<engine::RenderSystem>().Height());
+    enum class Phase { Boot, WaitControl, WaitFade, Held, Released, Clicked, Done };
+    Phase phase = Phase::Boot;
+    int wait = 0;
+    int homeClicks = 0;
+    bool stayedAfterHeldPress = false;
+    bool wentHome = false;
+    engine::Ref<Korvane::Managers::Level> level;
+    auto centre = [](engine::Button* b) {
+        const engine::Rect r = engine::RectTransformUtility::ScreenRect(
+            static_cast<const engine::RectTransform*>(b->transform()));
+        return Vector2{r.x + r.width / 2, r.y + r.height / 2};
+    };
+    auto& script = engine.GetModule<FrameScript>();
+    script.step = [&] {
+        LevelManager* lm = LevelManager::Instance();
+        HomePanel* home = HomePanel::Instance();
+        DefeatPanel* defeat = engine::FindObjectOfType<DefeatPanel>();
+        engine::Button* homeButton = defeat ? defeat->confirmButton.Get() : nullptr;
+        switch (phase) {
+            case Phase::Boot: {
+                const bool ready = lm && lm->CurrentLevel() && lm->CurrentLevel()->isInitialized && home &&
+                                   home->startGameButton && home->startGameButton->interactable && homeButton;
+                wait = ready ? wait + 1 : 0;
+                if (wait < 30) return;
+                homeButton->onClick.Add([&] { ++homeClicks; });
+                const Vector2 c = centre(home->startGameButton.Get());
+                mouse.Move(c, false);
+                mouse.Button(c, true);
+                mouse.Button(c, false);
+                phase = Phase::WaitControl;
+                wait = 0;
+                return;
+            }
+            case Phase::WaitControl: {
+                PlayerControlAggregator* gate = PlayerControlAggregator::Instance();
+                Hero* hero = Hero::Instance();
+                const bool ready = gate && gate->IsControlEnabled() && hero && !hero->isMoving;
+                wait = ready ? wait + 1 : 0;
+                if (wait < 30) return;
+                level = lm->CurrentLevel();
+                hero->OnAttackedByEnemy();
+                phase = Phase::WaitFade;
+                return;
+            }
+            case Phase::WaitFade: {
+                // The button is under the pointer but not yet interactable: it is fading in.
+                engine::UISystem* ui = engine::UISystem::Current();
+                const Vector2 c = centre(homeButton);
+                if (!defeat->shown || homeButton->IsInteractable() || !ui ||
+                    ui->Raycast(c) != homeButton->gameObject())
+                    return;
+                mouse.Move(c, false);
+                mouse.Button(c, true);
+                phase = Phase::Held;
+                return;
+            }
+            case Phase::Held:
+                wait = homeButton->IsInteractable() ? wait + 1 : 0;
+                if (wait < 5) return;
+                mouse.Button(centre(homeButton), false);
+                phase = Phase::Released;
+                wait = 0;
+                return;
+            case Phase::Released:
+                if (++wait < 30) return;
+                stayedAfterHeldPress = homeClicks == 0 && level;
+                mouse.Button(centre(homeButton), true);
+                mouse.Button(centre(homeButton), false);
+                phase = Phase::Clicked;
+                wait = 0;
+                return;
+            case Phase::Clicked:
+                if (++wait < 30) return;
+                wentHome = homeClicks == 1 && !level;
+                phase = Phase::Done;
+                mouse.Quit();
+                return;
+            case Phase::Done:
+                return;
+        }
+    };
+    ASSERT_EQ(runner.Run(engine, error), 0) << error;
+    script.step = nullptr;
+    EXPECT_EQ(mouse.pushFailures, 0) << SDL_GetError();
+    EXPECT_EQ(phase, Phase::Done) << "the run hit its frame bound";
+    EXPECT_TRUE(stayedAfterHeldPress) << "the press held while the home button faded in sent the game home";
+    EXPECT_TRUE(wentHome) << "a click on the revealed home button did not go home";
 }
 
 }  // namespace

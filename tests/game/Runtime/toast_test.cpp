@@ -83,6 +83,8 @@ TEST_F(ToastTest, MeasuredWithTheGuiFontAndDrawnOnTop) {
     ToastGUI* t = ToastGUI::Instance();
     t->ShowToast("Ad not ready!", 1.5f);
     EXPECT_EQ(t->FontSize, 118);
+    engine.RunFrames(1);
+    EXPECT_EQ(engine::GuiSystem::Get().Font(118.f)->FontSize, 118.f);  // drawn crisp, not scaled up
     const engine::Vector2 size = engine::GuiSystem::Get().CalcTextSize("Ad not ready!", 118);
     EXPECT_FLOAT_EQ(t->RectLabel.width, size.x);
     t->ShowToast(std::string(60, 'W') + "广告加载失败，请稍后再试", 1.5f);

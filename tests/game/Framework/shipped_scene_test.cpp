@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Preferences.h"
+#include "engine/platform/Screen.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
+#include "game/Audio/AudioManager.h"
+#include "game/Audio/UIButtonSound.h"
+#include "game/Managers/LevelManager.h"
+#include "game/Managers/SettingsManager.h"
+#include "game/Panels/HomePanel.h"
+#include "game/Utils/CheatPanel.h"
+#include "tests/game/Panels/MenuTestSupport.h"
+
+namespace {
+
+using Korvane::Audio::SoundType;
+using Korvane::Audio::SoundTypeName;
+using Korvane::Managers::LevelManager;
+
+// The shipped scene (assets/scenes/Main) on the recording audio device, past the first level's
+// automatic start so the home screen waits for its start button.
+class ShippedSceneTest : public menu_test::MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        AudioManager::ResetForTesting();
+        SettingsManager::ResetForTesting();
+        device = &engine::AudioSystem::Get().UseNullDevice();
+        engine::Screen::SetSize(540, 960);
+        dpi = engine::Screen::Dpi();
+        engine::Input::Reset();
+        engine.GetModule<engine::InputModule>();
+        engine::Preferences::SetInt(LevelManager::CURRENT_LEVEL_KEY, 1);
+        engine::Preferences::SetInt(LevelManager::UNLOCKED_MAX_LEVEL_KEY, 1);
+    }
+    void TearDown() override {
+        if (root) engine::DestroyImmediate(root);
+        engine::Screen::SetDpi(dpi);
+        engine::Input::Reset();
+        AudioManager::ResetForTesting();
+        SettingsManager::ResetForTesting();
+        MenuTest::TearDown();
+    }
+    void Boot() {
+        std::string error;
+        auto scene = engine::Resources::Load<engine::Template>("scenes/Main", &error);
+        ASSERT_TRUE(scene) << error;
+        root = engine::Instantiate(scene);
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(engine.RunUntil(
+            [] {
+                HomePanel* home = HomePanel::Instance();
+                return home && home->startGameButton &&
+                       home->startGameButton->gameObject()->ActiveInHierarchy() &&
+                       home->startGameButton->IsInteractable();
+            },
+            600));
+        engine.RunFrames(2);
+    }
+    // Presses and releases the pointer on the button's centre once the UI hit there is the button.
+    bool Press(engine::Button* button) {
+        engine::Vector2 centre;
+        const bool reachable = engine.RunUntil(
+            [&] {
+                const auto* rt = button->gameObject()->GetComponent<engine::RectTransform>();
+                const engine::Rect r = engine::RectTransformUtility::ScreenRect(rt);
+                centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+                engine::UISystem* ui = engine::UISystem::Current();
+                engine::GameObject* top = ui ? ui->Raycast(centre) : nullptr;
+                return top &&
+                       (top == button->gameObject() || top->transform()->IsChildOf(button->transform()));
+            },
+            120);
+        if (!reachable) return false;
+        engine::Input::PointerDown(0, centre);
+        engine.RunFrames(1);
+        engine::Input::PointerUp(0, centre);
+        engine.RunFrames(1);
+        return true;
+    }
+    size_t OneShots(const std::string& clip) const {
+        return static_cast<size_t>(
+            std::count_if(device->Records().begin(), device->Records().end(),
+                          [&](const engine::PlayRecord& r) { return r.clip == clip && r.oneShot; }));
+    }
+    const engine::PlayRecord* Music() const {
+        for (const auto& r : device->Records())
+            if (r.clip == "BackgroundMusic") return &r;
+        return nullptr;
+    }
+
+    engine::NullAudioDevice* device = nullptr;
+    engine::GameObject* root = nullptr;
+    float dpi = 0.f;
+};
+
+TEST_F(ShippedSceneTest, EverySoundTypeHasAClipAndTheMusicLoops) {
+    Boot();
+    AudioManager* audio = AudioManager::Instance();
+    ASSERT_TRUE(audio);
+    for (int i = 0; i <= static_cast<int>(SoundType::LightningChainLoop); ++i) {
+        const auto t = static_cast<SoundType>(i);
+        std::shared_ptr<engine::AudioClip> clip;
+        float volume = 0.f;
+        EXPECT_TRUE(audio->GetSoundData(t, clip, volume)) << SoundTypeName(t);
+        ASSERT_TRUE(clip) << SoundTypeName(t);
+        EXPECT_EQ(clip->name, SoundTypeName(t));
+        EXPECT_GT(volume, 0.f) << SoundTypeName(t);
+    }
+    const engine::PlayRecord* music = Music();
+    ASSERT_TRUE(music);
+    EXPECT_TRUE(music->loop);
+    EXPECT_FALSE(music->muted);
+}
+
+TEST_F(ShippedSceneTest, EveryPanelButtonClicksAndTheSwitchesAreHonoured) {
+    Boot();
+    // Every button of every panel carries the click sound (the debug window's hidden trigger
+    // stays silent).
+    engine::Button* hiddenTrigger = nullptr;
+#ifdef KORVANE_DEV_TOOLS
+    if (CheatPanel* cheat = engine::FindObjectOfType<CheatPanel>())
+        hiddenTrigger = cheat->cheatTriggerButton.Get();
+#endif
+    size_t buttons = 0;
+    for (engine::Button* b : engine::FindObjectsOfType<engine::Button>(true)) {
+        if (b == hiddenTrigger) continue;
+        ++buttons;
+        EXPECT_TRUE(b->GetComponent<UIButtonSound>()) << b->gameObject()->name;
+    }
+    EXPECT_GE(buttons, 10u);  // the home screen's, the HUD's and the two settlement panels
+
+    // A real press on a panel button plays the click.
+    HomePanel* home = HomePanel::Instance();
+    ASSERT_TRUE(home->settingsButton);
+    ASSERT_TRUE(Press(home->settingsButton.Get()));
+    EXPECT_EQ(OneShots("ButtonClick"), 1u);
+
+    // Effects off: the click is silent; music off: the loop keeps running muted.
+    SettingsManager* settings = SettingsManager::Instance();
+    ASSERT_TRUE(settings);
+    settings->ToggleSoundEffects();
+    settings->ToggleBackgroundMusic();
+    engine.RunFrames(10);
+    ASSERT_TRUE(Press(home->settingsButton.Get()));
+    EXPECT_EQ(OneShots("ButtonClick"), 1u);
+    engine::AudioSource* music = AudioManager::Instance()->musicAudioSource.Get();
+    ASSERT_TRUE(music);
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_TRUE(music->mute);
+}
+
+// Switches stored off by an earlier run: the music starts muted and the buttons are silent.
+TEST_F(ShippedSceneTest, StoredSwitchesAreHonouredFromTheStart) {
+    engine::Preferences::SetInt(SettingsManager::PREF_BGM_ENABLED, 0);
+    engine::Preferences::SetInt(SettingsManager::PREF_SOUND_EFFECTS_ENABLED, 0);
+    Boot();
+    engine::AudioSource* music = AudioManager::Instance()->musicAudioSource.Get();
+    ASSERT_TRUE(music);
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_TRUE(music->mute);
+    ASSERT_TRUE(Press(HomePanel::Instance()->settingsButton.Get()));
+    EXPECT_EQ(OneShots("ButtonClick"), 0u);
+}
+
+// While the vertical mode is locked its best height ("0m") lies under the lock mask: it is not
+// drawn at any moment of the home screen's entrance fade, and shows once the mode is unlocked.
+TEST_F(ShippedSceneTest, TheLockedEndlessCardDrawsNoBestHeightDuringTheFade) {
+    std::string error;
+    auto scene = engine::Resources::Load<engine::Template>("scenes/Main", &error);
+    ASSERT_TRUE(scene) << error;
+    root = engine::Instantiate(scene);
+    ASSERT_TRUE(root);
+    int framesSeen = 0;
+    for (int i = 0; i < 180; ++i) {
+        engine.RunFrames(1);
+        HomePanel* home = HomePanel::Instance();
+        if (!home || !home->verticalModeBestHeightText || !home->verticalModeLockMask) continue;
+        if (!home->verticalModeLockMask->ActiveInHierarchy()) continue;
+        ++framesSeen;
+        EXPECT_FALSE(home->verticalModeBestHeightText->IsActiveAndEnabled()) << "frame " << i;
+    }
+    EXPECT_GT(framesSeen, 60);
+}
+
+// The home screen at several window sizes: every text shown is drawn whole inside its box (a
+// box too low for its font drops the line, as "10" of the endless card once did).
+TEST_F(ShippedSceneTest, EveryHomeScreenTextFitsItsBoxAtEveryWindowSize) {
+    Boot();
+    engine.RunFrames(120);  // past the home screen's entrance
+    const std::pair<int, int> sizes[] = {{360, 640}, {540, 960}, {720, 1280}, {1080, 1920}, {600, 800}};
+    for (auto [w, h] : sizes) {
+        engine::Screen::SetSize(w, h);
+        engine.RunFrames(2);
+        size_t checked = 0;
+        for (engine::Text* t : engine::FindObjectsOfType<engine::Text>()) {
+            if (t->text.empty() || !t->IsActiveAndEnabled()) continue;
+            auto* rt = t->gameObject()->GetComponent<engine::RectTransform>();
+            const engine::Rect box = engine::RectTransformUtility::ScreenRect(rt);
+            const engine::Rect local = rt->GetRect();
+            if (local.width <= 0.f) continue;
+            ++checked;
+            EXPECT_TRUE(t->FitsBox(box, box.width / local.width))
+                << w << "x" << h << ": '" << t->text << "' (" << t->gameObject()->name << ") in a box of "
+                << box.width << "x" << box.height;
+        }
+        EXPECT_GT(checked, 5u) << w << "x" << h;
+    }
+}
+
+#ifdef KORVANE_DEV_TOOLS
+// A development build carries the debug window and its trigger; a fresh device opens it with
+// the first-time burst of taps on the trigger, through the pointer.
+TEST_F(ShippedSceneTest, TheDebugWindowOpensWithTheTapBurst) {
+    engine::Screen::SetDpi(160.f);  // a dense desktop screen: the window would be wider than the game's
+    Boot();
+    CheatPanel* cheat = engine::FindObjectOfType<CheatPanel>();
+    ASSERT_TRUE(cheat);
+    ASSERT_TRUE(cheat->cheatTriggerButton);
+    EXPECT_FALSE(cheat->IsPanelVisible());
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(Press(cheat->cheatTriggerButton.Get()));
+    EXPECT_FALSE(cheat->IsPanelVisible());
+    ASSERT_TRUE(Press(cheat->cheatTriggerButton.Get()));
+    EXPECT_TRUE(cheat->IsPanelVisible());
+    EXPECT_EQ(engine::Preferences::GetInt(CheatPanel::c_CheatPanelOpenedKey, 0), 1);
+    EXPECT_EQ(OneShots("ButtonClick"), 0u);
+    // Drawn, it fits the screen's width.
+    engine.RunFrames(2);
+    EXPECT_GT(cheat->ScaleFactor(), 1.5f);
+    EXPECT_LE(cheat->DrawScale() * (440.f + 2 * 20.f), 540.f + 0.01f);
+}
+#endif
+
+}  // namespace
