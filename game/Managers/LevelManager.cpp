@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/Random.h"
+#include "engine/core/Strings.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Preferences.h"
 #include "engine/resources/Resources.h"
@@ -29,6 +30,8 @@ using Q_GameFramework::GameDebug;
 namespace Korvane::Managers {
 
 namespace {
+
+using engine::Split;
 bool Flag(const char* key) {
     return Preferences::GetInt(key, 0) == 1;
 }
@@ -43,20 +46,6 @@ std::optional<int> ParseInt(std::string_view s) {
     return v;
 }
 
-std::vector<std::string> Split(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : text) {
-        if (c == sep) {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur.push_back(c);
-        }
-    }
-    parts.push_back(cur);
-    return parts;
-}
 }  // namespace
 
 void LevelManager::Awake() {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/Strings.h"
 #include "game/Framework/GameDebug.h"
 #include "game/Managers/AdBlockManager.h"
 #include "game/Managers/LevelManager.h"
@@ -17,11 +18,7 @@ using Zandro::ZandroSdk;
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
+using engine::Trim;
 
 bool AllDigits(const std::string& s, size_t from) {
     if (from >= s.size()) return false;

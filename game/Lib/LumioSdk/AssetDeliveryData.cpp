@@ -1,28 +1,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Strings.h"
 #include "game/Runtime/Sdk/Interface/SdkTypes.h"
 
 namespace Zandro {
 
-namespace {
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    const size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = s.find(sep, start);
-        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) return out;
-        start = p + 1;
-    }
-}
-}  // namespace
+using engine::Split;
+using engine::Trim;
 
 std::string AssetDeliveryData::ToGamePackName(const std::string& internalPackName) {
     if (internalPackName.empty()) return internalPackName;

@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Strings.h"
 #include "engine/jni/Jvm.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
@@ -16,6 +17,8 @@
 #include "game/Runtime/Sdk/ZandroSdk.h"
 
 namespace Zandro {
+
+using engine::Trim;
 
 std::mutex LumioSdk::PadCopyLock;
 
@@ -28,13 +31,6 @@ std::string Lower(std::string s) {
 
 bool IsBlank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
 }
 
 template <typename F>
