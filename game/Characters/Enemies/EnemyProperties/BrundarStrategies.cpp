@@ -4,6 +4,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/Characters/Enemies/Brundar.h"
 #include "game/Characters/Enemies/EnemyProperties/AttackDetectionStrategies.h"
+#include "game/Characters/Enemies/EnemyProperties/MovementStrategies.h"
 
 namespace Korvane::Characters::Enemies {
 
@@ -95,31 +96,12 @@ engine::Routine BrundarMovementStrategy::BrundarMoveIdleLoop(std::shared_ptr<Bru
 }
 
 void BrundarMovementStrategy::Move() {
-    EnemyBase* e = enemy.Get();
-    if (!e) return;
-    engine::Transform* t = e->GetTransform();
-    const float x = t->Position().x;
-    const float range = e->GetMoveRange();
-    if (x >= startX + range)
-        moveDir = -1;
-    else if (x <= startX - range)
-        moveDir = 1;
-    if (engine::Rigidbody* body = e->GetRigidbody()) {
-        const engine::Vector3 v = body->Velocity();
-        body->SetVelocity(engine::Vector3(e->GetMoveSpeed() * static_cast<float>(moveDir), v.y, 0.f));
-    }
-    // The figures are modelled facing the camera: +x is a quarter turn.
-    const engine::Vector3 euler = t->EulerAngles();
-    t->SetEulerAngles(engine::Vector3(euler.x, moveDir > 0 ? 90.f : -90.f, euler.z));
+    if (EnemyBase* e = enemy.Get()) PatrolStep(e, startX, moveDir);
 }
 
 void BrundarMovementStrategy::StopMoving() {
     isMoving = false;
-    EnemyBase* e = enemy.Get();
-    if (!e) return;
-    e->SetMovingState(false);
-    if (engine::Rigidbody* body = e->GetRigidbody(); body && !body->isKinematic)
-        body->SetVelocity(engine::Vector3::Zero());
+    if (EnemyBase* e = enemy.Get()) HaltEnemy(e);
 }
 
 void BrundarMovementStrategy::OnAttackStart() {

@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/Characters/Enemies/EnemyProperties/MovementStrategies.h"
 #include "game/Characters/Enemies/Gorlax.h"
 #include "game/Characters/Hero.h"
 
@@ -142,11 +143,7 @@ void GorlaxMovementStrategy::Move() {
 
 void GorlaxMovementStrategy::StopMoving() {
     isMoving = false;
-    EnemyBase* e = enemy.Get();
-    if (!e) return;
-    e->SetMovingState(false);
-    if (engine::Rigidbody* body = e->GetRigidbody(); body && !body->isKinematic)
-        body->SetVelocity(engine::Vector3::Zero());
+    if (EnemyBase* e = enemy.Get()) HaltEnemy(e);
 }
 
 void GorlaxMovementStrategy::ContinueMovementAfterAttack() {

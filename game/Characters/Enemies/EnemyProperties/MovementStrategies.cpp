@@ -79,9 +79,7 @@ engine::Routine PatrolMovementStrategy::PatrolRoutine(std::shared_ptr<PatrolMove
     }
 }
 
-void PatrolMovementStrategy::Move() {
-    EnemyBase* e = enemy.Get();
-    if (!e) return;
+void PatrolStep(EnemyBase* e, float startX, int& moveDir) {
     engine::Transform* t = e->GetTransform();
     const float x = t->Position().x;
     const float range = e->GetMoveRange();
@@ -97,13 +95,19 @@ void PatrolMovementStrategy::Move() {
     t->SetEulerAngles(engine::Vector3(euler.x, moveDir > 0 ? 90.f : -90.f, euler.z));
 }
 
-void PatrolMovementStrategy::StopMoving() {
-    isMoving = false;
-    EnemyBase* e = enemy.Get();
-    if (!e) return;
+void HaltEnemy(EnemyBase* e) {
     e->SetMovingState(false);
     if (engine::Rigidbody* body = e->GetRigidbody(); body && !body->isKinematic)
         body->SetVelocity(engine::Vector3::Zero());
+}
+
+void PatrolMovementStrategy::Move() {
+    if (EnemyBase* e = enemy.Get()) PatrolStep(e, startX, moveDir);
+}
+
+void PatrolMovementStrategy::StopMoving() {
+    isMoving = false;
+    if (EnemyBase* e = enemy.Get()) HaltEnemy(e);
 }
 
 void PatrolMovementStrategy::OnAttackStart() {

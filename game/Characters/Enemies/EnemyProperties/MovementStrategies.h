@@ -11,6 +11,12 @@
 namespace Korvane::Characters::Enemies {
 
 // Idles 3 s, walks to startX +/- moveRange, idles 2 s + 3 s at each end, and turns.
+// One physics step of a patrol between startX - range and startX + range: turns at a bound, sets
+// the body's sideways speed and faces the way it walks (a quarter turn about y).
+void PatrolStep(EnemyBase* e, float startX, int& moveDir);
+// Stands the enemy still: not moving, and a dynamic body without velocity.
+void HaltEnemy(EnemyBase* e);
+
 class PatrolMovementStrategy : public IMovementStrategy,
                                public std::enable_shared_from_this<PatrolMovementStrategy> {
 public:
