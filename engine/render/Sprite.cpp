@@ -138,6 +138,18 @@ std::shared_ptr<Texture> Hand() {
     });
 }
 
+// A soft round glow whose bright core grows with `step` (0..3): the frames of a pulsing light.
+std::shared_ptr<Texture> Glow(int step) {
+    constexpr int kSize = 64;
+    const float core = 6.f + 4.f * static_cast<float>(step);
+    return Painted(kSize, kSize, [core](float x, float y) {
+        const float d = std::hypot(x - kSize * 0.5f, y - kSize * 0.5f);
+        const float halo = std::clamp(1.f - (d - core) / (kSize * 0.5f - core), 0.f, 1.f);
+        const float a = d <= core ? 1.f : halo * halo * 0.8f;
+        return Color(1.f, 1.f, 1.f, a);
+    });
+}
+
 std::shared_ptr<Sprite> Make(std::shared_ptr<Texture> tex, const std::string& name, Vector4 border = {}) {
     auto s = Sprite::Create(std::move(tex));
     if (!s) return nullptr;
@@ -239,6 +251,9 @@ std::shared_ptr<Sprite> Sprite::Builtin(const std::string& name) {
     } else if (name.size() == 14 && name.rfind("builtin/badge", 0) == 0 && name[13] >= '0' &&
                name[13] <= '9') {
         s = Make(Badge(name[13] - '0'), name);
+    } else if (name.size() == 13 && name.rfind("builtin/glow", 0) == 0 && name[12] >= '0' &&
+               name[12] <= '3') {
+        s = Make(Glow(name[12] - '0'), name);
     } else if (name == "builtin/hand") {
         s = Make(Hand(), name);
     } else {
