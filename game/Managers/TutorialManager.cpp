@@ -10,6 +10,7 @@
 #include "engine/platform/Preferences.h"
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
+#include "game/Managers/LevelManager.h"
 #include "game/Managers/PlayerControlAggregator.h"
 #include "game/Panels/HomePanel.h"
 #include "game/Panels/UIShowManager.h"
@@ -103,10 +104,35 @@ void TutorialManager::Awake() {
     }
     cachedFirstMoveDir = Flat(firstMoveDirection);
     cachedSecondMoveDir = Flat(secondMoveDirection);
+    LevelManager::OnLevelChanged.Remove(this, &TutorialManager::OnLevelChanged);
+    LevelManager::OnLevelChanged.Add(this, &TutorialManager::OnLevelChanged);
+}
+
+void TutorialManager::OnLevelChanged(int) {
+    // A level loaded while the move tutorial runs ends it: its block must not outlive the level
+    // it was guiding (the new level's start hands control out as usual).
+    const bool running = tutorialCo.IsRunning() || closingTipCo.IsRunning();
+    if (!running && !isTutorialPlaying) return;
+    // (A rescue tip never runs on the tutorial's level; its timers are left alone.)
+    if (!specialTutorialAutoCloseCoroutine.IsRunning()) StopAllCoroutines();
+    firstArrowStop = secondArrowStop = true;
+    tutorialCo = closingTipCo = {};
+    waitingForPress = false;
+    if (currentFingerLoopSeq.IsActive()) currentFingerLoopSeq.Kill();
+    for (engine::Tween* t : {&currentTipShakeSeq, &finalTipShakeSeq})
+        if (t->IsActive()) t->Kill();
+    if (engine::RectTransform* f = fingerIcon.Get()) f->gameObject()->SetActive(false);
+    if (engine::Text* t = tipText.Get()) t->transform()->SetLocalScale(tipOriginalScale);
+    if (engine::Text* t = finalTipText.Get()) t->gameObject()->SetActive(false);
+    if (tutorialPanel) tutorialPanel->SetActive(false);
+    if (Hero* h = cachedHero.Get()) h->HideDirectionArrowForTutorial();
+    isTutorialPlaying = false;
+    if (PlayerControlAggregator* gate = Gate()) gate->RemoveBlock(PlayerControlAggregator::Block_Tutorial);
 }
 
 void TutorialManager::OnDestroy() {
     MonoSingleton::OnDestroy();
+    LevelManager::OnLevelChanged.Remove(this, &TutorialManager::OnLevelChanged);
     for (engine::Tween* t :
          {&currentFingerLoopSeq, &currentTipShakeSeq, &finalTipShakeSeq, &currentSpecialPanelTweener})
         if (t->IsActive()) t->Kill();

@@ -71,6 +71,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void OnLevelChanged(int levelIndex);
     engine::Routine TutorialSequence();
     engine::Routine GuidedLaunch(engine::Vector2 fingerTarget, engine::Vector3 direction, bool* stopArrow);
     engine::Routine UpdateArrowContinuously(engine::Vector2 targetAnchoredPos, bool* shouldStop);

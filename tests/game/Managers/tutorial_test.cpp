@@ -148,6 +148,24 @@ TEST_F(TutorialTest, AFullTutorialOnTheFirstLevelThroughTheRealStartUp) {
     EXPECT_FALSE(Shown(tm->tutorialPanel.Get()));
 }
 
+// Another level loaded in the middle of the tutorial (the debug jump) ends it: no block is
+// left behind and the new level starts as usual.
+TEST_F(TutorialTest, ALevelLoadedDuringTheTutorialEndsItWithoutLeavingItsBlock) {
+    ASSERT_TRUE(engine::Instantiate(engine::Resources::Load<engine::Template>("scenes/Main")));
+    tm = TutorialManager::Instance();
+    ASSERT_TRUE(engine.RunUntil([&] { return tm->IsWaitingForPress(); }, 400));
+    ASSERT_TRUE(GameStateManager::Instance()->JumpToLevelForDebug(1));
+    LevelManager* lm = LevelManager::Instance();
+    ASSERT_TRUE(engine.RunUntil([&] { return lm->CurrentLevelIndex() == 1 && lm->CurrentLevel(); }, 600));
+    engine.RunSeconds(1.0);
+    EXPECT_FALSE(TutorialManager::IsTutorialPlaying());
+    EXPECT_FALSE(Blocked());
+    EXPECT_FALSE(Shown(tm->tutorialPanel.Get()));
+    engine.RunSeconds(2.0);
+    Click(HomePanel::Instance()->startGameButton.Get());
+    EXPECT_TRUE(engine.RunUntil([] { return PlayerControlAggregator::Instance()->IsControlEnabled(); }, 300));
+}
+
 namespace {
 
 // The manager with its UI parts, outside any level.
