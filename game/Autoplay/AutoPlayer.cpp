@@ -51,6 +51,7 @@
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/LevelOrderConfig.h"
 #include "game/Managers/PlayerControlAggregator.h"
+#include "game/Managers/TutorialManager.h"
 #include "game/Panels/CollectPanel.h"
 #include "game/Panels/DefeatPanel.h"
 #include "game/Panels/HomePanel.h"
@@ -206,6 +207,12 @@ bool GameSession::EnterLevelFromHome(engine::Ref<Level> previous, std::string& e
     }
     startTime_ = engine::Time::CurrentTimeAsDouble();
     state_->heroDied = false;
+    // The first level starts its tutorial a moment after it started itself.
+    if (LevelManager* lm = LevelManager::Instance(); lm && lm->CurrentLevelIndex() == 0) {
+        Korvane::Managers::TutorialManager* tm = nullptr;
+        if (Korvane::Managers::TutorialManager::TryGet(tm))
+            engine_->RunUntil([tm] { return tm->HasShownTutorialThisLevel(); }, kBootFrames);
+    }
     // The camera finds the hero and glides to it before the player aims.
     engine_->RunUntil(
         [] {
@@ -260,12 +267,23 @@ bool GameSession::RetryAfterDefeat(std::string& error) {
     return LeaveLevelBy(panel ? panel->adButton.Get() : nullptr, "the defeat panel's retry button", error);
 }
 
+namespace {
+// The first level's tutorial waits for a press: the hero launches along its preset direction
+// whatever the gesture, so a launch of the player is a plain press and release then.
+bool TutorialAwaitsPress() {
+    Korvane::Managers::TutorialManager* tm = nullptr;
+    return Korvane::Managers::TutorialManager::TryGet(tm) && tm->IsTutorialPlaying() &&
+           tm->IsWaitingForPress();
+}
+}  // namespace
+
 bool GameSession::Ready() const {
     Hero* hero = Hero::Instance();
     PlayerControlAggregator* gate = PlayerControlAggregator::Instance();
     GameStateManager* gsm = GameStateManager::Instance();
-    return hero && gate && gsm && gate->IsControlEnabled() && !hero->isMoving && !hero->isBeingRepelled &&
-           !hero->isHit && gsm->CurrentGameState() == GameStateManager::GameState::Playing;
+    return hero && gate && gsm && (gate->IsControlEnabled() || TutorialAwaitsPress()) && !hero->isMoving &&
+           !hero->isBeingRepelled && !hero->isHit &&
+           gsm->CurrentGameState() == GameStateManager::GameState::Playing;
 }
 
 bool GameSession::WaitReady(int maxFrames) {
@@ -329,6 +347,27 @@ LaunchResult GameSession::Launch(const AutoLaunch& launch) {
         return now;
     }
     Hero* hero = Hero::Instance();
+    if (TutorialAwaitsPress()) {
+        engine::Input::PointerDown(0, kPressPoint);
+        engine_->RunFrames(kHoldFrames);
+        engine::Input::PointerUp(0, kPressPoint);
+        bool launched = false;
+        for (int i = 0; i < 4 && !launched; ++i) {
+            engine_->RunFrames(1);
+            launched = hero->isMoving;
+        }
+        if (!launched) {
+            now = Observe();
+            if (now.outcome == Outcome::Settled) now.outcome = Outcome::NoLaunch;
+            return now;
+        }
+        // Until the tutorial asks for its next press or hands control over.
+        for (int i = 0; i < kSettleFrames && CurrentOutcome() == Outcome::Settled; ++i) {
+            if (Ready()) break;
+            engine_->RunFrames(1);
+        }
+        return Observe();
+    }
     const float a = launch.angle * engine::Mathf::Deg2Rad;
     const engine::Vector2 dir{std::cos(a), std::sin(a)};
     engine::Input::PointerDown(0, kPressPoint);
@@ -386,6 +425,8 @@ std::vector<float> GameSession::CandidateAngles() const {
         }
         angles.push_back(deg);
     };
+    // Any gesture makes the tutorial's launch: one candidate is enough.
+    if (TutorialAwaitsPress()) return {45.f};
     Hero* hero = Hero::Instance();
     Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
     if (hero && level) {

@@ -5,6 +5,7 @@
 
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/GameObject.h"
+#include "game/Characters/GhostAfterimageController.h"
 #include "game/Characters/Hero.h"
 #include "game/Managers/SlowMotionManager.h"
 
@@ -35,8 +36,9 @@ void Hero::SetStrengthSkillEffectActive(bool active) {
     ToggleSkillEffect(strengthSkillEffectObject.Get(), strengthSkillParticleSystem.Get(), active);
 }
 
-// The afterimage controller joins here once it exists; until then there is nothing to switch.
-void Hero::SetSpeedAfterimageActive(bool) {}
+void Hero::SetSpeedAfterimageActive(bool active) {
+    if (auto* ghost = GetComponent<GhostAfterimageController>()) ghost->SetActive(active);
+}
 
 void Hero::PlayAttackSlashEffect() {
     engine::GameObject* slash = attackSlashEffectObject.Get();

@@ -1,6 +1,8 @@
 #include "game/Panels/InGamePanel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -13,6 +15,7 @@
 #include "game/Managers/AdBlockManager.h"
 #include "game/Managers/CoinManager.h"
 #include "game/Managers/GameStateManager.h"
+#include "game/Managers/KillStreakManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
 #include "game/Managers/PlayerControlAggregator.h"
@@ -24,6 +27,7 @@
 using Korvane::Framework::FindInstance;
 using Korvane::Managers::CoinManager;
 using Korvane::Managers::GameStateManager;
+using Korvane::Managers::KillStreakManager;
 using Korvane::Managers::LevelManager;
 using Korvane::Managers::PlayerControlAggregator;
 using Korvane::Managers::SkillManager;
@@ -86,6 +90,7 @@ void InGamePanel::Awake() {
             if (r) elements.push_back(r.Get());
         show->HideUIImmediateBatch(elements);
     }
+    SetUpCountdown();
     RefreshSkillButtonsInteractable();
     PrepareRing(buffSpeedCooldownFill.Get());
     PrepareRing(buffStrengthCooldownFill.Get());
@@ -132,6 +137,8 @@ void InGamePanel::OnDestroy() {
     if (auto* cg = rootCanvasGroup.Get()) engine::Tween::KillAll(cg, false);
     engine::Tween::KillAll(gameObject(), false);
     engine::Tween::KillAll(transform(), false);
+    KillRedGlowSequence();
+    if (engine::Text* bonus = countdownBonusText.Get()) engine::Tween::KillAll(bonus, false);
     HomePanel::OnPlayerControlStateChanged.Remove(this, &InGamePanel::OnGameStateChanged);
     LevelManager::OnLevelChanged.Remove(this, &InGamePanel::OnLevelChanged);
     SkillManager::OnSkillDataChanged.Remove(this, &InGamePanel::RefreshSkillButtonsInteractable);
@@ -212,8 +219,14 @@ void InGamePanel::HideAllGameUIElements() {
     if (!enemyIcons.empty()) show->HideUIBatch(GetEnemyIcons(), kFade);
     if (engine::Transform* panel = enemyCountPanel.Get()) show->HideUI(panel->gameObject(), kFade);
     show->HideUIBatch(SkillAndQuitButtons(), kFade);
+    if (engine::Text* t = countdownText.Get()) t->gameObject()->SetActive(false);
+    ExitCountdownCritical();
     StopRing(true);
     StopRing(false);
+    GameStateManager* gsm = FindInstance<GameStateManager>();
+    if (gsm && gsm->CurrentGameState() == GameState::Victory && isGameStarted) return;
+    if (Korvane::Ui::KillStreakUI* ks = killStreakUI.Get()) ks->HideImmediate();
+    if (KillStreakManager* ksm = FindInstance<KillStreakManager>()) ksm->ResetStreak();
 }
 
 void InGamePanel::ShowPanel() {
@@ -259,6 +272,7 @@ void InGamePanel::ResetGame() {
     SetPanelInteractable(false, false);
     isGameStarted = false;
     needsRestoreOnControl = false;
+    if (KillStreakManager* ksm = FindInstance<KillStreakManager>()) ksm->ResetStreak();
 }
 
 void InGamePanel::OnGlobalGameStateChanged(GameState state) {
@@ -267,6 +281,12 @@ void InGamePanel::OnGlobalGameStateChanged(GameState state) {
     if (state == GameState::Playing || state == GameState::VerticalSettlement) return;
     HideAllGameUIElements();
     SetPanelInteractable(false, state == GameState::Victory);
+    if (state == GameState::Victory) {
+        KillStreakManager* ksm = FindInstance<KillStreakManager>();
+        Korvane::Ui::KillStreakUI* ks = killStreakUI.Get();
+        if (ks && ksm && ksm->IsKillStreakAllowed(playingLevelIndex) && ksm->IsStreakActive())
+            ks->EnterVictoryMode();
+    }
     needsRestoreOnControl = true;
 }
 
@@ -578,6 +598,213 @@ std::vector<engine::GameObject*> InGamePanel::GetEnemyIcons() const {
     return out;
 }
 
+// ---------------------------------------------------------------- countdown and glow
+
+void InGamePanel::SetUpCountdown() {
+    if (engine::Text* t = countdownText.Get()) {
+        if (!initialCountdownTextColorCaptured) {
+            initialCountdownTextColor = t->color;
+            initialCountdownTextColorCaptured = true;
+        }
+        t->gameObject()->SetActive(false);
+    }
+    if (engine::GameObject* panel = countdownPanel.Get()) panel->SetActive(false);
+    if (engine::Text* bonus = countdownBonusText.Get()) bonus->gameObject()->SetActive(false);
+    EnsureRedGlowHidden();
+}
+
+void InGamePanel::SetCountdownVisible(bool visible) {
+    if (engine::Text* t = countdownText.Get()) t->gameObject()->SetActive(visible);
+    if (engine::GameObject* panel = countdownPanel.Get()) panel->SetActive(visible);
+    if (!visible) ExitCountdownCritical();
+}
+
+void InGamePanel::SetCountdownPanelStyle(bool isCoinLevel) {
+    engine::GameObject* panel = countdownPanel.Get();
+    if (!panel) return;
+    const auto& sprites = isCoinLevel ? coinCountdownSprites : rescueCountdownSprites;
+    if (sprites.empty()) {
+        GameDebug::LogWarning(std::string("[InGamePanel] 倒计时面板sprite配置为空: ") +
+                                  (isCoinLevel ? "金币关卡" : "拯救女孩关卡"),
+                              this);
+        return;
+    }
+    const std::vector<engine::Image*> images = panel->GetComponentsInChildren<engine::Image>(true);
+    const size_t n = std::min(images.size(), sprites.size());
+    for (size_t i = 0; i < n; ++i)
+        if (images[i] && sprites[i]) images[i]->sprite = sprites[i];
+}
+
+void InGamePanel::UpdateCountdownDisplay(float remainingSeconds) {
+    engine::Text* t = countdownText.Get();
+    if (!t) return;
+    int shown = 0;
+    if (std::isfinite(remainingSeconds) && remainingSeconds > 0.f) {
+        const double up = std::ceil(static_cast<double>(remainingSeconds));
+        shown =
+            up >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(up);
+    }
+    const int before = lastDisplayedSeconds;
+    if (shown != before) t->text = std::to_string(shown) + "s";
+    if (shown > countdownCriticalThresholdSeconds) {
+        if (isCountdownInCritical) ExitCountdownCritical();
+    } else if (!isCountdownInCritical) {
+        EnterCountdownCritical();
+    }
+    if (isCountdownInCritical && shown != before) PulseRedGlowOnce();
+    lastDisplayedSeconds = shown;
+}
+
+void InGamePanel::SetCountdownCriticalThreshold(int seconds) {
+    countdownCriticalThresholdSeconds = std::max(seconds, 0);
+    if (lastDisplayedSeconds < 0) return;
+    if (countdownCriticalThresholdSeconds < lastDisplayedSeconds) {
+        if (isCountdownInCritical) ExitCountdownCritical();
+    } else if (!isCountdownInCritical) {
+        EnterCountdownCritical();
+    }
+}
+
+void InGamePanel::EnterCountdownCritical() {
+    isCountdownInCritical = true;
+    if (engine::Text* t = countdownText.Get()) t->color = engine::Color(1.f, 0.f, 0.f, 1.f);
+    if (engine::Image* glow = redGlowOverlay.Get()) {
+        if (engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup()) cg->alpha = 0.f;
+        glow->gameObject()->SetActive(true);
+    }
+}
+
+void InGamePanel::ExitCountdownCritical() {
+    engine::Image* glow = redGlowOverlay.Get();
+    if (!isCountdownInCritical && (!glow || !glow->gameObject()->ActiveSelf())) return;
+    isCountdownInCritical = false;
+    if (engine::Text* t = countdownText.Get(); t && initialCountdownTextColorCaptured)
+        t->color = initialCountdownTextColor;
+    KillRedGlowSequence();
+    EnsureRedGlowHidden();
+    // The danger pulse, if one ran, is gone with the glow: forget its request too, so the next
+    // warning shows instead of being taken for a repeat.
+    isProximityDangerActive = false;
+}
+
+void InGamePanel::KillRedGlowSequence() {
+    if (redGlowPulseSequence.IsActive()) redGlowPulseSequence.Kill();
+    redGlowPulseSequence = {};
+}
+
+engine::CanvasGroup* InGamePanel::EnsureRedGlowCanvasGroup() {
+    if (engine::CanvasGroup* cg = redGlowCanvasGroup.Get()) return cg;
+    engine::Image* glow = redGlowOverlay.Get();
+    if (!glow) return nullptr;
+    engine::CanvasGroup* cg = glow->GetComponent<engine::CanvasGroup>();
+    if (!cg) cg = glow->gameObject()->AddComponent<engine::CanvasGroup>();
+    cg->interactable = false;
+    cg->blocksRaycasts = false;
+    redGlowCanvasGroup = cg;
+    return cg;
+}
+
+void InGamePanel::EnsureRedGlowHidden() {
+    engine::Image* glow = redGlowOverlay.Get();
+    if (!glow) return;
+    if (engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup()) cg->alpha = 0.f;
+    glow->gameObject()->SetActive(false);
+}
+
+void InGamePanel::PulseRedGlowOnce() {
+    engine::Image* glow = redGlowOverlay.Get();
+    engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup();
+    if (!glow || !cg) return;
+    KillRedGlowSequence();
+    glow->gameObject()->SetActive(true);
+    cg->alpha = 0.f;
+    const float half = redGlowPulseDuration * 0.5f;
+    engine::Sequence seq;
+    seq.Append(engine::Tween::Fade(cg, redGlowMaxAlpha, half)).Append(engine::Tween::Fade(cg, 0.f, half));
+    seq.SetTarget(cg);
+    redGlowPulseSequence = seq;
+}
+
+void InGamePanel::SetProximityDangerWarning(bool _active, float) {
+    if (_active) {
+        if (isCountdownInCritical || isProximityDangerActive) return;
+        StartProximityDangerPulse();
+        return;
+    }
+    if (isProximityDangerActive) StopProximityDangerPulse();
+}
+
+void InGamePanel::StartProximityDangerPulse() {
+    isProximityDangerActive = true;
+    engine::Image* glow = redGlowOverlay.Get();
+    engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup();
+    if (!glow || !cg) return;
+    KillRedGlowSequence();
+    glow->gameObject()->SetActive(true);
+    cg->alpha = 0.f;
+    const float half = proximityPulseDuration * 0.5f;
+    engine::Sequence seq;
+    seq.Append(engine::Tween::Fade(cg, redGlowMaxAlpha, half)).Append(engine::Tween::Fade(cg, 0.f, half));
+    seq.SetLoops(-1, engine::LoopType::Restart).SetTarget(cg);
+    redGlowPulseSequence = seq;
+}
+
+void InGamePanel::StopProximityDangerPulse() {
+    isProximityDangerActive = false;
+    KillRedGlowSequence();
+    EnsureRedGlowHidden();
+}
+
+void InGamePanel::ShowCountdownBonus(int seconds) {
+    if (engine::GameObject* panel = countdownPanel.Get()) panel->SetActive(true);
+    if (engine::Text* t = countdownText.Get()) t->gameObject()->SetActive(true);
+    engine::Text* bonus = countdownBonusText.Get();
+    if (!bonus) return;
+    bonus->text = "+" + std::to_string(seconds) + "s";
+    bonus->gameObject()->SetActive(true);
+    engine::Tween::KillAll(bonus, false);
+    auto* rt = dynamic_cast<engine::RectTransform*>(bonus->transform());
+    // A bonus shown while the last one still floats starts from where that one started.
+    if (rt && !bonusTextMoving) bonusTextRestPosition = rt->anchoredPosition;
+    if (rt) rt->anchoredPosition = bonusTextRestPosition;
+    bonus->color.a = 1.f;
+    engine::Sequence seq;
+    seq.Append(engine::Tween::Fade(bonus, 0.f, 1.f));
+    if (rt) {
+        bonusTextMoving = true;
+        seq.Join(engine::Tween::AnchorPos(rt, bonusTextRestPosition + engine::Vector2(0.f, 30.f), 1.f));
+    }
+    engine::Ref<InGamePanel> self(this);
+    engine::Ref<engine::Text> ref(bonus);
+    seq.SetTarget(bonus).OnComplete([self, ref] {
+        InGamePanel* hud = self.Get();
+        engine::Text* b = ref.Get();
+        if (!hud || !b) return;
+        if (auto* r = dynamic_cast<engine::RectTransform*>(b->transform()))
+            r->anchoredPosition = hud->bonusTextRestPosition;
+        hud->bonusTextMoving = false;
+        b->gameObject()->SetActive(false);
+    });
+}
+
+void InGamePanel::PlayCountdownPanelIntro(float duration) {
+    engine::GameObject* panel = countdownPanel.Get();
+    if (!panel) return;
+    panel->SetActive(true);
+    auto* rt = dynamic_cast<engine::RectTransform*>(panel->transform());
+    if (!rt) return;
+    // An intro still running ends first, so its target scale is the one taken again.
+    engine::Tween::KillAll(rt, true);
+    engine::CanvasGroup* cg = panel->GetComponent<engine::CanvasGroup>();
+    if (!cg) cg = panel->AddComponent<engine::CanvasGroup>();
+    engine::Tween::KillAll(cg, true);
+    const engine::Vector3 target = rt->LocalScale();
+    rt->SetLocalScale(engine::Vector3(0.5f, 0.5f, 0.5f));
+    cg->alpha = 0.f;
+    engine::Tween::Scale(rt, target, duration).SetEase(engine::Ease::OutBack).SetTarget(rt);
+    engine::Tween::Fade(cg, 1.f, duration).SetTarget(cg);
+}
+
 REGISTER_COMPONENT(InGamePanel) {
     t.Field("enemyCountPanel", &InGamePanel::enemyCountPanel);
     t.Field("buffSpeedHeroSkillButton", &InGamePanel::buffSpeedHeroSkillButton);
@@ -599,4 +826,15 @@ REGISTER_COMPONENT(InGamePanel) {
     t.Field("enemyIconSpacing", &InGamePanel::enemyIconSpacing);
     t.Field("defeatedEnemyColor", &InGamePanel::defeatedEnemyColor);
     t.Field("rootCanvasGroup", &InGamePanel::rootCanvasGroup);
+    t.Field("killStreakUI", &InGamePanel::killStreakUI);
+    t.Field("countdownText", &InGamePanel::countdownText);
+    t.Field("countdownPanel", &InGamePanel::countdownPanel);
+    t.Field("countdownBonusText", &InGamePanel::countdownBonusText);
+    t.Field("countdownCriticalThresholdSeconds", &InGamePanel::countdownCriticalThresholdSeconds);
+    t.Field("redGlowOverlay", &InGamePanel::redGlowOverlay);
+    t.Field("redGlowMaxAlpha", &InGamePanel::redGlowMaxAlpha);
+    t.Field("redGlowPulseDuration", &InGamePanel::redGlowPulseDuration);
+    t.Field("proximityPulseDuration", &InGamePanel::proximityPulseDuration);
+    t.Field("coinCountdownSprites", &InGamePanel::coinCountdownSprites);
+    t.Field("rescueCountdownSprites", &InGamePanel::rescueCountdownSprites);
 }

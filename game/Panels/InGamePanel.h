@@ -1,17 +1,23 @@
 #pragma once
 
 // The in-level HUD: the two skill buttons with counts, prices, video faces and cooldown rings,
-// the quit button and the enemy icons.
+// the quit button, the enemy icons, the kill-streak widget, the countdown of timed levels and
+// the red warning glow.
+#include <memory>
 #include <vector>
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/math/Color.h"
+#include "engine/core/math/Vector2.h"
+#include "engine/render/Sprite.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/Framework/MonoSingleton.h"
 #include "game/Managers/GameState.h"
+#include "game/Ui/KillStreakUI.h"
 
 class InGamePanel : public Korvane::Framework::MonoSingleton<InGamePanel> {
 public:
@@ -37,6 +43,19 @@ public:
     float enemyIconSpacing = 84.f;
     engine::Color defeatedEnemyColor{0.23529412f, 0.23529412f, 0.23529412f, 1.f};
     engine::Ref<engine::CanvasGroup> rootCanvasGroup;
+    engine::Ref<Korvane::Ui::KillStreakUI> killStreakUI;
+
+    // Countdown of rescue and coin levels, and the glow shared with the danger pulse.
+    engine::Ref<engine::Text> countdownText;
+    engine::Ref<engine::GameObject> countdownPanel;
+    engine::Ref<engine::Text> countdownBonusText;
+    int countdownCriticalThresholdSeconds = 10;
+    engine::Ref<engine::Image> redGlowOverlay;
+    float redGlowMaxAlpha = 0.35f;
+    float redGlowPulseDuration = 0.8f;
+    float proximityPulseDuration = 0.8f;
+    std::vector<std::shared_ptr<engine::Sprite>> coinCountdownSprites;
+    std::vector<std::shared_ptr<engine::Sprite>> rescueCountdownSprites;
 
     // Greys out the next enemy icon on the HUD, when there is one.
     static void OnEnemyDefeated();
@@ -55,14 +74,23 @@ public:
     void SetSkillButtonsEnabled(bool speedSkillEnabled, bool strengthSkillEnabled);
     void RefreshSkillButtonsInteractable();
 
-    // Countdown and glow of rescue and coin levels (not built yet): callable, no effect.
-    void SetCountdownVisible(bool) {}
-    void SetCountdownPanelStyle(bool) {}
-    void UpdateCountdownDisplay(float) {}
-    int GetCountdownCriticalThreshold() const { return 10; }
-    void SetCountdownCriticalThreshold(int) {}
-    void PlayCountdownPanelIntro(float = 0.6f) {}
-    void SetProximityDangerWarning(bool, float = 0.5f) {}
+    void SetCountdownVisible(bool visible);
+    // Coin-level (true) or rescue-level (false) art on the countdown panel.
+    void SetCountdownPanelStyle(bool isCoinLevel);
+    // Shows the remainder rounded up to whole seconds ("{0}s"), never below 0.
+    void UpdateCountdownDisplay(float remainingSeconds);
+    int GetCountdownCriticalThreshold() const { return countdownCriticalThresholdSeconds; }
+    void SetCountdownCriticalThreshold(int seconds);
+    // A floating "+{0}s".
+    void ShowCountdownBonus(int seconds);
+    void PlayCountdownPanelIntro(float duration = 0.6f);
+    // The endless red pulse of the vertical mode's danger zone; the intensity has no effect.
+    void SetProximityDangerWarning(bool _active, float _intensity = 0.5f);
+
+    bool IsCountdownInCritical() const { return isCountdownInCritical; }
+    bool IsProximityDangerActive() const { return isProximityDangerActive; }
+    int LastDisplayedSeconds() const { return lastDisplayedSeconds; }
+    bool IsRedGlowPulsing() const { return redGlowPulseSequence.IsActive(); }
 
     // The HUD is scene data: a lookup never makes an empty one.
     static bool AutoCreateIfMissing() { return false; }
@@ -110,6 +138,15 @@ private:
     void ColorIcon(int index, const engine::Color& color);
     std::vector<engine::GameObject*> SkillAndQuitButtons() const;
     void BindButtons(bool bind);
+    void SetUpCountdown();
+    void EnterCountdownCritical();
+    void ExitCountdownCritical();
+    void PulseRedGlowOnce();
+    engine::CanvasGroup* EnsureRedGlowCanvasGroup();
+    void EnsureRedGlowHidden();
+    void StartProximityDangerPulse();
+    void StopProximityDangerPulse();
+    void KillRedGlowSequence();
 
     std::vector<engine::Ref<engine::GameObject>> enemyIcons;
     std::vector<bool> enemyDefeatedStates;
@@ -124,4 +161,14 @@ private:
     bool hasShownInGameUI = false;
     bool subscribedToGate = false;
     engine::Coroutine speedFillCo, strengthFillCo, detectCo, iconFadeCo;
+
+    int lastDisplayedSeconds = -1;
+    bool isCountdownInCritical = false;
+    engine::Tween redGlowPulseSequence;
+    engine::Ref<engine::CanvasGroup> redGlowCanvasGroup;
+    engine::Color initialCountdownTextColor = engine::Color::White();
+    bool initialCountdownTextColorCaptured = false;
+    bool isProximityDangerActive = false;
+    engine::Vector2 bonusTextRestPosition;
+    bool bonusTextMoving = false;
 };

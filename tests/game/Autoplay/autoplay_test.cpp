@@ -39,7 +39,8 @@ TEST(StoredSolutions, EveryShippedLevelIsWonByItsStoredLaunches) {
 class AutoplaySearchTest : public ::testing::Test {
 protected:
     void SetUp() override { Install("AutoFixtureLevel"); }
-    void Install(const std::string& fixture) {
+    // `after`: a level placed before the fixture (the first level runs the tutorial).
+    void Install(const std::string& fixture, const std::string& after = "") {
         root = fs::temp_directory_path() / ("korvane-autoplay-" + std::to_string(::getpid()));
         fs::remove_all(root);
         const fs::path source = fs::path(KORVANE_SOURCE_DIR);
@@ -49,7 +50,8 @@ protected:
                       root / "korvane levels" / (fixture + ".json"));
         std::ofstream(root / "config/LevelOrderConfig.json", std::ios::trunc)
             << R"({"config": "LevelOrderConfig", "fields": {"levelPrefabPath": "korvane levels/",
-                  "levelSequence": [{"prefabName": ")"
+                  "levelSequence": [)"
+            << (after.empty() ? "" : R"({"prefabName": ")" + after + R"("}, )") << R"({"prefabName": ")"
             << fixture << R"("}]}})";
         engine::Resources::ClearCache();
         engine::Resources::SetRoot(root.string());
@@ -115,14 +117,16 @@ TEST_F(AutoplaySearchTest, BadLevelRangesAndMissingSolutionsAreReported) {
 }
 
 // The only way to the guard crosses a laser that is on most of the time: the search waits for
-// it to go off, and the wait is stored with the launch and replayed.
+// it to go off, and the wait is stored with the launch and replayed. The fixture is the second
+// level, so no tutorial shifts the laser's phase.
 class AutoplayLaserTest : public AutoplaySearchTest {
 protected:
-    void SetUp() override { Install("AutoLaserFixture"); }
+    void SetUp() override { Install("AutoLaserFixture", "Level1"); }
 };
 
 TEST_F(AutoplayLaserTest, ALaunchThatWouldDieNowIsFoundAfterAWait) {
     AutoplayOptions options;
+    options.firstLevel = options.lastLevel = 2;
     options.saveSolutionsDir = (root / "solutions").string();
     options.limits.workers = 4;
     std::ostringstream out, err;
@@ -134,11 +138,11 @@ TEST_F(AutoplayLaserTest, ALaunchThatWouldDieNowIsFoundAfterAWait) {
     int waited = 0;
     for (const AutoLaunch& l : stored->launches) waited += l.wait > 0;
     EXPECT_GT(waited, 0) << "the beam is on when the hero is first ready";
-    EXPECT_EQ(PlaySolution(0, *stored).outcome, Outcome::Won);
+    EXPECT_EQ(PlaySolution(1, *stored).outcome, Outcome::Won);
     // The same launches without their waits run into the beam.
     LevelSolution hurried = *stored;
     for (AutoLaunch& l : hurried.launches) l.wait = 0;
-    const PlayResult rushed = PlaySolution(0, hurried);
+    const PlayResult rushed = PlaySolution(1, hurried);
     EXPECT_NE(rushed.outcome, Outcome::Won);
     EXPECT_NE(rushed.reason.find("the hero died"), std::string::npos) << rushed.reason;
 }

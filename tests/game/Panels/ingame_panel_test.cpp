@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/platform/Preferences.h"
+#include "engine/ui/RectTransform.h"
+#include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Managers/AdBlockManager.h"
 #include "game/Managers/GameStateManager.h"
+#include "game/Managers/KillStreakManager.h"
+#include "game/Ui/KillStreakUI.h"
 #include "tests/game/Panels/MenuTestSupport.h"
 
 using engine::Preferences;
@@ -213,4 +219,199 @@ TEST_F(HudTest, VictoryKeepsTheAlphaWithoutAControlBlock) {
     EXPECT_FALSE(hud->rootCanvasGroup->blocksRaycasts);
     GameStateManager::OnGameStateChanged.Invoke(GS::Defeat);
     EXPECT_FLOAT_EQ(RootAlpha(), 0.f);
+}
+
+// ---------------------------------------------------------------- countdown, glow, kill streak
+
+namespace {
+
+// The HUD with its countdown parts, as the rescue, coin and vertical modes drive them.
+class HudCountdownTest : public HudTest {
+protected:
+    void BuildCountdown() {
+        Build();
+        engine::GameObject* root = hud->gameObject();
+        root->SetActive(false);
+        glow = engine::CreateGameObject("Glow", root->transform())->AddComponent<engine::Image>();
+        engine::GameObject* panel = engine::CreateGameObject("CountdownPanel", root->transform());
+        panel->UseTransform<engine::RectTransform>();
+        panelImages = {panel->AddComponent<engine::Image>(),
+                       engine::CreateGameObject("Icon", panel->transform())->AddComponent<engine::Image>()};
+        hud->countdownPanel = panel;
+        hud->countdownText = MakeText("Countdown", root);
+        hud->countdownText->color = engine::Color(0.2f, 0.9f, 0.3f, 1.f);
+        hud->countdownBonusText = MakeText("Bonus", root);
+        hud->countdownBonusText->gameObject()->UseTransform<engine::RectTransform>();
+        hud->redGlowOverlay = glow;
+        // A second HUD object: the creation step runs again with the new parts set.
+        InGamePanel::ResetForTesting();
+        engine::Destroy(hud);
+        engine.RunFrames(1);
+        auto* again = root->AddComponent<InGamePanel>();
+        again->countdownPanel = panel;
+        again->countdownText = root->transform()->Find("Countdown")->GetComponent<engine::Text>();
+        again->countdownBonusText = root->transform()->Find("Bonus")->GetComponent<engine::Text>();
+        again->redGlowOverlay = glow;
+        hud = again;
+        root->SetActive(true);
+        engine.RunFrames(1);
+        text = hud->countdownText.Get();
+    }
+    float GlowAlpha() const { return glow->GetComponent<engine::CanvasGroup>()->alpha; }
+    bool GlowShown() const { return glow->gameObject()->ActiveSelf(); }
+
+    engine::Image* glow = nullptr;
+    std::vector<engine::Image*> panelImages;
+    engine::Text* text = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HudCountdownTest, CountdownShowsWholeSecondsRoundedUpAndTurnsCriticalAtTheThreshold) {
+    BuildCountdown();
+    EXPECT_FALSE(text->gameObject()->ActiveSelf()) << "hidden from creation";
+    EXPECT_FALSE(hud->countdownPanel->ActiveSelf());
+    EXPECT_FALSE(GlowShown());
+    hud->SetCountdownVisible(true);
+    EXPECT_TRUE(text->gameObject()->ActiveSelf());
+    struct Step {
+        float remaining;
+        const char* shown;
+        bool critical, newPulse;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (Step s :
+         {Step{10.2f, "11s", false, false}, Step{9.7f, "10s", true, true}, Step{9.1f, "10s", true, false},
+          Step{0.3f, "1s", true, true}, Step{-2.f, "0s", true, true}, Step{nan, "0s", true, false},
+          Step{inf, "0s", true, false}, Step{25.f, "25s", false, false}}) {
+        SCOPED_TRACE(s.remaining);
+        engine.RunSeconds(1.0);  // any earlier pulse has ended
+        hud->UpdateCountdownDisplay(s.remaining);
+        EXPECT_EQ(text->text, s.shown);
+        EXPECT_EQ(hud->IsCountdownInCritical(), s.critical);
+        EXPECT_EQ(hud->IsRedGlowPulsing(), s.newPulse);
+        if (s.critical) {
+            EXPECT_EQ(text->color, engine::Color(1.f, 0.f, 0.f, 1.f));
+        } else {
+            EXPECT_EQ(text->color, engine::Color(0.2f, 0.9f, 0.3f, 1.f));
+        }
+    }
+    // One pulse up to the peak and back on scaled time.
+    hud->UpdateCountdownDisplay(5.f);
+    engine.RunSeconds(0.4);
+    EXPECT_NEAR(GlowAlpha(), 0.35f, 0.02f);
+    engine.RunSeconds(0.45);
+    EXPECT_FLOAT_EQ(GlowAlpha(), 0.f);
+    EXPECT_TRUE(GlowShown()) << "the overlay stays while critical";
+    hud->SetCountdownVisible(false);
+    EXPECT_FALSE(hud->IsCountdownInCritical());
+    EXPECT_EQ(text->color, engine::Color(0.2f, 0.9f, 0.3f, 1.f)) << "colour restored";
+    EXPECT_FALSE(GlowShown());
+}
+
+TEST_F(HudCountdownTest, ThresholdChangesActAgainstTheLastShownValue) {
+    BuildCountdown();
+    hud->SetCountdownCriticalThreshold(-3);
+    EXPECT_EQ(hud->GetCountdownCriticalThreshold(), 0);
+    EXPECT_FALSE(hud->IsCountdownInCritical()) << "nothing shown yet: no state change";
+    hud->SetCountdownCriticalThreshold(10);
+    hud->UpdateCountdownDisplay(7.5f);
+    EXPECT_TRUE(hud->IsCountdownInCritical());
+    hud->SetCountdownCriticalThreshold(5);
+    EXPECT_FALSE(hud->IsCountdownInCritical());
+    hud->SetCountdownCriticalThreshold(8);
+    EXPECT_TRUE(hud->IsCountdownInCritical());
+}
+
+TEST_F(HudCountdownTest, DangerPulseLoopsIsRefusedWhileCriticalAndShowsAgainAfterTheCriticalStateEnds) {
+    BuildCountdown();
+    hud->SetProximityDangerWarning(true);
+    EXPECT_TRUE(hud->IsProximityDangerActive());
+    engine.RunSeconds(2.0);
+    EXPECT_TRUE(hud->IsRedGlowPulsing()) << "endless";
+    hud->SetProximityDangerWarning(false);
+    EXPECT_FALSE(GlowShown());
+
+    hud->UpdateCountdownDisplay(3.f);
+    hud->SetProximityDangerWarning(true);
+    EXPECT_FALSE(hud->IsProximityDangerActive()) << "ignored while critical, flag left clear";
+    hud->UpdateCountdownDisplay(30.f);
+    hud->SetProximityDangerWarning(true);
+    ASSERT_TRUE(hud->IsRedGlowPulsing());
+
+    // Leaving the critical state (here: hiding the countdown) ends the pulse; the next warning
+    // must show, not be taken for a repeat of the one that is gone.
+    hud->UpdateCountdownDisplay(2.f);
+    hud->SetCountdownVisible(false);
+    EXPECT_FALSE(GlowShown());
+    EXPECT_FALSE(hud->IsProximityDangerActive());
+    hud->SetProximityDangerWarning(true);
+    EXPECT_TRUE(GlowShown());
+    EXPECT_TRUE(hud->IsRedGlowPulsing());
+    engine.RunSeconds(0.4);
+    EXPECT_GT(GlowAlpha(), 0.3f);
+}
+
+TEST_F(HudCountdownTest, PanelStyleBonusAndIntro) {
+    BuildCountdown();
+    auto a = std::make_shared<engine::Sprite>(), b = std::make_shared<engine::Sprite>();
+    hud->coinCountdownSprites = {a, nullptr, b};
+    hud->rescueCountdownSprites = {};
+    hud->SetCountdownPanelStyle(false);
+    EXPECT_EQ(panelImages[0]->sprite, nullptr) << "an empty set changes nothing";
+    hud->SetCountdownPanelStyle(true);
+    EXPECT_EQ(panelImages[0]->sprite, a);
+    EXPECT_EQ(panelImages[1]->sprite, nullptr) << "null entries are skipped";
+
+    engine::Text* bonus = hud->countdownBonusText.Get();
+    auto* brt = static_cast<engine::RectTransform*>(bonus->transform());
+    brt->anchoredPosition = {10.f, 20.f};
+    hud->ShowCountdownBonus(30);
+    EXPECT_EQ(bonus->text, "+30s");
+    EXPECT_TRUE(hud->countdownPanel->ActiveSelf());
+    engine.RunSeconds(0.5);
+    // Halfway through the library's default ease (out-quad): three quarters of the way.
+    EXPECT_NEAR(brt->anchoredPosition.y, 42.5f, 1.f);
+    EXPECT_NEAR(bonus->color.a, 0.25f, 0.05f);
+    hud->ShowCountdownBonus(10);  // again while floating: from the same start
+    engine.RunSeconds(1.1);
+    EXPECT_FALSE(bonus->gameObject()->ActiveSelf());
+    EXPECT_EQ(brt->anchoredPosition, engine::Vector2(10.f, 20.f));
+
+    hud->countdownPanel->SetActive(false);
+    hud->PlayCountdownPanelIntro(0.6f);
+    engine::Transform* pt = hud->countdownPanel->transform();
+    EXPECT_TRUE(hud->countdownPanel->ActiveSelf());
+    EXPECT_FLOAT_EQ(pt->LocalScale().x, 0.5f);
+    EXPECT_FLOAT_EQ(hud->countdownPanel->GetComponent<engine::CanvasGroup>()->alpha, 0.f);
+    engine.RunSeconds(0.3);
+    hud->PlayCountdownPanelIntro(0.6f);  // a second intro keeps the resting scale
+    engine.RunSeconds(0.7);
+    EXPECT_NEAR(pt->LocalScale().x, 1.f, 1e-4f);
+    EXPECT_FLOAT_EQ(hud->countdownPanel->GetComponent<engine::CanvasGroup>()->alpha, 1.f);
+}
+
+TEST_F(HudCountdownTest, TheStreakWidgetFreezesAtAVictoryAndIsHiddenAndResetOtherwise) {
+    BuildCountdown();
+    auto* streak = engine::CreateGameObject("Streak")->AddComponent<Korvane::Managers::KillStreakManager>();
+    engine::GameObject* w = engine::CreateGameObject("Widget", hud->transform());
+    auto* widget = w->AddComponent<Korvane::Ui::KillStreakUI>();
+    hud->killStreakUI = widget;
+    engine.RunFrames(1);
+    auto kill = [] { Korvane::Characters::Enemies::EnemyBase::OnEnemyDeath.Invoke(nullptr); };
+    for (GS end : {GS::Victory, GS::Defeat}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        gsm->SetGameState(GS::Playing);
+        HomePanel::OnPlayerControlStateChanged.Invoke(true);
+        kill();
+        kill();
+        ASSERT_TRUE(streak->IsStreakActive());
+        gsm->SetGameState(end);
+        EXPECT_EQ(widget->IsVictoryFrozen(), end == GS::Victory);
+        EXPECT_EQ(streak->IsStreakActive(), end == GS::Victory) << "reset unless won";
+        EXPECT_FLOAT_EQ(widget->canvasGroup->alpha, end == GS::Victory ? 1.f : 0.f);
+        HomePanel::OnPlayerControlStateChanged.Invoke(false);
+        EXPECT_FALSE(streak->IsStreakActive()) << "a game reset ends the streak";
+        engine.RunSeconds(2.5);
+    }
 }

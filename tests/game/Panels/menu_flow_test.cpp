@@ -137,8 +137,9 @@ TEST_F(MenuFlowTest, HomeStartVictoryNextLevelThenDefeatRetryAndARestart) {
     ASSERT_TRUE(
         engine.RunUntil([&] { return victory->IsOpen() && victory->confirmButton->interactable; }, 600));
     Click(victory->confirmButton.Get());
-    EXPECT_EQ(CoinManager::Instance()->CurrentCoins(), 60);
-    EXPECT_EQ(Preferences::GetInt("PlayerCoins"), 60);
+    // 10 + 5 for the two-kill streak + 50 for the level.
+    EXPECT_EQ(CoinManager::Instance()->CurrentCoins(), 65);
+    EXPECT_EQ(Preferences::GetInt("PlayerCoins"), 65);
 
     // The next level loads behind the home screen.
     ASSERT_TRUE(engine.RunUntil(
@@ -180,7 +181,7 @@ TEST_F(MenuFlowTest, HomeStartVictoryNextLevelThenDefeatRetryAndARestart) {
     GameStateManager::ResetForTesting();
     LevelManager::ResetForTesting();
     Reopen();
-    EXPECT_EQ(Preferences::GetInt("PlayerCoins"), 60);
+    EXPECT_EQ(Preferences::GetInt("PlayerCoins"), 65);
     EXPECT_EQ(Preferences::GetInt("LvPlayCount_3"), plays + 1);
     engine::GameObject* again = engine::CreateGameObject("Again");
     again->SetActive(false);
@@ -190,6 +191,6 @@ TEST_F(MenuFlowTest, HomeStartVictoryNextLevelThenDefeatRetryAndARestart) {
         engine::Resources::LoadConfig<Korvane::Managers::LevelOrderConfig>("MenuFlowLevels");
     again->SetActive(true);
     engine.RunFrames(2);
-    EXPECT_EQ(wallet->CurrentCoins(), 60);
+    EXPECT_EQ(wallet->CurrentCoins(), 65);
     EXPECT_EQ(levels->CurrentLevelIndex(), 2);
 }
