@@ -712,15 +712,20 @@ void InGamePanel::EnsureRedGlowHidden() {
 }
 
 void InGamePanel::PulseRedGlowOnce() {
+    StartRedGlowPulse(redGlowPulseDuration, false);
+}
+
+void InGamePanel::StartRedGlowPulse(float duration, bool loop) {
     engine::Image* glow = redGlowOverlay.Get();
     engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup();
     if (!glow || !cg) return;
     KillRedGlowSequence();
     glow->gameObject()->SetActive(true);
     cg->alpha = 0.f;
-    const float half = redGlowPulseDuration * 0.5f;
+    const float half = duration * 0.5f;
     engine::Sequence seq;
     seq.Append(engine::Tween::Fade(cg, redGlowMaxAlpha, half)).Append(engine::Tween::Fade(cg, 0.f, half));
+    if (loop) seq.SetLoops(-1, engine::LoopType::Restart);
     seq.SetTarget(cg);
     redGlowPulseSequence = seq;
 }
@@ -736,17 +741,7 @@ void InGamePanel::SetProximityDangerWarning(bool _active, float) {
 
 void InGamePanel::StartProximityDangerPulse() {
     isProximityDangerActive = true;
-    engine::Image* glow = redGlowOverlay.Get();
-    engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup();
-    if (!glow || !cg) return;
-    KillRedGlowSequence();
-    glow->gameObject()->SetActive(true);
-    cg->alpha = 0.f;
-    const float half = proximityPulseDuration * 0.5f;
-    engine::Sequence seq;
-    seq.Append(engine::Tween::Fade(cg, redGlowMaxAlpha, half)).Append(engine::Tween::Fade(cg, 0.f, half));
-    seq.SetLoops(-1, engine::LoopType::Restart).SetTarget(cg);
-    redGlowPulseSequence = seq;
+    StartRedGlowPulse(proximityPulseDuration, true);
 }
 
 void InGamePanel::StopProximityDangerPulse() {

@@ -142,6 +142,8 @@ private:
     void EnterCountdownCritical();
     void ExitCountdownCritical();
     void PulseRedGlowOnce();
+    // One fade of the red glow up and down over `duration`, or such fades for ever.
+    void StartRedGlowPulse(float duration, bool loop);
     engine::CanvasGroup* EnsureRedGlowCanvasGroup();
     void EnsureRedGlowHidden();
     void StartProximityDangerPulse();
