@@ -8,6 +8,7 @@
 #include "engine/resources/Template.h"
 #include "game/Characters/Enemies/EnemyProperties/AttackDetectionStrategies.h"
 #include "game/Characters/Enemies/EnemyProperties/MovementStrategies.h"
+#include "game/Characters/Hero.h"
 #include "game/Weapons/FlyBomb.h"
 
 namespace Korvane::Characters::Enemies {
@@ -76,7 +77,16 @@ engine::Routine FlyEnemy::AttackRoutine() {
 }
 
 void FlyEnemy::OnTriggerEnter(engine::Collider* other) {
-    if (isHit || isHeroDeath || !isAttacking || !flyBomb || !other) return;
+    if (isHit || isHeroDeath || !other) return;
+    // Its collider is a trigger, so the hero's flight never collides with it: a hovering flyer
+    // that the flying hero passes through is struck here.
+    if (!isAttacking && other->CompareTag("Player")) {
+        if (auto* hero = other->GetComponent<Korvane::Characters::Hero>();
+            hero && hero->isMoving && !hero->isHit)
+            Korvane::Characters::Hero::OnPlayerAttackEnemy.Invoke(gameObject());
+        return;
+    }
+    if (!isAttacking || !flyBomb) return;
     if (!other->CompareTag("Player") && !other->CompareTag("WallBorder") && !other->CompareTag("Untagged") &&
         !other->CompareTag("Breakable"))
         return;

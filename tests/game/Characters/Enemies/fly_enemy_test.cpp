@@ -109,4 +109,29 @@ TEST_F(FlyEnemyTest, AStrikeKillsItWithoutABlastAndTheEffectOnlyRoadHarmsNothing
     EXPECT_FALSE(hero->isHit);
 }
 
+TEST_F(FlyEnemyTest, TheFlyingHeroPassingThroughAHoveringFlyerStrikesIt) {
+    struct Case {
+        const char* what;
+        bool heroFlying;
+        bool struck;
+    };
+    for (const Case c : {Case{"hero in flight", true, true}, Case{"hero at rest", false, false}}) {
+        enemyDeaths = 0;
+        MakeWall({0.f, 1.f, 0.f}, {3.f, 0.2f, 1.f});  // blocks the flyer's sight of the hero below
+        FlyEnemy* f = Spawn({0.f, 2.f, 0.f});
+        Hero* hero = HeroAt({0.f, -2.f, 0.f});
+        engine.RunFrames(2);
+        ASSERT_FALSE(f->isAttacking) << c.what;
+        hero->isMoving = c.heroFlying;
+        hero->transform()->SetPosition({0.f, 1.8f, 0.f});  // into the flyer
+        engine.RunFrames(3);
+        EXPECT_EQ(enemyDeaths, c.struck ? 1 : 0) << c.what;
+        EXPECT_FALSE(f->flyBomb->hasExploded) << c.what << ": a strike sets off no blast";
+        EXPECT_EQ(heroDeaths, 0) << c.what;
+        engine::Destroy(f->gameObject());
+        engine::Destroy(hero->gameObject());
+        engine.RunFrames(2);
+    }
+}
+
 }  // namespace
