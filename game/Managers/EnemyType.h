@@ -23,7 +23,7 @@ struct EnemyKind {
 inline constexpr EnemyKind kEnemyKinds[] = {
     {EnemyType::None, "None", ""},
     {EnemyType::BatonEnemy, "BatonEnemy", "enemies/BatonEnemy"},
-    {EnemyType::BombEnemy, "BombEnemy", ""},
+    {EnemyType::BombEnemy, "BombEnemy", "enemies/BombEnemy"},
     {EnemyType::FireEnemy, "FireEnemy", "enemies/FireEnemy"},
     {EnemyType::ShieldEnemy, "ShieldEnemy", "enemies/ShieldEnemy"},
     {EnemyType::Boss, "Boss", ""},

@@ -12,7 +12,9 @@
 #include "game/Blocks/Flame.h"
 #include "game/Blocks/Laser.h"
 #include "game/Blocks/Portal.h"
+#include "game/Characters/Enemies/BombEnemy.h"
 #include "game/Characters/Enemies/EnemyBase.h"
+#include "game/Characters/Enemies/FlyEnemy.h"
 #include "game/Characters/Enemies/ShieldEnemy.h"
 #include "game/Characters/Hero.h"
 #include "game/GameLayers.h"
@@ -23,7 +25,9 @@
 namespace {
 
 using Korvane::Characters::Hero;
+using Korvane::Characters::Enemies::BombEnemy;
 using Korvane::Characters::Enemies::EnemyBase;
+using Korvane::Characters::Enemies::FlyEnemy;
 using Korvane::Characters::Enemies::ShieldEnemy;
 using Korvane::Managers::CameraFollowMode;
 using Korvane::Managers::Level;
@@ -145,19 +149,23 @@ TEST_F(LevelLayoutTest, TheHeroAndEveryGuardStandOnASurfaceWideEnoughForThePatro
             EXPECT_TRUE(Supported(walls, p.x - 0.2f, p.x + 0.2f, p.y)) << "hero start";
         }
         for (EnemyBase* e : root->GetComponentsInChildren<EnemyBase>(true)) {
+            if (dynamic_cast<FlyEnemy*>(e)) continue;  // hovers
             const engine::Vector3 p = e->transform()->Position();
-            // A patroller keeps its centre over the surface; a shield stands on its whole width.
-            const bool patrols = dynamic_cast<ShieldEnemy*>(e) == nullptr;
+            // A patroller keeps its centre over the surface; a shield or a bomber stands on its whole width.
+            const bool patrols =
+                dynamic_cast<ShieldEnemy*>(e) == nullptr && dynamic_cast<BombEnemy*>(e) == nullptr;
             const float reach = patrols ? e->moveRange : kBodyHalfWidth;
             EXPECT_TRUE(Supported(walls, p.x - reach, p.x + reach, p.y)) << e->gameObject()->name;
         }
     });
 }
 
-// The shield repels along its forward: it must face along the level's plane.
+// The shield repels along its forward: it must face along the level's plane. A flyer turns to
+// its dive when it starts it.
 TEST_F(LevelLayoutTest, EveryGuardFacesSideways) {
     ForEachLevel([](const std::string&, engine::GameObject* root) {
         for (EnemyBase* e : root->GetComponentsInChildren<EnemyBase>(true)) {
+            if (dynamic_cast<FlyEnemy*>(e)) continue;
             const engine::Vector3 f = e->transform()->Forward();
             EXPECT_NEAR(std::abs(f.x), 1.f, 1e-3f) << e->gameObject()->name;
         }

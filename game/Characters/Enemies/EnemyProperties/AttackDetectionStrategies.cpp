@@ -155,4 +155,32 @@ engine::Vector3 RaycastAttackDetectionStrategy::GetAttackTargetPosition() {
     return enemy ? enemy->GetTransform()->Position() : engine::Vector3::Zero();
 }
 
+void FlyEnemyAttackDetectionStrategy::Initialize(EnemyBase* owner) {
+    enemy = owner;
+    if (Hero* hero = Hero::Instance()) heroTransform = hero->transform();
+}
+
+void FlyEnemyAttackDetectionStrategy::Update() {
+    EnemyBase* e = enemy.Get();
+    engine::Transform* hero = heroTransform.Get();
+    if (attackTriggered || !hero || !e) return;
+    const engine::Vector3 from = e->GetTransform()->Position();
+    const engine::Vector3 heroPos = hero->Position();
+    // The sight line goes to the hero's centre; its pivot is at its feet, on the surface it stands on.
+    const Hero* body = hero->GetComponent<Hero>();
+    const engine::Vector3 sightAt = body ? body->Center() : heroPos;
+    engine::RaycastHit hit;
+    if (engine::Physics::Raycast(from, NormalizedOrZero(sightAt - from), hit, detectRange,
+                                 engine::Physics::AllLayers) &&
+        hit.gameObject && hit.gameObject->CompareTag("Player")) {
+        detectedHeroPosition = heroPos;
+        heroDetected = attackTriggered = true;
+    }
+}
+
+engine::Vector3 FlyEnemyAttackDetectionStrategy::GetAttackTargetPosition() {
+    if (heroDetected) return detectedHeroPosition;
+    return enemy ? enemy->GetTransform()->Position() : engine::Vector3::Zero();
+}
+
 }  // namespace Korvane::Characters::Enemies

@@ -1,6 +1,7 @@
 #pragma once
 
-// The shared attack-detection strategies: zone-fed (collision, fire, rebound), none, and sight.
+// The shared attack-detection strategies: zone-fed (collision, fire, rebound), none, sight, and
+// the flying enemy's one-sighting trigger.
 #include <memory>
 
 #include "engine/core/Coroutine.h"
@@ -111,6 +112,31 @@ public:
         canAttack = true;
         heroDetectTime = 0.f;
     }
+};
+
+// The flying enemy: one frame of clear sight within detectRange latches the hero's position.
+class FlyEnemyAttackDetectionStrategy : public IAttackDetectionStrategy {
+public:
+    engine::Ref<EnemyBase> enemy;
+    engine::Ref<engine::Transform> heroTransform;
+    float detectRange = 8.f;
+    bool heroDetected = false;
+    engine::Vector3 detectedHeroPosition;
+    bool attackTriggered = false;
+
+    void Initialize(EnemyBase* owner) override;
+    void Update() override;
+    void OnDisable() override { ResetAttackState(); }
+    bool IsPlayerInAttackRange() override { return heroDetected && attackTriggered; }
+    engine::Vector3 GetAttackTargetPosition() override;
+
+    void ResetAttackState() {
+        heroDetected = attackTriggered = false;
+        detectedHeroPosition = engine::Vector3::Zero();
+    }
+    void SetDetectionParameters(float range) { detectRange = range; }
+    bool IsHeroDetected() const { return heroDetected; }
+    engine::Vector3 GetDetectedHeroPosition() const { return detectedHeroPosition; }
 };
 
 }  // namespace Korvane::Characters::Enemies

@@ -1,8 +1,11 @@
 #include "game/Characters/Enemies/EnemyProperties/MovementStrategies.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Characters/Enemies/EnemyBase.h"
+#include "game/Characters/Enemies/FlyEnemy.h"
 
 namespace Korvane::Characters::Enemies {
 
@@ -124,6 +127,45 @@ void PatrolMovementStrategy::OnDisable() {
     StopLoop();
     isMoving = false;
     isIdling = false;
+}
+
+void FlyEnemyMovementStrategy::Initialize(EnemyBase* owner) {
+    enemy = owner;
+    flyEnemy = dynamic_cast<FlyEnemy*>(owner);
+}
+
+void FlyEnemyMovementStrategy::StartFlyingToTarget(engine::Vector3 target) {
+    targetPosition = target;
+    EnemyBase* e = enemy.Get();
+    const engine::Vector3 delta = e ? target - e->GetTransform()->Position() : engine::Vector3::Zero();
+    flyDirection = delta.Magnitude() > 1e-5f ? delta.Normalized() : engine::Vector3::Zero();
+    isFlying = true;
+    if (e) e->SetMovingState(true);
+}
+
+void FlyEnemyMovementStrategy::Move() {
+    EnemyBase* e = enemy.Get();
+    if (!isFlying || !e) return;
+    if (engine::Rigidbody* body = e->GetRigidbody()) {
+        body->SetVelocity(flyDirection * flySpeed);
+    } else {
+        engine::Transform* t = e->GetTransform();
+        t->SetPosition(t->Position() + flyDirection * (flySpeed * engine::Time::FixedDeltaTime()));
+    }
+    if (flyDirection != engine::Vector3::Zero()) {
+        engine::Transform* t = e->GetTransform();
+        const engine::Vector3 euler = t->EulerAngles();
+        t->SetEulerAngles(engine::Vector3(euler.x, flyDirection.x > 0.f ? 0.f : 180.f, euler.z));
+    }
+}
+
+void FlyEnemyMovementStrategy::StopMoving() {
+    isFlying = false;
+    EnemyBase* e = enemy.Get();
+    if (!e) return;
+    e->SetMovingState(false);
+    if (engine::Rigidbody* body = e->GetRigidbody(); body && !body->isKinematic)
+        body->SetVelocity(engine::Vector3::Zero());
 }
 
 }  // namespace Korvane::Characters::Enemies

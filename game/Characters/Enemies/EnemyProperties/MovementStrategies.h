@@ -1,11 +1,12 @@
 #pragma once
 
-// The patrol and the standing-still movements of the ordinary enemies.
+// The patrol and the standing-still movements of the ordinary enemies, and the flying enemy's dive.
 #include <memory>
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "engine/core/math/Vector3.h"
 #include "game/Characters/Enemies/IMovementStrategy.h"
 
 namespace Korvane::Characters::Enemies {
@@ -59,6 +60,33 @@ public:
     void StopMoving() override {}
     void OnAttackStart() override {}
     void OnAttackEnd() override {}
+};
+
+class FlyEnemy;
+
+// One straight dive at a point, on until a contact stops it.
+class FlyEnemyMovementStrategy : public IMovementStrategy {
+public:
+    engine::Ref<EnemyBase> enemy;
+    engine::Ref<FlyEnemy> flyEnemy;
+    bool isFlying = false;
+    engine::Vector3 targetPosition;
+    engine::Vector3 flyDirection;
+    float flySpeed = 5.f;
+
+    void Initialize(EnemyBase* owner) override;
+    void Update() override {}
+    void OnDisable() override { isFlying = false; }
+    bool ShouldMove() override { return isFlying; }
+    void Move() override;
+    void StopMoving() override;
+    void OnAttackStart() override {}
+    void OnAttackEnd() override {}
+
+    void StartFlyingToTarget(engine::Vector3 target);
+    void SetFlySpeed(float speed) { flySpeed = speed; }
+    bool IsFlying() const { return isFlying; }
+    engine::Vector3 GetTargetPosition() const { return targetPosition; }
 };
 
 }  // namespace Korvane::Characters::Enemies

@@ -1,0 +1,69 @@
+#include "game/Weapons/FlyBomb.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/resources/Template.h"
+#include "game/Audio/AudioManager.h"
+#include "game/Blocks/BreakableObject.h"
+#include "game/Characters/Enemies/EnemyBase.h"
+#include "game/Characters/Hero.h"
+
+namespace Korvane::Weapons {
+
+void FlyBomb::Initialize(Korvane::Characters::Enemies::EnemyBase* enemy) {
+    parentEnemy = enemy;
+}
+
+void FlyBomb::Explode() {
+    if (hasExploded) return;
+    hasExploded = true;
+    SpawnExplosionEffect();
+    PerformExplosionDamage();
+    NotifyEnemyHit();
+}
+
+void FlyBomb::PlayEffectOnly() {
+    SpawnExplosionEffect();
+}
+
+void FlyBomb::SpawnExplosionEffect() {
+    AudioManager* audio = nullptr;
+    if (AudioManager::TryGet(audio)) audio->PlaySound(Korvane::Audio::SoundType::BombExplosion);
+    if (!explosionEffectPrefab) return;
+    if (engine::GameObject* fx = engine::Instantiate(explosionEffectPrefab, transform()->Position(),
+                                                     engine::Quaternion::Identity()))
+        engine::Destroy(fx, kEffectLifetime);
+}
+
+void FlyBomb::PerformExplosionDamage() {
+    const engine::Vector3 at = transform()->Position();
+    for (engine::Collider* c : engine::Physics::OverlapSphere(at, explosionRadius, damageLayers)) {
+        if (!c || c->gameObject() == gameObject()) continue;
+        if (c->CompareTag("Player")) {
+            if (auto* hero = c->GetComponent<Korvane::Characters::Hero>()) hero->OnAttackedByEnemy();
+        } else if (c->CompareTag("Breakable")) {
+            if (auto* breakable = c->GetComponent<Korvane::Blocks::BreakableObject>();
+                breakable && !breakable->isBroken)
+                breakable->Break(at);
+        }
+    }
+}
+
+void FlyBomb::NotifyEnemyHit() {
+    if (Korvane::Characters::Enemies::EnemyBase* enemy = parentEnemy.Get()) enemy->PlayHit();
+}
+
+}  // namespace Korvane::Weapons
+
+REGISTER_COMPONENT(Korvane::Weapons::FlyBomb) {
+    using Korvane::Weapons::FlyBomb;
+    t.Field("explosionRadius", &FlyBomb::explosionRadius);
+    t.Field("explosionEffectPrefab", &FlyBomb::explosionEffectPrefab);
+    t.Field("damageLayers", &FlyBomb::damageLayers);
+    t.Field("parentEnemy", &FlyBomb::parentEnemy);
+}
+
+REGISTER_COMPONENT(Korvane::Weapons::FlyEnemyProp) {}
