@@ -43,6 +43,7 @@
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Enemies/Gorlax.h"
 #include "game/Characters/Enemies/NinjaBoss1.h"
+#include "game/Characters/Enemies/TuskarRunner.h"
 #include "game/Characters/Enemies/Voltane.h"
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
@@ -466,7 +467,8 @@ bool GameSession::HasTimedHazards() const {
            level->GetComponentInChildren<Korvane::Characters::Enemies::Gorlax>() ||
            level->GetComponentInChildren<Korvane::Characters::Enemies::Brundar>() ||
            level->GetComponentInChildren<Korvane::Characters::Enemies::NinjaBoss1>() ||
-           level->GetComponentInChildren<Korvane::Characters::Enemies::Voltane>();
+           level->GetComponentInChildren<Korvane::Characters::Enemies::Voltane>() ||
+           level->GetComponentInChildren<Korvane::Characters::Enemies::TuskarRunner>();
 }
 
 // ---------------------------------------------------------------- replays
