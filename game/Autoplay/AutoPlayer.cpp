@@ -42,6 +42,9 @@
 #include "game/Characters/Enemies/Brundar.h"
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Enemies/Gorlax.h"
+#include "game/Characters/Enemies/NinjaBoss1.h"
+#include "game/Characters/Enemies/TuskarRunner.h"
+#include "game/Characters/Enemies/Voltane.h"
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
 #include "game/GameLayers.h"
@@ -462,7 +465,10 @@ bool GameSession::HasTimedHazards() const {
            level->GetComponentInChildren<Korvane::Blocks::DartLauncher>() ||
            level->GetComponentInChildren<Korvane::Blocks::RotatableBlock>() ||
            level->GetComponentInChildren<Korvane::Characters::Enemies::Gorlax>() ||
-           level->GetComponentInChildren<Korvane::Characters::Enemies::Brundar>();
+           level->GetComponentInChildren<Korvane::Characters::Enemies::Brundar>() ||
+           level->GetComponentInChildren<Korvane::Characters::Enemies::NinjaBoss1>() ||
+           level->GetComponentInChildren<Korvane::Characters::Enemies::Voltane>() ||
+           level->GetComponentInChildren<Korvane::Characters::Enemies::TuskarRunner>();
 }
 
 // ---------------------------------------------------------------- replays

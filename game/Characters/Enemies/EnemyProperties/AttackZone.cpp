@@ -6,6 +6,7 @@
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Enemies/EnemyProperties/AttackDetectionStrategies.h"
 #include "game/Characters/Enemies/EnemyProperties/BrundarStrategies.h"
+#include "game/Characters/Enemies/EnemyProperties/NinjaBoss1Strategies.h"
 #include "game/Framework/GameDebug.h"
 
 using Q_GameFramework::GameDebug;
@@ -48,7 +49,9 @@ void AttackZone::InitializeStrategy() {
     fireAttackStrategy = std::dynamic_pointer_cast<FireAttackDetectionStrategy>(strategy);
     reboundAttackStrategy = std::dynamic_pointer_cast<ReboundAttackDetectionStrategy>(strategy);
     brundarAttackStrategy = std::dynamic_pointer_cast<BrundarAttackDetectionStrategy>(strategy);
-    if (!collisionAttackStrategy && !fireAttackStrategy && !reboundAttackStrategy && !brundarAttackStrategy) {
+    ninjaAttackStrategy = std::dynamic_pointer_cast<NinjaBoss1AttackDetectionStrategy>(strategy);
+    if (!collisionAttackStrategy && !fireAttackStrategy && !reboundAttackStrategy && !brundarAttackStrategy &&
+        !ninjaAttackStrategy) {
         GameDebug::LogError("AttackZone在" + ParentName() + "上未找到有效的攻击检测策略", gameObject());
         strategyInitialized = true;
         return;
@@ -60,6 +63,7 @@ void AttackZone::InitializeStrategy() {
         reboundAttackStrategy->RefreshHeroReference();
     }
     if (brundarAttackStrategy) brundarAttackStrategy->Initialize(enemy);
+    if (ninjaAttackStrategy) ninjaAttackStrategy->Initialize(enemy);
     strategyInitialized = true;
 }
 
@@ -70,6 +74,7 @@ void AttackZone::HandleInZone(engine::Collider* other) {
     if (fireAttackStrategy) fireAttackStrategy->SetPlayerInAttackZone(true);
     if (reboundAttackStrategy) reboundAttackStrategy->SetPlayerInAttackZone(true);
     if (brundarAttackStrategy) brundarAttackStrategy->SetPlayerInAttackZone(true);
+    if (ninjaAttackStrategy) ninjaAttackStrategy->SetPlayerInAttackZone(true);
 }
 
 void AttackZone::HandleExit() {
@@ -77,6 +82,7 @@ void AttackZone::HandleExit() {
     if (fireAttackStrategy) fireAttackStrategy->SetPlayerInAttackZone(false);
     if (reboundAttackStrategy) reboundAttackStrategy->SetPlayerInAttackZone(false);
     if (brundarAttackStrategy) brundarAttackStrategy->playerInAttackZone = false;
+    if (ninjaAttackStrategy) ninjaAttackStrategy->playerInAttackZone = false;
 }
 
 void AttackZone::OnTriggerEnter(engine::Collider* other) {
@@ -103,6 +109,7 @@ void AttackZone::ResetStrategy() {
     fireAttackStrategy.reset();
     reboundAttackStrategy.reset();
     brundarAttackStrategy.reset();
+    ninjaAttackStrategy.reset();
     InitializeStrategy();
     engine::GameObject* player = engine::GameObject::FindWithTag("Player");
     if (!player) return;

@@ -16,6 +16,7 @@ class CollisionAttackDetectionStrategy;
 class FireAttackDetectionStrategy;
 class ReboundAttackDetectionStrategy;
 class BrundarAttackDetectionStrategy;
+class NinjaBoss1AttackDetectionStrategy;
 
 class AttackZone : public engine::Component {
 public:
@@ -26,6 +27,7 @@ public:
     std::shared_ptr<FireAttackDetectionStrategy> fireAttackStrategy;
     std::shared_ptr<ReboundAttackDetectionStrategy> reboundAttackStrategy;
     std::shared_ptr<BrundarAttackDetectionStrategy> brundarAttackStrategy;
+    std::shared_ptr<NinjaBoss1AttackDetectionStrategy> ninjaAttackStrategy;
     bool strategyInitialized = false;
     int retryCount = 0;
 
