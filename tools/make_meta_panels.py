@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Writes the home screen's side dialogs: the daily check-in panel.
+Run from the repository root: python3 tools/make_meta_panels.py
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from make_skin_templates import CARD, GOLD, SOFT, STRETCH, WHITE, R, Tree, canvas_root, image, text  # noqa: E402
+
+GREEN = [0.22, 0.74, 0.42, 1]
+GREY = [0.36, 0.39, 0.48, 1]
+SLOT = [0.2, 0.23, 0.34, 1]
+
+
+def button(tree, name, parent, rect, color, label, label_size=56, active=True):
+    b = tree.add(name, parent, rect, [image(color), {"type": "Button"}, {"type": "UIButtonSound"}], active=active)
+    tree.add("Label", b, STRETCH, [text(label, label_size)])
+    return b
+
+
+def check_in_panel():
+    t = Tree()
+    slots = [{"rewardContainer": f"Root/Card/Day{d + 1}/Reward"} for d in range(7)]
+    root = canvas_root(t, "CheckInPanel", 26, {"type": "CheckInPanel", "fields": {
+        "panelRoot": "Root", "backButton": "Root/Card/BackButton", "debugNextDayButton": "Root/Card/NextDay",
+        "dailyRewardUIs": slots, "claimedOverlaySprite": "skins/ui/equipped"}})
+    panel = t.add("Root", root, STRETCH)
+    t.add("Dim", panel, STRETCH, [image([0, 0, 0, 0.7], None)])
+    card = t.add("Card", panel, R((0.5, 0.5), (0, 0), (1000, 1560)), [image(CARD)])
+    t.add("Title", card, R((0.5, 1), (0, -90), (640, 110)), [text("每日签到", 84, GOLD)])
+    t.add("Hint", card, R((0.5, 1), (0, -180), (900, 60)), [text("每天登录领取奖励，第7天大奖", 40, SOFT)])
+    button(t, "BackButton", card, R((0, 1), (30, -30), (150, 110), pivot=(0, 1)), GREY, "返回", 44)
+    # Days 1-6 in two rows of three, day 7 across the bottom.
+    for d in range(7):
+        if d < 6:
+            x, y, size = (-310 + 310 * (d % 3), -440 - 390 * (d // 3), (290, 370))
+        else:
+            x, y, size = (0, -1220, (910, 330))
+        slot = t.add(f"Day{d + 1}", card, R((0.5, 1), (x, y), size), [image(SLOT)])
+        t.add("DayLabel", slot, R((0.5, 1), (0, -40), (260, 60)), [text(f"第{d + 1}天", 44, GOLD)])
+        reward = t.add("Reward", slot, STRETCH)
+        t.add("RewardImage", reward, R((0.5, 0.5), (0, 40), (110, 110)), [image(WHITE, "skins/ui/coin", False, False)])
+        t.add("Amount", reward, R((0.5, 0), (0, 110), (260, 70)), [text("0", 56)])
+        button(t, "ClaimButton", reward, R((0.5, 0), (0, 16), (220, 84), pivot=(0.5, 0)), GREEN, "领取", 44)
+    button(t, "NextDay", card, R((1, 1), (-30, -30), (200, 110), pivot=(1, 1)), GREY, "下一天", 40)
+    t.save("assets/panels/CheckInPanel.json")
+
+
+if __name__ == "__main__":
+    check_in_panel()
