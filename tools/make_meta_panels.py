@@ -27,7 +27,7 @@ def check_in_panel():
         "dailyRewardUIs": slots, "claimedOverlaySprite": "skins/ui/equipped"}})
     panel = t.add("Root", root, STRETCH)
     t.add("Dim", panel, STRETCH, [image([0, 0, 0, 0.7], None)])
-    card = t.add("Card", panel, R((0.5, 0.5), (0, 0), (1000, 1560)), [image(CARD)])
+    card = t.add("Card", panel, R((0.5, 0.5), (0, 0), (1000, 1620)), [image(CARD)])
     t.add("Title", card, R((0.5, 1), (0, -90), (640, 110)), [text("每日签到", 84, GOLD)])
     t.add("Hint", card, R((0.5, 1), (0, -180), (900, 60)), [text("每天登录领取奖励，第7天大奖", 40, SOFT)])
     button(t, "BackButton", card, R((0, 1), (30, -30), (150, 110), pivot=(0, 1)), GREY, "返回", 44)
@@ -36,13 +36,13 @@ def check_in_panel():
         if d < 6:
             x, y, size = (-310 + 310 * (d % 3), -440 - 390 * (d // 3), (290, 370))
         else:
-            x, y, size = (0, -1220, (910, 330))
+            x, y, size = (0, -1225, (910, 370))
         slot = t.add(f"Day{d + 1}", card, R((0.5, 1), (x, y), size), [image(SLOT)])
         t.add("DayLabel", slot, R((0.5, 1), (0, -40), (260, 60)), [text(f"第{d + 1}天", 44, GOLD)])
         reward = t.add("Reward", slot, STRETCH)
-        t.add("RewardImage", reward, R((0.5, 0.5), (0, 40), (110, 110)), [image(WHITE, "skins/ui/coin", False, False)])
-        t.add("Amount", reward, R((0.5, 0), (0, 110), (260, 70)), [text("0", 56)])
-        button(t, "ClaimButton", reward, R((0.5, 0), (0, 16), (220, 84), pivot=(0.5, 0)), GREEN, "领取", 44)
+        t.add("RewardImage", reward, R((0.5, 0.5), (0, 55), (100, 100)), [image(WHITE, "skins/ui/coin", False, False)])
+        t.add("Amount", reward, R((0.5, 0), (0, 150), (260, 70)), [text("0", 56)])
+        button(t, "ClaimButton", reward, R((0.5, 0), (0, 14), (220, 80), pivot=(0.5, 0)), GREEN, "领取", 44)
     button(t, "NextDay", card, R((1, 1), (-30, -30), (200, 110), pivot=(1, 1)), GREY, "下一天", 40)
     t.save("assets/panels/CheckInPanel.json")
 
