@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the home screen's side dialogs: the daily check-in panel.
+"""Writes the home screen's side dialogs (the daily check-in and the settings) and the settings' on/off icons.
 Run from the repository root: python3 tools/make_meta_panels.py
 """
 import os
@@ -47,5 +47,47 @@ def check_in_panel():
     t.save("assets/panels/CheckInPanel.json")
 
 
+def switch_icons():
+    from make_skin_assets import Canvas
+    for name, colour, slash in (("switch_on", (56, 190, 108, 255), False), ("switch_off", (120, 126, 146, 255), True)):
+        c = Canvas(64, 64)
+        c.circle(32, 32, 30, colour)
+        if slash:
+            c.shape(lambda x, y: abs(x - y) < 4 and 14 <= x <= 50, (255, 255, 255, 255))
+        else:
+            c.circle(32, 32, 12, (255, 255, 255, 255))
+        c.save(f"assets/skins/ui/{name}.png")
+
+
+def setting_panel():
+    t = Tree()
+    rows = (("Music", "音乐  MUSIC"), ("Effects", "音效  SOUND"), ("Vibration", "振动  VIBRATION"))
+    fields = {"panelRoot": "Root", "closeButton": "Root/Card/CloseButton",
+              "OnIcon": "skins/ui/switch_on", "OffIcon": "skins/ui/switch_off"}
+    for (row, _), (toggle, icon) in zip(rows, (("backgroundMusicToggle", "bgmToggleIcon"),
+                                               ("soundEffectsToggle", "soundEffectsToggleIcon"),
+                                               ("vibrationToggle", "vibrationToggleIcon"))):
+        fields[toggle] = f"Root/Card/{row}/Toggle"
+        fields[icon] = f"Root/Card/{row}/Icon"
+    root = canvas_root(t, "SettingPanel", 26, {"type": "SettingPanel", "fields": fields})
+    panel = t.add("Root", root, STRETCH)
+    t.add("Dim", panel, STRETCH, [image([0, 0, 0, 0.7], None)])
+    card = t.add("Card", panel, R((0.5, 0.5), (0, 0), (900, 980)), [image(CARD)])
+    t.add("Title", card, R((0.5, 1), (0, -100), (640, 110)), [text("设置  SETTINGS", 80, GOLD)])
+    for i, (row, label) in enumerate(rows):
+        r = t.add(row, card, R((0.5, 1), (0, -280 - 190 * i), (800, 160)), [image(SLOT)])
+        t.add("Icon", r, R((0, 0.5), (70, 0), (80, 80)), [image(WHITE, "skins/ui/switch_on", False, False)])
+        t.add("Label", r, R((0, 0.5), (140, 0), (400, 90), pivot=(0, 0.5)), [text(label, 52, WHITE, "MiddleLeft")])
+        tg = t.add("Toggle", r, R((1, 0.5), (-30, 0), (200, 96), pivot=(1, 0.5)),
+                   [image(GREY), {"type": "Toggle", "fields": {"isOn": True, "graphic": f"Root/Card/{row}/Toggle/On"}}])
+        t.add("OffLabel", tg, STRETCH, [text("关 OFF", 40)])
+        on = t.add("On", tg, STRETCH, [image(GREEN, raycast=False)])
+        t.add("OnLabel", on, STRETCH, [text("开 ON", 40)])
+    button(t, "CloseButton", card, R((0.5, 0), (0, 60), (420, 120), pivot=(0.5, 0)), GREY, "关闭  CLOSE", 52)
+    t.save("assets/panels/SettingPanel.json")
+
+
 if __name__ == "__main__":
+    switch_icons()
     check_in_panel()
+    setting_panel()

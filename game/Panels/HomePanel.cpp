@@ -20,6 +20,7 @@
 #include "game/Managers/VerticalLevelManager.h"
 #include "game/Managers/VerticalModeController.h"
 #include "game/Panels/CheckInPanel.h"
+#include "game/Panels/SettingPanel.h"
 #include "game/Panels/SkinPanel.h"
 #include "game/Panels/UIShowManager.h"
 
@@ -66,6 +67,7 @@ void HomePanel::Start() {
     BindButton(verticalModeUnlockButton.Get(), &HomePanel::OnVerticalModeUnlockButtonClicked, true);
     BindButton(skinButton.Get(), &HomePanel::OnSkinButtonClicked, true);
     BindButton(checkInButton.Get(), &HomePanel::OnCheckInButtonClicked, true);
+    BindButton(settingsButton.Get(), &HomePanel::OnSettingsButtonClicked, true);
     Korvane::Managers::CheckInManager::OnCheckInStatusChanged.Remove(this,
                                                                      &HomePanel::OnCheckInStatusChanged);
     Korvane::Managers::CheckInManager::OnCheckInStatusChanged.Add(this, &HomePanel::OnCheckInStatusChanged);
@@ -90,6 +92,7 @@ void HomePanel::OnDestroy() {
     BindButton(verticalModeUnlockButton.Get(), &HomePanel::OnVerticalModeUnlockButtonClicked, false);
     BindButton(skinButton.Get(), &HomePanel::OnSkinButtonClicked, false);
     BindButton(checkInButton.Get(), &HomePanel::OnCheckInButtonClicked, false);
+    BindButton(settingsButton.Get(), &HomePanel::OnSettingsButtonClicked, false);
     Korvane::Managers::CheckInManager::OnCheckInStatusChanged.Remove(this,
                                                                      &HomePanel::OnCheckInStatusChanged);
     StopRedDotBreathAnimation();
@@ -332,6 +335,17 @@ void HomePanel::OnCheckInButtonClicked() {
     panel->ShowPanel();
     MySDKManager::Track("ue",
                         Items{{"ue_action", std::string("show")}, {"ue_scene", std::string("dailyPanel")}});
+}
+
+void HomePanel::OnSettingsButtonClicked() {
+    SettingPanel* panel = engine::FindObjectOfType<SettingPanel>();
+    if (!panel) {
+        GameDebug::LogWarning("未找到SettingPanel组件，请确保场景中存在设置面板！", this);
+        return;
+    }
+    panel->ShowPanel();
+    MySDKManager::Track("ue",
+                        Items{{"ue_action", std::string("show")}, {"ue_scene", std::string("settingPanel")}});
 }
 
 // ---------------------------------------------------------------- check-in red dot

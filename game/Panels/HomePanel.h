@@ -75,6 +75,7 @@ private:
     void OnVerticalModeUnlockButtonClicked();
     void OnSkinButtonClicked();
     void OnCheckInButtonClicked();
+    void OnSettingsButtonClicked();
     void OnCheckInStatusChanged(const Korvane::Data::CheckInStatus& status);
     void UpdateCheckInRedDot();
     void PlayRedDotBreathAnimation();
