@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the home screen's side dialogs (the daily check-in and the settings) and the settings' on/off icons.
+"""Writes the home screen's side dialogs (the daily check-in, the settings, the vertical-mode unlock notice) and the settings' on/off icons.
 Run from the repository root: python3 tools/make_meta_panels.py
 """
 import os
@@ -87,7 +87,24 @@ def setting_panel():
     t.save("assets/panels/SettingPanel.json")
 
 
+def vertical_unlock_panel():
+    t = Tree()
+    root = canvas_root(t, "VerticalUnlockPanel", 46, {"type": "VerticalUnlockPanel", "fields": {
+        "m_PanelId": "VerticalUnlockPanel", "m_CanvasLayer": "Popup",
+        "m_PlayButton": "Card/PlayButton", "m_CloseButton": "Card/CloseButton"}})
+    t.add("Dim", root, STRETCH, [image([0, 0, 0, 0.7], None)])
+    card = t.add("Card", root, R((0.5, 0.5), (0, 0), (860, 760)), [image(CARD)])
+    t.add("Title", card, R((0.5, 1), (0, -110), (760, 110)), [text("无尽模式已解锁！", 76, GOLD)])
+    t.add("Subtitle", card, R((0.5, 1), (0, -200), (760, 60)), [text("ENDLESS MODE UNLOCKED", 44, SOFT)])
+    t.add("Body", card, R((0.5, 0.5), (0, 20), (720, 160)),
+          [text("一路向上攀登，看看你能爬多高", 46, WHITE)])
+    button(t, "PlayButton", card, R((0.5, 0), (0, 190), (520, 130), pivot=(0.5, 0)), GOLD, "开始挑战  PLAY", 56)
+    button(t, "CloseButton", card, R((0.5, 0), (0, 50), (320, 100), pivot=(0.5, 0)), GREY, "稍后  LATER", 44)
+    t.save("assets/panels/VerticalUnlockPanel.json")
+
+
 if __name__ == "__main__":
     switch_icons()
     check_in_panel()
     setting_panel()
+    vertical_unlock_panel()

@@ -23,6 +23,7 @@
 #include "game/Panels/SettingPanel.h"
 #include "game/Panels/SkinPanel.h"
 #include "game/Panels/UIShowManager.h"
+#include "game/Panels/VerticalUnlockPanel.h"
 
 using Korvane::Framework::FindInstance;
 using Korvane::Managers::GameStateManager;
@@ -266,6 +267,7 @@ void HomePanel::OnVerticalModeUnlockButtonClicked() {
             lm->UnlockVerticalMode();
             home->UpdateVerticalModeLockState();
             GameDebug::Log("[HomePanel] 通过广告解锁垂直模式成功", home);
+            Korvane::Panels::VerticalUnlockPanel::TryShowUnlockPanel();
         },
         [] { GameDebug::Log("[HomePanel] 广告观看失败，未解锁垂直模式"); }, false);
 }
@@ -391,6 +393,7 @@ void HomePanel::ResetHomePanel() {
     SetGateAllow(false);
     ShowAllHomeUIElements();
     UpdateVerticalModeLockState();
+    Korvane::Panels::VerticalUnlockPanel::TryShowUnlockPanel();
     UpdateVerticalModeBestHeightDisplay();
     UpdateVerticalModeUnlockLevelDisplay();
     UpdateCheckInRedDot();
@@ -407,6 +410,7 @@ void HomePanel::OnLevelChanged(int levelIndex) {
     else
         StopSpecialLevelNameHint();
     UpdateVerticalModeLockState();
+    Korvane::Panels::VerticalUnlockPanel::TryShowUnlockPanel();
 }
 
 void HomePanel::SetLevelName(const std::string& levelName) {
