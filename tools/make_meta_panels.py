@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the home screen's side dialogs (the daily check-in, the settings, the vertical-mode unlock notice) and the settings' on/off icons.
+"""Writes the home screen's side dialogs (the daily check-in, the settings, the vertical-mode unlock notice, the rating popup) and the settings' on/off icons.
 Run from the repository root: python3 tools/make_meta_panels.py
 """
 import os
@@ -103,8 +103,37 @@ def vertical_unlock_panel():
     t.save("assets/panels/VerticalUnlockPanel.json")
 
 
+def review_panel():
+    t = Tree()
+    stars = [f"Card/Stars/Star{i + 1}" for i in range(5)]
+    root = canvas_root(t, "ReviewPanel", 46, {"type": "ReviewPanel", "fields": {
+        "m_PanelId": "ReviewPanel", "m_CanvasLayer": "Popup", "submitButton": "Card/SubmitButton",
+        "closeButton": "Card/CloseButton", "starImages": stars, "rewardBgImage": "Card/Reward",
+        "rewardImage": "Card/Reward/Icon", "rewardText": "Card/Reward/Label",
+        "claimedOverlayImage": "Card/Reward/Claimed", "normalBgSprite": "builtin/rounded",
+        "fiveStarBgSprite": "skins/ui/stage_unlocked"}})
+    t.add("Dim", root, STRETCH, [image([0, 0, 0, 0.7], None)])
+    card = t.add("Card", root, R((0.5, 0.5), (0, 0), (900, 900)), [image(CARD)])
+    t.add("Title", card, R((0.5, 1), (0, -110), (800, 110)), [text("喜欢这个游戏吗？", 72, GOLD)])
+    t.add("Subtitle", card, R((0.5, 1), (0, -200), (800, 60)), [text("RATE US", 44, SOFT)])
+    row = t.add("Stars", card, R((0.5, 1), (0, -330), (800, 140)))
+    for i in range(5):
+        t.add(f"Star{i + 1}", row, R((0.5, 0.5), (-320 + 160 * i, 0), (130, 130)),
+              [image(GOLD, "builtin/circle", True, False), {"type": "Button"}, {"type": "UIButtonSound"}])
+    reward = t.add("Reward", card, R((0.5, 1), (0, -500), (620, 120)), [image(SLOT, "builtin/rounded")])
+    t.add("Icon", reward, R((0, 0.5), (70, 0), (80, 80)), [image(WHITE, "skins/ui/coin", False, False)])
+    t.add("Label", reward, R((0, 0.5), (130, 0), (470, 90), pivot=(0, 0.5)),
+          [text("五星好评 +500", 48, WHITE, "MiddleLeft")])
+    t.add("Claimed", reward, R((1, 0.5), (-50, 0), (80, 80)), [image(WHITE, "skins/ui/equipped", False, False)],
+          active=False)
+    button(t, "SubmitButton", card, R((0.5, 0), (0, 180), (520, 130), pivot=(0.5, 0)), GOLD, "提交  SUBMIT", 56)
+    button(t, "CloseButton", card, R((0.5, 0), (0, 50), (320, 100), pivot=(0.5, 0)), GREY, "关闭  CLOSE", 44)
+    t.save("assets/panels/ReviewPanel.json")
+
+
 if __name__ == "__main__":
     switch_icons()
     check_in_panel()
     setting_panel()
     vertical_unlock_panel()
+    review_panel()

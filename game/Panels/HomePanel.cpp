@@ -20,6 +20,7 @@
 #include "game/Managers/VerticalLevelManager.h"
 #include "game/Managers/VerticalModeController.h"
 #include "game/Panels/CheckInPanel.h"
+#include "game/Panels/ReviewPanel.h"
 #include "game/Panels/SettingPanel.h"
 #include "game/Panels/SkinPanel.h"
 #include "game/Panels/UIShowManager.h"
@@ -393,7 +394,9 @@ void HomePanel::ResetHomePanel() {
     SetGateAllow(false);
     ShowAllHomeUIElements();
     UpdateVerticalModeLockState();
-    Korvane::Panels::VerticalUnlockPanel::TryShowUnlockPanel();
+    // The rating popup would close a notice that has just marked itself shown: it waits for the
+    // next reset.
+    if (!Korvane::Panels::VerticalUnlockPanel::TryShowUnlockPanel()) ReviewPanel::TryShowReviewPanel();
     UpdateVerticalModeBestHeightDisplay();
     UpdateVerticalModeUnlockLevelDisplay();
     UpdateCheckInRedDot();
