@@ -111,7 +111,7 @@ def review_panel():
         "closeButton": "Card/CloseButton", "starImages": stars, "rewardBgImage": "Card/Reward",
         "rewardImage": "Card/Reward/Icon", "rewardText": "Card/Reward/Label",
         "claimedOverlayImage": "Card/Reward/Claimed", "normalBgSprite": "builtin/rounded",
-        "fiveStarBgSprite": "skins/ui/stage_unlocked"}})
+        "fiveStarBgSprite": "skins/ui/stage_unlocked", "normalColor": GOLD, "dimmedColor": [1, 0.76, 0.2, 0.3]}})
     t.add("Dim", root, STRETCH, [image([0, 0, 0, 0.7], None)])
     card = t.add("Card", root, R((0.5, 0.5), (0, 0), (900, 900)), [image(CARD)])
     t.add("Title", card, R((0.5, 1), (0, -110), (800, 110)), [text("喜欢这个游戏吗？", 72, GOLD)])
