@@ -11,6 +11,7 @@
 #include "game/Framework/MonoSingleton.h"
 #include "game/Framework/UIPanelManager.h"
 #include "game/Managers/AdBlockManager.h"
+#include "game/Managers/CheckInManager.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
@@ -18,8 +19,12 @@
 #include "game/Managers/TutorialManager.h"
 #include "game/Managers/VerticalLevelManager.h"
 #include "game/Managers/VerticalModeController.h"
+#include "game/Panels/CheckInPanel.h"
+#include "game/Panels/ReviewPanel.h"
+#include "game/Panels/SettingPanel.h"
 #include "game/Panels/SkinPanel.h"
 #include "game/Panels/UIShowManager.h"
+#include "game/Panels/VerticalUnlockPanel.h"
 
 using Korvane::Framework::FindInstance;
 using Korvane::Managers::GameStateManager;
@@ -63,6 +68,11 @@ void HomePanel::Start() {
     BindButton(verticalModeButton.Get(), &HomePanel::OnVerticalModeButtonClicked, true);
     BindButton(verticalModeUnlockButton.Get(), &HomePanel::OnVerticalModeUnlockButtonClicked, true);
     BindButton(skinButton.Get(), &HomePanel::OnSkinButtonClicked, true);
+    BindButton(checkInButton.Get(), &HomePanel::OnCheckInButtonClicked, true);
+    BindButton(settingsButton.Get(), &HomePanel::OnSettingsButtonClicked, true);
+    Korvane::Managers::CheckInManager::OnCheckInStatusChanged.Remove(this,
+                                                                     &HomePanel::OnCheckInStatusChanged);
+    Korvane::Managers::CheckInManager::OnCheckInStatusChanged.Add(this, &HomePanel::OnCheckInStatusChanged);
     LevelManager::OnLevelChanged.Remove(this, &HomePanel::OnLevelChanged);
     LevelManager::OnLevelChanged.Add(this, &HomePanel::OnLevelChanged);
     VerticalLevelManager::OnVerticalHeightChanged.Remove(this, &HomePanel::OnVerticalHeightChanged);
@@ -71,6 +81,7 @@ void HomePanel::Start() {
     VerticalLevelManager::OnBestHeightRecordUpdated.Add(this, &HomePanel::OnBestHeightRecordUpdated);
     AdBlockManager::OnAdBlockStateChanged.Remove(this, &HomePanel::OnAdBlockStateChanged);
     AdBlockManager::OnAdBlockStateChanged.Add(this, &HomePanel::OnAdBlockStateChanged);
+    UpdateCheckInRedDot();
 }
 
 void HomePanel::OnDestroy() {
@@ -82,6 +93,11 @@ void HomePanel::OnDestroy() {
     BindButton(verticalModeButton.Get(), &HomePanel::OnVerticalModeButtonClicked, false);
     BindButton(verticalModeUnlockButton.Get(), &HomePanel::OnVerticalModeUnlockButtonClicked, false);
     BindButton(skinButton.Get(), &HomePanel::OnSkinButtonClicked, false);
+    BindButton(checkInButton.Get(), &HomePanel::OnCheckInButtonClicked, false);
+    BindButton(settingsButton.Get(), &HomePanel::OnSettingsButtonClicked, false);
+    Korvane::Managers::CheckInManager::OnCheckInStatusChanged.Remove(this,
+                                                                     &HomePanel::OnCheckInStatusChanged);
+    StopRedDotBreathAnimation();
     AdBlockManager::OnAdBlockStateChanged.Remove(this, &HomePanel::OnAdBlockStateChanged);
 }
 
@@ -252,6 +268,7 @@ void HomePanel::OnVerticalModeUnlockButtonClicked() {
             lm->UnlockVerticalMode();
             home->UpdateVerticalModeLockState();
             GameDebug::Log("[HomePanel] 通过广告解锁垂直模式成功", home);
+            Korvane::Panels::VerticalUnlockPanel::TryShowUnlockPanel();
         },
         [] { GameDebug::Log("[HomePanel] 广告观看失败，未解锁垂直模式"); }, false);
 }
@@ -312,6 +329,62 @@ void HomePanel::OnSkinButtonClicked() {
                         Items{{"ue_action", std::string("show")}, {"ue_scene", std::string("skinPanel")}});
 }
 
+void HomePanel::OnCheckInButtonClicked() {
+    CheckInPanel* panel = engine::FindObjectOfType<CheckInPanel>();
+    if (!panel) {
+        GameDebug::LogWarning("未找到CheckInPanel组件，请确保场景中存在签到面板！", this);
+        return;
+    }
+    panel->ShowPanel();
+    MySDKManager::Track("ue",
+                        Items{{"ue_action", std::string("show")}, {"ue_scene", std::string("dailyPanel")}});
+}
+
+void HomePanel::OnSettingsButtonClicked() {
+    SettingPanel* panel = engine::FindObjectOfType<SettingPanel>();
+    if (!panel) {
+        GameDebug::LogWarning("未找到SettingPanel组件，请确保场景中存在设置面板！", this);
+        return;
+    }
+    panel->ShowPanel();
+    MySDKManager::Track("ue",
+                        Items{{"ue_action", std::string("show")}, {"ue_scene", std::string("settingPanel")}});
+}
+
+// ---------------------------------------------------------------- check-in red dot
+
+void HomePanel::OnCheckInStatusChanged(const Korvane::Data::CheckInStatus&) {
+    UpdateCheckInRedDot();
+}
+
+void HomePanel::UpdateCheckInRedDot() {
+    engine::GameObject* dot = checkInRedDot.Get();
+    if (!dot) return;
+    auto* checkIn = FindInstance<Korvane::Managers::CheckInManager>();
+    if (checkIn && checkIn->CanCheckInToday()) {
+        dot->SetActive(true);
+        PlayRedDotBreathAnimation();
+    } else {
+        StopRedDotBreathAnimation();
+        dot->SetActive(false);
+    }
+}
+
+void HomePanel::PlayRedDotBreathAnimation() {
+    engine::GameObject* dot = checkInRedDot.Get();
+    if (!dot || redDotBreathTween.IsActive()) return;
+    dot->transform()->SetLocalScale(engine::Vector3{RED_DOT_MAX_SCALE, RED_DOT_MAX_SCALE, RED_DOT_MAX_SCALE});
+    redDotBreathTween = engine::Tween::Scale(dot->transform(), RED_DOT_MIN_SCALE, RED_DOT_BREATH_DURATION);
+    redDotBreathTween.SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
+}
+
+void HomePanel::StopRedDotBreathAnimation() {
+    redDotBreathTween.Kill(false);
+    redDotBreathTween = {};
+    if (engine::GameObject* dot = checkInRedDot.Get())
+        dot->transform()->SetLocalScale(engine::Vector3{1.f, 1.f, 1.f});
+}
+
 // ---------------------------------------------------------------- reset and level changes
 
 void HomePanel::ResetHomePanel() {
@@ -321,8 +394,12 @@ void HomePanel::ResetHomePanel() {
     SetGateAllow(false);
     ShowAllHomeUIElements();
     UpdateVerticalModeLockState();
+    // The rating popup would close a notice that has just marked itself shown: it waits for the
+    // next reset.
+    if (!Korvane::Panels::VerticalUnlockPanel::TryShowUnlockPanel()) ReviewPanel::TryShowReviewPanel();
     UpdateVerticalModeBestHeightDisplay();
     UpdateVerticalModeUnlockLevelDisplay();
+    UpdateCheckInRedDot();
 }
 
 void HomePanel::OnLevelChanged(int levelIndex) {
@@ -336,6 +413,7 @@ void HomePanel::OnLevelChanged(int levelIndex) {
     else
         StopSpecialLevelNameHint();
     UpdateVerticalModeLockState();
+    Korvane::Panels::VerticalUnlockPanel::TryShowUnlockPanel();
 }
 
 void HomePanel::SetLevelName(const std::string& levelName) {

@@ -11,6 +11,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/Data/CheckInData.h"
 #include "game/Framework/MonoSingleton.h"
 
 class HomePanel : public Korvane::Framework::MonoSingleton<HomePanel> {
@@ -34,6 +35,10 @@ public:
     // Player control granted (true) or withdrawn (false); the value is not remembered.
     static inline engine::Event<bool> OnPlayerControlStateChanged;
 
+    static constexpr float RED_DOT_MIN_SCALE = 0.9f;
+    static constexpr float RED_DOT_MAX_SCALE = 1.1f;
+    static constexpr float RED_DOT_BREATH_DURATION = 0.5f;
+
     float specialHintScaleMultiplier = 1.15f;
     float specialHintPulseDuration = 0.8f;
     engine::Ease specialHintEase = engine::Ease::InOutSine;
@@ -47,6 +52,7 @@ public:
     void TriggerStartGameAfterRestart();
     void StartVerticalModeDirectly();
 
+    bool IsRedDotBreathing() const { return redDotBreathTween.IsActive(); }
     bool IsLevelNamePulsing() const { return levelNamePulseSequence.IsActive(); }
 
     // A home screen is scene data: a lookup never makes an empty one.
@@ -68,6 +74,12 @@ private:
     void OnVerticalModeButtonClicked();
     void OnVerticalModeUnlockButtonClicked();
     void OnSkinButtonClicked();
+    void OnCheckInButtonClicked();
+    void OnSettingsButtonClicked();
+    void OnCheckInStatusChanged(const Korvane::Data::CheckInStatus& status);
+    void UpdateCheckInRedDot();
+    void PlayRedDotBreathAnimation();
+    void StopRedDotBreathAnimation();
     void HandleVerticalModeStart();
     void StartVerticalMode();
     void OnVerticalModeUIHidden();
@@ -82,6 +94,7 @@ private:
     std::vector<engine::GameObject*> StartBatch() const;
 
     engine::Tween levelNamePulseSequence;
+    engine::Tween redDotBreathTween;
     engine::Vector3 originalLevelNameScale{1.f, 1.f, 1.f};
     bool originalLevelNameScaleCaptured = false;
     uint64_t startRequest = 0;

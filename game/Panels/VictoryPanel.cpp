@@ -11,6 +11,7 @@
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/MySDKManager.h"
+#include "game/Panels/ReviewPanel.h"
 #include "game/Panels/RewardSliderSystem.h"
 
 using Framework::UIPanelFaderService;
@@ -164,6 +165,7 @@ void VictoryPanel::ClosePanelAndGoNext() {
     // One exit per showing: a second request while closing would skip a level.
     if (leaving || !IsOpen()) return;
     leaving = true;
+    ReviewPanel::OnLevelSettlement();
     engine::Ref<VictoryPanel> self(this);
     Close([self] {
         if (VictoryPanel* p = self.Get()) p->AfterClose();

@@ -19,6 +19,7 @@
 #include "game/Managers/LevelManager.h"
 #include "game/Managers/SettingsManager.h"
 #include "game/Panels/HomePanel.h"
+#include "game/Panels/SettingPanel.h"
 #include "game/Utils/CheatPanel.h"
 #include "tests/game/Panels/MenuTestSupport.h"
 
@@ -146,6 +147,10 @@ TEST_F(ShippedSceneTest, EveryPanelButtonClicksAndTheSwitchesAreHonoured) {
     ASSERT_TRUE(home->settingsButton);
     ASSERT_TRUE(Press(home->settingsButton.Get()));
     EXPECT_EQ(OneShots("ButtonClick"), 1u);
+    // The press opened the settings dialog over the home screen; close it again.
+    SettingPanel* dialog = engine::FindObjectOfType<SettingPanel>();
+    ASSERT_TRUE(dialog && dialog->IsShown());
+    dialog->HidePanel();
 
     // Effects off: the click is silent; music off: the loop keeps running muted.
     SettingsManager* settings = SettingsManager::Instance();
