@@ -363,3 +363,29 @@ TEST_F(VerticalTest, ControllerEntersExitsAndRestartsOnlyInTheRightState) {
     EXPECT_FALSE(m->IsVerticalModeActive());
     EXPECT_FALSE(vmc->IsInVerticalMode());
 }
+
+TEST_F(VerticalTest, ShippedConfigurationListsTwelveConnectableSegmentsPerDifficulty) {
+    engine::Resources::ClearCache();
+    engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
+    auto shipped = engine::Resources::Load<VerticalLevelConfig>("config/VerticalLevelConfig");
+    ASSERT_TRUE(shipped);
+    const struct {
+        DifficultyLevel d;
+    } lists[] = {{DifficultyLevel::Easy}, {DifficultyLevel::Medium}, {DifficultyLevel::Hard}};
+    for (const auto& l : lists) {
+        const auto& infos = shipped->SegmentsOf(l.d);
+        EXPECT_GE(infos.size(), 12u) << DifficultyLevelName(l.d);
+        for (const LevelSegmentInfo& info : infos) {
+            ASSERT_TRUE(info.IsValid()) << info.segmentName;
+            engine::GameObject* go = engine::Instantiate(info.segmentPrefab);
+            ASSERT_NE(go, nullptr) << info.segmentName;
+            auto* seg = go->GetComponent<LevelSegment>();
+            ASSERT_NE(seg, nullptr) << info.segmentName;
+            EXPECT_EQ(seg->Difficulty(), l.d) << info.segmentName;
+            EXPECT_TRUE(seg->m_BottomPoint && seg->m_TopPoint) << info.segmentName;
+            EXPECT_GT(seg->SegmentHeight(), 0.f) << info.segmentName;
+            engine::DestroyImmediate(go);
+        }
+    }
+    for (const EnemyConfig& e : shipped->enemyConfigs) EXPECT_TRUE(e.enemyPrefab) << EnemyTypeName(e.type);
+}
