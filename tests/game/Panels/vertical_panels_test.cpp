@@ -125,6 +125,13 @@ TEST_F(VerticalPanelsTest, SkipTimeoutAndUnansweredOrFailedVideosLeadToTheSettle
         Click(settlement->m_ReplayButton.Get());
         engine.RunSeconds(0.5);
         EXPECT_FALSE(settlement->IsOpen());
+        // Replay: a new run in play, which offers its own revive again.
+        EXPECT_EQ(gsm->CurrentGameState(), GameState::Playing);
+        EXPECT_TRUE(vmc->IsInVerticalMode());
+        Die();
+        EXPECT_TRUE(revive->IsOpen());
+        Click(revive->m_SkipButton.Get());
+        engine.RunSeconds(1.0);
     }
 }
 
