@@ -84,7 +84,9 @@ public:
     float shieldSlowdownFactor = 0.05f;
     float repelSpeedMultiplier = 1.f;
     bool enableMovementCompensation = true;
+    // The speed skill's factor; the vertical run's height bonus is its own factor, multiplied in.
     float externalSpeedMultiplier = 1.f;
+    float heightSpeedMultiplier = 1.f;
     std::vector<std::string> attackAnimations{"Attack From Ground To Wall", "Attack From Air To Wall",
                                               "Attack Tilt From Ceil To Ground", "Attack From Air To Ground"};
     engine::Ref<engine::Animator> animator;
@@ -103,6 +105,8 @@ public:
     void PerformMoveForTutorial(engine::Vector3 direction);
     bool IsMovingForTutorial() const { return isMoving; }
     void SetExternalSpeedMultiplier(float multiplier);
+    void SetHeightSpeedMultiplier(float multiplier);
+    float EffectiveSpeedMultiplier() const;
     // Forced repel straight up.
     void ForceBounceUp();
     // The hero's side of a portal pass.

@@ -190,6 +190,14 @@ void Hero::SetExternalSpeedMultiplier(float multiplier) {
     externalSpeedMultiplier = std::max(multiplier, 0.01f);
 }
 
+void Hero::SetHeightSpeedMultiplier(float multiplier) {
+    heightSpeedMultiplier = std::max(multiplier, 0.01f);
+}
+
+float Hero::EffectiveSpeedMultiplier() const {
+    return std::max(externalSpeedMultiplier, 0.01f) * std::max(heightSpeedMultiplier, 0.01f);
+}
+
 void Hero::SetSkeinWebState(bool isActive, engine::Vector3 direction, bool useBothHands) {
     if (isActive) {
         if (leftSkeinWeb) {
@@ -274,7 +282,7 @@ void Hero::MovePlayer() {
         dt = engine::Time::FixedUnscaledDeltaTime();
     const engine::Vector3 toTarget = *flight_.targetPosition - Center();
     const engine::Vector3 dir = toTarget.Normalized();
-    float speed = moveSpeed * std::max(externalSpeedMultiplier, 0.01f);
+    float speed = moveSpeed * EffectiveSpeedMultiplier();
     if (isBeingRepelled)
         speed *= repelSpeedMultiplier;
     else if (isSlowingDownForShield)

@@ -1,0 +1,128 @@
+#include "game/Managers/LevelSegmentPool.h"
+
+#include <string>
+
+#include "engine/core/Random.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/resources/Template.h"
+#include "game/Framework/GameDebug.h"
+#include "game/Managers/LevelSegment.h"
+
+using Q_GameFramework::GameDebug;
+
+namespace Korvane::Managers {
+
+void LevelSegmentPool::Initialize(std::shared_ptr<VerticalLevelConfig> config) {
+    if (!config) {
+        GameDebug::LogError("[LevelSegmentPool] 配置为空，无法初始化对象池", gameObject());
+        return;
+    }
+    m_Config = std::move(config);
+    for (DifficultyLevel d : {DifficultyLevel::Easy, DifficultyLevel::Medium, DifficultyLevel::Hard})
+        InitializeDifficulty(d);
+}
+
+void LevelSegmentPool::InitializeDifficulty(DifficultyLevel d) {
+    if (!m_Pool.count(d)) {
+        m_Pool[d];
+        m_LastSelectedIndex[d] = -1;
+    }
+    const auto& list = m_Config->SegmentsOf(d);
+    if (list.empty()) return;
+    for (int i = 0; i < m_PreloadCountPerDifficulty; ++i) {
+        const LevelSegmentInfo& info =
+            list[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(list.size())))];
+        if (!info.segmentPrefab) continue;
+        if (engine::GameObject* go = CreateInstance(info.segmentPrefab)) m_Pool[d].emplace_back(go);
+    }
+}
+
+engine::GameObject* LevelSegmentPool::CreateInstance(const std::shared_ptr<engine::Template>& prefab) {
+    engine::GameObject* go = engine::Instantiate(prefab);
+    if (!go) return nullptr;
+    go->SetActive(false);
+    go->transform()->SetParent(transform(), true);
+    if (!go->GetComponent<LevelSegment>()) go->AddComponent<LevelSegment>();
+    return go;
+}
+
+engine::GameObject* LevelSegmentPool::CreateNewSegment(DifficultyLevel d) {
+    if (!m_Config) return nullptr;
+    const auto& list = m_Config->SegmentsOf(d);
+    if (list.empty()) return nullptr;
+    int index = 0;
+    if (list.size() >= 2) {
+        int& last = m_LastSelectedIndex[d];
+        do index = engine::Random::Range(0, static_cast<int>(list.size()));
+        while (index == last);
+        last = index;
+    }
+    const LevelSegmentInfo& info = list[static_cast<size_t>(index)];
+    if (!info.segmentPrefab) {
+        GameDebug::LogError(std::string("[LevelSegmentPool] 选中的关卡段预制体为空（难度：") +
+                                DifficultyLevelName(d) + "，索引：" + std::to_string(index) + "）",
+                            gameObject());
+        return nullptr;
+    }
+    return CreateInstance(info.segmentPrefab);
+}
+
+engine::GameObject* LevelSegmentPool::GetSegment(DifficultyLevel difficulty) {
+    auto it = m_Pool.find(difficulty);
+    if (it == m_Pool.end()) {
+        GameDebug::LogError(
+            std::string("[LevelSegmentPool] 未初始化的难度等级: ") + DifficultyLevelName(difficulty),
+            gameObject());
+        return nullptr;
+    }
+    while (!it->second.empty()) {
+        engine::GameObject* go = it->second.front().Get();
+        it->second.pop_front();
+        if (engine::IsAlive(go)) return go;
+    }
+    engine::GameObject* made = CreateNewSegment(difficulty);
+    if (!made)
+        GameDebug::LogError(std::string("[LevelSegmentPool] 无法创建新的关卡段（难度：") +
+                                DifficultyLevelName(difficulty) + "）",
+                            gameObject());
+    return made;
+}
+
+void LevelSegmentPool::ReturnSegment(engine::GameObject* segment) {
+    if (!engine::IsAlive(segment)) return;
+    LevelSegment* seg = nullptr;
+    if (auto c = m_SegmentCache.find(segment); c != m_SegmentCache.end()) seg = c->second.Get();
+    if (!seg) {
+        seg = segment->GetComponent<LevelSegment>();
+        if (seg) m_SegmentCache[segment] = seg;
+    }
+    if (seg) {
+        auto& queue = m_Pool[seg->Difficulty()];
+        if (static_cast<int>(queue.size()) < m_MaxPoolSizePerDifficulty) {
+            segment->SetActive(false);
+            segment->transform()->SetParent(transform(), true);
+            queue.emplace_back(segment);
+            return;
+        }
+    }
+    m_SegmentCache.erase(segment);
+    engine::Destroy(segment);
+}
+
+void LevelSegmentPool::ClearPool() {
+    for (auto& [d, queue] : m_Pool)
+        for (auto& ref : queue)
+            if (engine::GameObject* go = ref.Get()) engine::Destroy(go);
+    m_Pool.clear();
+    m_SegmentCache.clear();
+    m_LastSelectedIndex.clear();
+}
+
+}  // namespace Korvane::Managers
+
+REGISTER_COMPONENT(Korvane::Managers::LevelSegmentPool) {
+    using P = Korvane::Managers::LevelSegmentPool;
+    t.Base<engine::Component>();
+    t.Field("m_PreloadCountPerDifficulty", &P::m_PreloadCountPerDifficulty);
+    t.Field("m_MaxPoolSizePerDifficulty", &P::m_MaxPoolSizePerDifficulty);
+}

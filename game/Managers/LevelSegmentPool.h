@@ -1,0 +1,45 @@
+#pragma once
+
+// Inactive vertical segments in one queue per difficulty: a few preloaded, new ones made when a
+// queue runs dry (never the same template twice in a row), returned ones kept up to a cap.
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "game/Managers/VerticalLevelConfig.h"
+
+namespace Korvane::Managers {
+
+class LevelSegment;
+
+class LevelSegmentPool : public engine::Component {
+public:
+    int m_PreloadCountPerDifficulty = 3;
+    int m_MaxPoolSizePerDifficulty = 10;
+    std::shared_ptr<VerticalLevelConfig> m_Config;
+    std::map<DifficultyLevel, std::deque<engine::Ref<engine::GameObject>>> m_Pool;
+    std::map<engine::GameObject*, engine::Ref<LevelSegment>> m_SegmentCache;
+    std::map<DifficultyLevel, int> m_LastSelectedIndex;
+
+    void Initialize(std::shared_ptr<VerticalLevelConfig> config);
+    // An inactive segment still under the pool, or null (logged).
+    engine::GameObject* GetSegment(DifficultyLevel difficulty);
+    // Queued under the segment's own difficulty, or destroyed when that queue is full.
+    void ReturnSegment(engine::GameObject* segment);
+    void ClearPool();
+    size_t QueuedCount(DifficultyLevel d) const {
+        auto it = m_Pool.find(d);
+        return it == m_Pool.end() ? 0 : it->second.size();
+    }
+
+    void OnDestroy() override { ClearPool(); }
+
+private:
+    void InitializeDifficulty(DifficultyLevel d);
+    engine::GameObject* CreateInstance(const std::shared_ptr<engine::Template>& prefab);
+    engine::GameObject* CreateNewSegment(DifficultyLevel d);
+};
+
+}  // namespace Korvane::Managers
