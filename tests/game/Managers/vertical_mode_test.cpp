@@ -172,8 +172,9 @@ TEST_F(VerticalTest, PoolReusesCapsAndNeverRepeatsTheLastTemplate) {
     for (int i = 0; i < 11; ++i) out.push_back(pool->GetSegment(DifficultyLevel::Hard));
     for (engine::GameObject* go : out) pool->ReturnSegment(go);
     EXPECT_EQ(pool->QueuedCount(DifficultyLevel::Hard), 10u);
+    const engine::Ref<engine::GameObject> eleventh(out.back());
     engine.RunFrames(1);
-    EXPECT_FALSE(engine::IsAlive(out.back()));
+    EXPECT_FALSE(eleventh);
 
     pool->ClearPool();
     EXPECT_EQ(pool->GetSegment(DifficultyLevel::Hard), nullptr);
@@ -325,9 +326,9 @@ TEST_F(VerticalTest, DeadZoneRisesOnlyWhilePlayingAndWarnsWhenClose) {
     auto* dz = engine::CreateGameObject("DeadZone")->AddComponent<VerticalDeadZoneMovement>();
     EXPECT_EQ(VerticalDeadZoneMovement::Instance(), dz);
     auto* second = engine::CreateGameObject("Second")->AddComponent<VerticalDeadZoneMovement>();
-    engine::GameObject* secondObject = second->gameObject();
+    const engine::Ref<engine::GameObject> secondObject(second->gameObject());
     engine.RunFrames(1);
-    EXPECT_FALSE(engine::IsAlive(secondObject));
+    EXPECT_FALSE(secondObject);
     engine.RunSeconds(0.5);  // gap 4.5 m to 3.5 m: 2 m/s
     EXPECT_NEAR(dz->transform()->Position().y, 1.f, 0.1f);
     EXPECT_FALSE(dz->m_IsWarningActive);
