@@ -1,67 +1,16 @@
 #pragma once
 
 // Brundar's idle-and-walk patrol and its attack zone's detection.
-#include <memory>
-
-#include "engine/core/Coroutine.h"
-#include "engine/core/Object.h"
-#include "game/Characters/Enemies/IAttackDetectionStrategy.h"
-#include "game/Characters/Enemies/IMovementStrategy.h"
+#include "game/Characters/Enemies/EnemyProperties/ZoneChargeStrategies.h"
 
 namespace Korvane::Characters::Enemies {
 
 class Brundar;
 
-class BrundarAttackDetectionStrategy : public IAttackDetectionStrategy {
-public:
-    engine::Ref<EnemyBase> enemy;
-    engine::Ref<Brundar> brundar;
-    bool playerInAttackZone = false;
-    bool isAttackInProgress = false;
+extern template class ZoneChargeAttackDetection<Brundar>;
+extern template class ZoneChargeMovement<Brundar>;
 
-    void Initialize(EnemyBase* owner) override;
-    void Update() override {}
-    void OnDisable() override { playerInAttackZone = isAttackInProgress = false; }
-    bool IsPlayerInAttackRange() override { return playerInAttackZone; }
-    engine::Vector3 GetAttackTargetPosition() override;
-
-    // Every enter and stay contact of the hero; the first one after being outside asks for an attack.
-    void SetPlayerInAttackZone(bool inZone);
-    void ForceCheckAttackCondition();
-    void OnAttackCompleted() { isAttackInProgress = false; }
-    bool IsAttackInProgress() const { return isAttackInProgress; }
-};
-
-// Stands 2 s, walks to startX +/- moveRange, stands 1.5 s, turns, and so on.
-class BrundarMovementStrategy : public IMovementStrategy,
-                                public std::enable_shared_from_this<BrundarMovementStrategy> {
-public:
-    static constexpr float kIdleTime = 2.f;
-    static constexpr float kPauseTime = 1.5f;
-
-    engine::Ref<EnemyBase> enemy;
-    engine::Ref<Brundar> brundar;
-    int moveDir = 1;
-    float startX = 0.f;
-    bool isMoving = false;
-    engine::Coroutine moveCoroutine;
-
-    void Initialize(EnemyBase* owner) override;
-    void Update() override {}
-    void OnDisable() override { StopLoop(); }
-    bool ShouldMove() override { return isMoving; }
-    void Move() override;
-    void StopMoving() override;
-    void OnAttackStart() override;
-    void OnAttackEnd() override { ContinueMovementAfterAttack(); }
-
-    void ContinueMovementAfterAttack();
-    bool ReachedTarget(float targetX, int dir) const;
-
-private:
-    void StopLoop();
-    void StartLoop();
-    static engine::Routine BrundarMoveIdleLoop(std::shared_ptr<BrundarMovementStrategy> self);
-};
+class BrundarAttackDetectionStrategy final : public ZoneChargeAttackDetection<Brundar> {};
+class BrundarMovementStrategy final : public ZoneChargeMovement<Brundar> {};
 
 }  // namespace Korvane::Characters::Enemies
