@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -41,6 +42,7 @@
 #include "game/Blocks/RotatableBlock.h"
 #include "game/Characters/Enemies/Brundar.h"
 #include "game/Characters/Enemies/EnemyBase.h"
+#include "game/Characters/Enemies/Girl.h"
 #include "game/Characters/Enemies/Gorlax.h"
 #include "game/Characters/Enemies/NinjaBoss1.h"
 #include "game/Characters/Enemies/TuskarRunner.h"
@@ -49,6 +51,7 @@
 #include "game/Framework/GameDebug.h"
 #include "game/GameLayers.h"
 #include "game/Managers/CameraManager.h"
+#include "game/Managers/CoinTrigger.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/Level.h"
 #include "game/Managers/LevelManager.h"
@@ -108,6 +111,8 @@ const char* OutcomeName(Outcome o) {
             return "the hero did not settle";
         case Outcome::Failed:
             return "the level did not start";
+        case Outcome::TimeUp:
+            return "the countdown ran out with coins left";
     }
     return "?";
 }
@@ -280,6 +285,15 @@ bool TutorialAwaitsPress() {
 }
 }  // namespace
 
+namespace {
+// The level's victory is on its way: the last enemy died, or the girl was reached.
+bool AwaitsVictory(Level* level) {
+    for (auto* girl : level->GetComponentsInChildren<Korvane::Characters::Enemies::Girl>())
+        if (girl->RescueSequenceStarted()) return true;
+    return level->TotalEnemyCount() > 0 && level->AllEnemiesDefeated();
+}
+}  // namespace
+
 bool GameSession::Ready() const {
     Hero* hero = Hero::Instance();
     PlayerControlAggregator* gate = PlayerControlAggregator::Instance();
@@ -303,9 +317,35 @@ double GameSession::GameSecondsSinceStart() const {
     return engine::Time::CurrentTimeAsDouble() - startTime_;
 }
 
+std::pair<int, int> GameSession::Coins() const {
+    Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
+    if (!level) return {0, 0};
+    int taken = 0, total = 0;
+    for (auto* coin : level->GetComponentsInChildren<Korvane::Managers::CoinTrigger>(true)) {
+        ++total;
+        taken += coin->IsCollected() ? 1 : 0;
+    }
+    return {taken, total};
+}
+
+std::vector<engine::Vector3> GameSession::ExtraTargets() const {
+    std::vector<engine::Vector3> out;
+    Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
+    if (!level) return out;
+    for (auto* girl : level->GetComponentsInChildren<Korvane::Characters::Enemies::Girl>())
+        if (!girl->RescueSequenceStarted() && !girl->isHit) out.push_back(EnemyAimPoint(girl));
+    for (auto* coin : level->GetComponentsInChildren<Korvane::Managers::CoinTrigger>())
+        if (!coin->IsCollected()) out.push_back(coin->transform()->Position());
+    return out;
+}
+
 Outcome GameSession::CurrentOutcome() const {
     GameStateManager* gsm = GameStateManager::Instance();
-    if (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Victory) return Outcome::Won;
+    if (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Victory) {
+        // A coin level also ends in victory when its time runs out: only all the coins count here.
+        const auto [taken, total] = Coins();
+        return taken < total ? Outcome::TimeUp : Outcome::Won;
+    }
     if (state_->heroDied || (gsm && gsm->CurrentGameState() == GameStateManager::GameState::Defeat))
         return Outcome::Died;
     return Outcome::Settled;
@@ -336,6 +376,23 @@ LaunchResult GameSession::Observe() const {
             if (!engine::Physics::Raycast(r.heroPosition, to.Normalized(), to.Magnitude(), 1 << kLayerWall,
                                           engine::QueryTriggerInteraction::Ignore))
                 ++r.enemiesInSight;
+        }
+        for (const engine::Vector3& p : ExtraTargets()) {
+            const engine::Vector3 to = p - r.heroPosition;
+            ++r.enemiesLeft;
+            r.nearestEnemy = std::min(r.nearestEnemy, to.Magnitude());
+            if (!engine::Physics::Raycast(r.heroPosition, to.Normalized(), to.Magnitude(), 1 << kLayerWall,
+                                          engine::QueryTriggerInteraction::Ignore))
+                ++r.enemiesInSight;
+        }
+        // Coins taken count as kills and mark the state after the enemies' bits.
+        int bit = static_cast<int>(level->allEnemies.size());
+        for (auto* coin : level->GetComponentsInChildren<Korvane::Managers::CoinTrigger>(true)) {
+            if (coin->IsCollected()) {
+                ++r.kills;
+                if (bit < 64) r.deadMask |= uint64_t{1} << bit;
+            }
+            ++bit;
         }
     }
     return r;
@@ -409,7 +466,7 @@ LaunchResult GameSession::Launch(const AutoLaunch& launch) {
     for (int i = 0; i < kSettleFrames; ++i) {
         if (CurrentOutcome() != Outcome::Settled) return Observe();
         stable = Ready() ? stable + 1 : 0;
-        if (stable >= 2 && level && !level->AllEnemiesDefeated()) return Observe();
+        if (stable >= 2 && level && !AwaitsVictory(level)) return Observe();
         engine_->RunFrames(1);
     }
     // A kill's victory is declared a moment after the landing.
@@ -450,6 +507,13 @@ std::vector<float> GameSession::CandidateAngles() const {
         };
         for (Korvane::Blocks::Portal* p : level->GetComponentsInChildren<Korvane::Blocks::Portal>())
             aimAt(p->transform()->Position());
+        // The girl and the coins left, and a little to either side.
+        for (const engine::Vector3& p : ExtraTargets()) {
+            const engine::Vector3 d = p - c;
+            if (d.SqrMagnitude() <= 0.01f) continue;
+            const float deg = std::atan2(d.y, d.x) * engine::Mathf::Rad2Deg;
+            for (float off : {0.f, -4.f, 4.f}) add(deg + off);
+        }
         for (Korvane::Blocks::Button* b : level->GetComponentsInChildren<Korvane::Blocks::Button>())
             if (!b->HasBeenActivated()) aimAt(b->transform()->Position());
     }
@@ -483,6 +547,7 @@ PlayResult PlayHere(int levelIndex, const LevelSolution& solution) {
         const LaunchResult r = session.Launch(l);
         ++result.launches;
         result.outcome = r.outcome;
+        std::tie(result.coinsTaken, result.coinsTotal) = session.Coins();
         if (r.outcome == Outcome::Won) {
             result.gameSeconds = session.GameSecondsSinceStart();
             return result;
@@ -701,7 +766,7 @@ private:
 std::string EncodePlay(const PlayResult& r) {
     std::ostringstream o;
     o << std::setprecision(9) << static_cast<int>(r.outcome) << ' ' << r.launches << ' ' << r.gameSeconds
-      << ' ' << r.reason;
+      << ' ' << r.coinsTaken << ' ' << r.coinsTotal << ' ' << r.reason;
     return o.str();
 }
 
@@ -709,7 +774,7 @@ PlayResult DecodePlay(const std::string& s) {
     PlayResult r;
     std::istringstream in(s);
     int outcome = 0;
-    if (!(in >> outcome >> r.launches >> r.gameSeconds)) {
+    if (!(in >> outcome >> r.launches >> r.gameSeconds >> r.coinsTaken >> r.coinsTotal)) {
         r.reason = "the replay process ended without an answer";
         return r;
     }
@@ -859,6 +924,8 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out, std::ostream&
         if (solution && played.outcome == Outcome::Won) {
             line << name << ": won in " << played.launches << (played.launches == 1 ? " launch" : " launches")
                  << " (" << std::fixed << std::setprecision(1) << played.gameSeconds << " s game time)";
+            if (played.coinsTotal > 0)
+                line << ", " << played.coinsTaken << " of " << played.coinsTotal << " coins taken";
             if (!options.saveSolutionsDir.empty() && !options.replay) {
                 std::string saveError;
                 if (!SaveSolution(*solution, options.saveSolutionsDir, saveError)) {

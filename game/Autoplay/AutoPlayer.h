@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -44,14 +45,17 @@ enum class Outcome {
     NoLaunch,  // the gesture did not launch the hero
     TimedOut,  // nothing settled within the time limit
     Failed,    // the level could not be started
+    TimeUp,    // a coin level's countdown ended with coins left (the game's victory, not the player's)
 };
 const char* OutcomeName(Outcome o);
 
 // What one launch (or a whole replay) came to.
+// On rescue levels the girl and on coin levels every coin count as targets beside the enemies:
+// a coin taken counts as a kill.
 struct LaunchResult {
     Outcome outcome = Outcome::Failed;
-    int kills = 0;        // enemies dead so far in the level
-    int enemiesLeft = 0;  // enemies still alive
+    int kills = 0;        // enemies dead (and coins taken) so far in the level
+    int enemiesLeft = 0;  // enemies still alive (and coins left, the girl not reached)
     engine::Vector3 heroPosition;
     float nearestEnemy = 0.f;  // distance from the hero to the nearest live enemy
     int enemiesInSight = 0;    // live enemies on a straight line from the hero with no wall between
@@ -63,6 +67,8 @@ struct PlayResult {
     int launches = 0;          // launches made
     double gameSeconds = 0.0;  // game time from the start button to the victory
     std::string reason;        // why it was not won
+    int coinsTaken = 0;        // on a coin level
+    int coinsTotal = 0;
 };
 
 // A game in this process: an engine, an in-memory preference store with the progress set to
@@ -93,6 +99,8 @@ public:
     // The level has lasers, dart launchers or turning blocks: a launch may win after a wait.
     bool HasTimedHazards() const;
     LaunchResult Observe() const;
+    // The coins of a coin level: taken and in all (0 and 0 elsewhere).
+    std::pair<int, int> Coins() const;
     double GameSecondsSinceStart() const;
     engine::Engine& Engine() { return *engine_; }
 
@@ -104,6 +112,8 @@ private:
     bool LeaveLevelBy(engine::Button* button, const char* what, std::string& error);
     bool EnterLevelFromHome(engine::Ref<Korvane::Managers::Level> previous, std::string& error);
     bool WaitReady(int maxFrames);
+    // Aim points of what is left to reach beside the enemies: the girl, the coins not taken.
+    std::vector<engine::Vector3> ExtraTargets() const;
     std::unique_ptr<engine::Engine> engine_;
     uint32_t seed_;
     double startTime_ = 0.0;

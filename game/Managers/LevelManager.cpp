@@ -10,9 +10,11 @@
 #include "engine/platform/Preferences.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
+#include "game/Characters/Enemies/Girl.h"
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
 #include "game/Managers/CameraManager.h"
+#include "game/Managers/CoinTrigger.h"
 #include "game/Managers/GameStateManager.h"
 #include "game/Managers/Level.h"
 #include "game/Managers/PlayerControlAggregator.h"
@@ -528,10 +530,10 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
         stage = "SpecialLevelCheck";
         if (IsSpecialRescueLevel(levelIndex)) {
             StartSpecialRescueMode(levelIndex);
-            StartCoroutine(RunSpecialRescueIntro());
+            RunSpecialRescueIntro();
         } else if (IsCoinCollectLevel(levelIndex)) {
             StartCoinCollectMode(levelIndex);
-            StartCoroutine(RunCoinCollectIntro());
+            RunCoinCollectIntro();
         }
     } catch (const std::exception& e) {
         messageB(e.what());
@@ -572,6 +574,40 @@ void LevelManager::UnloadCurrentLevel() {
     StopSpecialRescueMode();
     StopCoinCollectMode();
     cachedHero.Reset();
+    cachedGirl.Reset();
+}
+
+// ---------------------------------------------------------------- rescue and coin levels
+
+void LevelManager::StartSpecialRescueMode(int levelIndex) {
+    rescueMode.Start(GetRescueCountdownSeconds(levelIndex));
+}
+
+void LevelManager::StartCoinCollectMode(int levelIndex) {
+    coinMode.Start(GetCoinCountdownSeconds(levelIndex));
+}
+
+float LevelManager::GetRescueCountdownSeconds(int levelIndex) const {
+    return levelOrderConfig ? std::max(0.f, levelOrderConfig->GetRescueCountdownSeconds(levelIndex)) : 0.f;
+}
+
+float LevelManager::GetCoinCountdownSeconds(int levelIndex) const {
+    return levelOrderConfig ? std::max(0.f, levelOrderConfig->GetCoinCountdownSeconds(levelIndex)) : 0.f;
+}
+
+int LevelManager::CountCoinsInCurrentLevel() const {
+    engine::GameObject* instance = currentLevelInstance.Get();
+    return instance ? static_cast<int>(instance->GetComponentsInChildren<CoinTrigger>(true).size()) : 0;
+}
+
+Korvane::Characters::Enemies::Girl* LevelManager::FindSpecialGirl() {
+    using Korvane::Characters::Enemies::Girl;
+    if (!cachedGirl) {
+        if (engine::GameObject* instance = currentLevelInstance.Get())
+            cachedGirl = instance->GetComponentInChildren<Girl>(true);
+        if (!cachedGirl) cachedGirl = engine::FindObjectOfType<Girl>(false);
+    }
+    return cachedGirl.Get();
 }
 
 bool LevelManager::CheckAndShowSkinReward(int levelIndex) {
@@ -663,6 +699,7 @@ REGISTER_COMPONENT(Korvane::Managers::LevelManager) {
     using Korvane::Managers::LevelManager;
     t.Field("levelOrderConfig", &LevelManager::levelOrderConfig);
     t.Field("verticalModeUnlockLevel", &LevelManager::verticalModeUnlockLevel);
+    t.Field("specialIntroGirlHoldDelay", &LevelManager::specialIntroGirlHoldDelay);
     t.Field("reviewPanelShowLevel", &LevelManager::reviewPanelShowLevel);
     t.Field("reviewPanelInterval", &LevelManager::reviewPanelInterval);
     t.Field("reviewPanelFallbackLevel", &LevelManager::reviewPanelFallbackLevel);

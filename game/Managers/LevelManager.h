@@ -11,12 +11,16 @@
 #include "engine/core/GameObject.h"
 #include "game/Framework/MonoSingleton.h"
 #include "game/Managers/LevelOrderConfig.h"
+#include "game/Managers/SpecialLevelMode.h"
 
 class InGamePanel;
 class HomePanel;
 class CollectPanel;
 namespace Korvane::Characters {
 class Hero;
+}
+namespace Korvane::Characters::Enemies {
+class Girl;
 }
 
 namespace Korvane::Managers {
@@ -144,13 +148,31 @@ public:
     Korvane::Characters::Hero* GetHero();
     CollectPanel* GetCollectPanel();
 
-    // The rescue and coin-collection modes.
-    void StartSpecialRescueMode(int) {}
-    void StopSpecialRescueMode() {}
-    void StartCoinCollectMode(int) {}
-    void StopCoinCollectMode() {}
-    engine::Routine RunSpecialRescueIntro() { co_return; }
-    engine::Routine RunCoinCollectIntro() { co_return; }
+    // ---- the rescue and coin-collection modes (one skeleton, SpecialLevelMode)
+    // Extra hold after the rescue tip, before the count.
+    float specialIntroGirlHoldDelay = 0.3f;
+    RescueLevelMode rescueMode{*this};
+    CoinLevelMode coinMode{*this};
+
+    void StartSpecialRescueMode(int levelIndex);
+    void StopSpecialRescueMode() { rescueMode.Stop(); }
+    // Starts the rescue intro as a sequence of the current rescue mode.
+    void RunSpecialRescueIntro() { rescueMode.BeginIntro(); }
+    void StartCoinCollectMode(int levelIndex);
+    void StopCoinCollectMode() { coinMode.Stop(); }
+    void RunCoinCollectIntro() { coinMode.BeginIntro(); }
+    // The girl was reached: the countdown stops, the rescue mode stays on.
+    void StopSpecialCountdownIfAny() { rescueMode.StopCountdown(); }
+    float GetRescueCountdownSeconds(int levelIndex) const;
+    float GetCoinCountdownSeconds(int levelIndex) const;
+    // CoinTrigger components in the level instance, inactive ones included.
+    int CountCoinsInCurrentLevel() const;
+    // The first Girl in the level instance (inactive included), else the first active one.
+    Korvane::Characters::Enemies::Girl* FindSpecialGirl();
+    void OnPlayerControlStateChangedForSpecial(bool canControl) { rescueMode.OnControlChanged(canControl); }
+    void OnGlobalGameStateChangedForSpecial(GameState state) { rescueMode.OnStateChanged(state); }
+    void OnPlayerControlStateChangedForCoin(bool canControl) { coinMode.OnControlChanged(canControl); }
+    void OnGlobalGameStateChangedForCoin(GameState state) { coinMode.OnStateChanged(state); }
 
 protected:
     void Awake() override;
@@ -167,6 +189,7 @@ private:
     engine::Ref<HomePanel> cachedHomePanel;
     engine::Ref<Korvane::Characters::Hero> cachedHero;
     engine::Ref<CollectPanel> cachedCollectPanel;
+    engine::Ref<Korvane::Characters::Enemies::Girl> cachedGirl;
     engine::EventToken collectClosedToken = 0;
     engine::Coroutine loadCoroutine;
 };

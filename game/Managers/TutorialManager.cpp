@@ -414,6 +414,16 @@ engine::Routine TutorialManager::AutoCloseSpecialPanel() {
     CloseSpecialPanel();
 }
 
+void TutorialManager::CancelSpecialRescueTutorial() {
+    if (specialTutorialAutoCloseCoroutine.IsRunning()) StopCoroutine(specialTutorialAutoCloseCoroutine);
+    specialTutorialAutoCloseCoroutine = {};
+    if (currentSpecialPanelTweener.IsActive()) currentSpecialPanelTweener.Kill();
+    if (engine::GameObject* panel = specialRescueTutorialPanel.Get()) panel->SetActive(false);
+    if (engine::RectTransform* rt = cachedSpecialPanelRectTransform.Get())
+        rt->anchoredPosition = specialPanelOriginalAnchoredPos;
+    if (PlayerControlAggregator* gate = Gate()) gate->RemoveBlock(PlayerControlAggregator::Block_Tutorial);
+}
+
 void TutorialManager::CloseSpecialPanel() {
     if (specialTutorialAutoCloseCoroutine.IsRunning()) StopCoroutine(specialTutorialAutoCloseCoroutine);
     specialTutorialAutoCloseCoroutine = {};

@@ -55,6 +55,9 @@ public:
     void ResetTutorialForNewLevel();
     // A timed sequence the rescue-level intro runs and waits for.
     engine::Routine TryShowSpecialRescueTutorial();
+    // The rescue level was left during its tip: the tip's panel goes at once and its block with it
+    // (the caller stops the tip's sequence; the screens own the permission from here on).
+    void CancelSpecialRescueTutorial();
     void CloseTutorial();
 
     // State for the automatic player and tests.
