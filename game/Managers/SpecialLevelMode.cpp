@@ -31,6 +31,14 @@ constexpr float kPanToHeroSeconds = 2.4f;
 constexpr float kCountdownIntroSeconds = 0.6f;
 constexpr float kFailAfterBreakSeconds = 1.2f;
 
+// Where a pan to `at` rests: on the level's follow axis and inside its bounds, as the follow
+// camera would show it, so a pan never shows past the level's walls.
+engine::Vector3 PanTarget(CameraManager* cam, engine::Vector3 at) {
+    if (cam->CurrentFollowMode() == CameraFollowMode::Vertical) at.x = 0.f;
+    if (cam->CurrentFollowMode() == CameraFollowMode::Horizontal) at.y = 0.f;
+    return cam->ClampTargetPosition(at);
+}
+
 PlayerControlAggregator* Gate() {
     PlayerControlAggregator* gate = nullptr;
     return PlayerControlAggregator::TryGet(gate) ? gate : nullptr;
@@ -251,8 +259,7 @@ engine::Routine RescueLevelMode::BeforeStartTap(uint64_t gen) {
     Girl* girl = owner_.FindSpecialGirl();
     if (!cam || !girl) co_return;
     LockCamera();
-    cam->SmoothMoveToPosition(cam->ClampTargetPosition(girl->transform()->Position()), kPanToGirlSeconds,
-                              true);
+    cam->SmoothMoveToPosition(PanTarget(cam, girl->transform()->Position()), kPanToGirlSeconds, true);
     co_await engine::WaitForSeconds(kPanToGirlSeconds);
     (void)gen;
 }
@@ -278,8 +285,7 @@ engine::Routine RescueLevelMode::AfterStartTap(uint64_t gen) {
     Korvane::Characters::Hero* hero = owner_.GetHero();
     // Not waited for: the pan holds the player still through most of the count.
     if (cam && hero)
-        cam->SmoothMoveToPosition(cam->ClampTargetPosition(hero->transform()->Position()), kPanToHeroSeconds,
-                                  true);
+        cam->SmoothMoveToPosition(PanTarget(cam, hero->transform()->Position()), kPanToHeroSeconds, true);
 }
 
 BreakableBox* RescueLevelMode::FindNearestCage(Girl* girl) const {
@@ -311,7 +317,7 @@ engine::Routine RescueLevelMode::TimeUp(uint64_t gen) {
     CameraManager* cam = owner_.GetCameraManager();
     if (cam && cachedSpecialGirl) {
         LockCamera();
-        cam->SmoothMoveToPosition(cam->ClampTargetPosition(cachedSpecialGirl->transform()->Position()),
+        cam->SmoothMoveToPosition(PanTarget(cam, cachedSpecialGirl->transform()->Position()),
                                   kPanToGirlSeconds, true);
         co_await engine::WaitForSeconds(kPanToGirlSeconds);
         if (!Live(gen)) co_return;

@@ -291,7 +291,9 @@ TEST_F(SpecialLevelTest, CoinIntroCountsThenOpensTheSessionAndTheThresholdIsRest
     EXPECT_EQ(lm->coinMode.coinOriginalCriticalThreshold, 10);
     TapStart();
     ASSERT_TRUE(engine.RunUntil([&] { return Blocked(LevelManager::ControlBlock_SpecialIntroHold); }, 300));
-    const auto log = WatchText(3.0);
+    // The hold and the first beat come in one step.
+    std::vector<std::pair<std::string, double>> log{{LevelText(), engine::Time::CurrentTimeAsDouble()}};
+    for (auto& change : WatchText(3.0)) log.push_back(change);
     ASSERT_GE(log.size(), 5u);
     const std::vector<std::string> texts{"3", "2", "1", "GO!", "Coin:0"};
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(log[i].first, texts[i]);
