@@ -15,9 +15,11 @@
 #include "game/Characters/Enemies/BombEnemy.h"
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Enemies/FlyEnemy.h"
+#include "game/Characters/Enemies/Girl.h"
 #include "game/Characters/Enemies/ShieldEnemy.h"
 #include "game/Characters/Hero.h"
 #include "game/GameLayers.h"
+#include "game/Managers/CoinTrigger.h"
 #include "game/Managers/Level.h"
 #include "game/Managers/LevelOrderConfig.h"
 #include "tests/game/GameTestSupport.h"
@@ -28,9 +30,12 @@ using Korvane::Characters::Hero;
 using Korvane::Characters::Enemies::BombEnemy;
 using Korvane::Characters::Enemies::EnemyBase;
 using Korvane::Characters::Enemies::FlyEnemy;
+using Korvane::Characters::Enemies::Girl;
 using Korvane::Characters::Enemies::ShieldEnemy;
 using Korvane::Managers::CameraFollowMode;
+using Korvane::Managers::CoinTrigger;
 using Korvane::Managers::Level;
+using Korvane::Managers::LevelInfo;
 using Korvane::Managers::LevelOrderConfig;
 
 constexpr float kViewHalfHeight = 5.f;
@@ -92,8 +97,10 @@ protected:
     std::shared_ptr<LevelOrderConfig> order;
 };
 
+// A rescue level holds one girl in her cage and a coin level its coins (and no guards, whose
+// defeat would win it before the coins); every other level has guards.
 TEST_F(LevelLayoutTest, EachLevelHasItsLevelRootOneHeroAndGuards) {
-    ForEachLevel([](const std::string& name, engine::GameObject* root) {
+    ForEachLevel([this](const std::string& name, engine::GameObject* root) {
         Level* level = root->GetComponent<Level>();
         ASSERT_NE(level, nullptr) << "the root carries the level";
         EXPECT_TRUE(level->useCameraBounds);
@@ -101,7 +108,21 @@ TEST_F(LevelLayoutTest, EachLevelHasItsLevelRootOneHeroAndGuards) {
         EXPECT_EQ(level->cameraFollowMode,
                   horizontal ? CameraFollowMode::Horizontal : CameraFollowMode::Vertical);
         EXPECT_EQ(root->GetComponentsInChildren<Hero>(true).size(), 1u);
-        EXPECT_FALSE(root->GetComponentsInChildren<EnemyBase>(true).empty());
+        const LevelInfo* info = order->GetLevelBySequenceIndex(order->GetSequenceIndexByPrefabName(name));
+        ASSERT_NE(info, nullptr);
+        const auto girls = root->GetComponentsInChildren<Girl>(true);
+        if (info->isSpecialRescueLevel) {
+            ASSERT_EQ(girls.size(), 1u);
+            EXPECT_TRUE(girls.front()->RescueCage()) << "the girl knows her cage";
+        } else {
+            EXPECT_TRUE(girls.empty());
+        }
+        if (info->isCoinCollectLevel && !info->isSpecialRescueLevel) {
+            EXPECT_FALSE(root->GetComponentsInChildren<CoinTrigger>(true).empty());
+            EXPECT_TRUE(root->GetComponentsInChildren<EnemyBase>(true).empty());
+        } else {
+            EXPECT_FALSE(root->GetComponentsInChildren<EnemyBase>(true).empty());
+        }
         EXPECT_FALSE(WallBoxes(root).empty());
     });
 }
@@ -149,7 +170,8 @@ TEST_F(LevelLayoutTest, TheHeroAndEveryGuardStandOnASurfaceWideEnoughForThePatro
             EXPECT_TRUE(Supported(walls, p.x - 0.2f, p.x + 0.2f, p.y)) << "hero start";
         }
         for (EnemyBase* e : root->GetComponentsInChildren<EnemyBase>(true)) {
-            if (dynamic_cast<FlyEnemy*>(e)) continue;  // hovers
+            // The flyer hovers; the girl faces the camera.
+            if (dynamic_cast<FlyEnemy*>(e) || dynamic_cast<Girl*>(e)) continue;  // hovers
             const engine::Vector3 p = e->transform()->Position();
             // A patroller keeps its centre over the surface; a shield or a bomber stands on its whole width.
             const bool patrols =
@@ -165,7 +187,8 @@ TEST_F(LevelLayoutTest, TheHeroAndEveryGuardStandOnASurfaceWideEnoughForThePatro
 TEST_F(LevelLayoutTest, EveryGuardFacesSideways) {
     ForEachLevel([](const std::string&, engine::GameObject* root) {
         for (EnemyBase* e : root->GetComponentsInChildren<EnemyBase>(true)) {
-            if (dynamic_cast<FlyEnemy*>(e)) continue;
+            // The flyer hovers; the girl faces the camera.
+            if (dynamic_cast<FlyEnemy*>(e) || dynamic_cast<Girl*>(e)) continue;
             const engine::Vector3 f = e->transform()->Forward();
             EXPECT_NEAR(std::abs(f.x), 1.f, 1e-3f) << e->gameObject()->name;
         }
