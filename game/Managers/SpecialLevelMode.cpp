@@ -223,7 +223,9 @@ void RescueLevelMode::OnStopped(InGamePanel*) {
     if (tipCoroutine.IsRunning()) {
         TutorialManager* tm = nullptr;
         if (TutorialManager::TryGet(tm)) {
-            tm->StopCoroutine(tipCoroutine);
+            // A copy: stopping it resumes the intro step that waits on it, which forgets the member.
+            const engine::Coroutine tip = tipCoroutine;
+            tm->StopCoroutine(tip);
             tm->CancelSpecialRescueTutorial();
         }
     }
