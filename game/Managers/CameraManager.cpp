@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -49,7 +50,7 @@ engine::Camera* CameraManager::FindCamera() {
 
 void CameraManager::Start() {
     cameraComponent = GetComponentInChildren<engine::Camera>();
-    if (cameraComponent) cameraComponent->orthographicSize = defaultOrthographicSize;
+    if (cameraComponent) ApplyViewSize(defaultOrthographicSize);
     LevelManager::OnLevelChanged.Add(this, &CameraManager::OnLevelChanged);
     subscribed = true;
     if (!backgroundSprites.empty() && backgroundSprites[0]) SetAllBackgroundSprites(0);
@@ -96,6 +97,9 @@ void CameraManager::OnLevelChanged(int levelIndex) {
     findPlayerRetryCount = 0;
     playerTransform.Reset();
     heroComponent.Reset();
+    // The new level's fitted view, so the glide to the hero is clamped with it.
+    if (fitViewToLevel && cameraComponent)
+        ApplyViewSize(hasGameplayZoomOverride ? gameplayOverrideSize : defaultOrthographicSize);
     UpdateBackgroundForLevel(levelIndex);
     ScheduleFindPlayer(0.1f);
 }
@@ -208,8 +212,33 @@ void CameraManager::LateUpdate() {
         currentAppliedShakeOffset = engine::Vector3::Zero();
     transform()->SetPosition(target + currentAppliedShakeOffset);
     if (cameraComponent && !isZoomTransition)
-        cameraComponent->orthographicSize =
-            hasGameplayZoomOverride ? gameplayOverrideSize : defaultOrthographicSize;
+        ApplyViewSize(hasGameplayZoomOverride ? gameplayOverrideSize : defaultOrthographicSize);
+}
+
+float CameraManager::LevelViewScale() const {
+    if (!fitViewToLevel || !useCameraBounds || !cameraComponent || !(defaultOrthographicSize > 0.f))
+        return 1.f;
+    float fitted = 0.f;
+    switch (currentFollowMode) {
+        case CameraFollowMode::Vertical:
+            fitted = (worldMaxBounds.x - worldMinBounds.x) * 0.5f / cameraComponent->Aspect();
+            break;
+        case CameraFollowMode::Horizontal:
+            fitted = (worldMaxBounds.y - worldMinBounds.y) * 0.5f;
+            break;
+        case CameraFollowMode::Omnidirectional:
+            return 1.f;
+    }
+    const float scale = fitted / defaultOrthographicSize;
+    return std::isfinite(scale) && scale > 0.f ? scale : 1.f;
+}
+
+void CameraManager::ApplyViewSize(float size) {
+    if (cameraComponent) cameraComponent->orthographicSize = size * LevelViewScale();
+}
+
+float CameraManager::CurrentViewSize() const {
+    return cameraComponent ? cameraComponent->orthographicSize / LevelViewScale() : defaultOrthographicSize;
 }
 
 engine::Vector3 CameraManager::ClampTargetPosition(engine::Vector3 targetPos) const {
@@ -286,7 +315,7 @@ void CameraManager::StartVictoryCloseup() {
 
 engine::Routine CameraManager::VictoryCloseup() {
     isVictoryCloseup = true;
-    const float startSize = cameraComponent ? cameraComponent->orthographicSize : defaultOrthographicSize;
+    const float startSize = CurrentViewSize();
     float elapsed = 0.f;
     for (;;) {
         if (!playerTransform || !cameraComponent) co_return;
@@ -295,13 +324,13 @@ engine::Routine CameraManager::VictoryCloseup() {
         const engine::Vector3 cam = transform()->Position();
         if (elapsed >= victoryCloseupDuration) {
             transform()->SetPosition({hero.x, hero.y, cam.z});
-            cameraComponent->orthographicSize = victoryCloseupSize;
+            ApplyViewSize(victoryCloseupSize);
             co_return;
         }
         const float s = Smooth(elapsed, victoryCloseupDuration);
         transform()->SetPosition({engine::Mathf::LerpUnclamped(originalCameraPosition.x, hero.x, s),
                                   engine::Mathf::LerpUnclamped(originalCameraPosition.y, hero.y, s), cam.z});
-        cameraComponent->orthographicSize = engine::Mathf::LerpUnclamped(startSize, victoryCloseupSize, s);
+        ApplyViewSize(engine::Mathf::LerpUnclamped(startSize, victoryCloseupSize, s));
         co_await engine::NextFrame();
     }
 }
@@ -312,7 +341,7 @@ void CameraManager::ResetCameraToNormal() {
     StopAllCoroutines();
     customMoveCoroutine = {};
     ForceEndCameraTransitionBlock();
-    cameraComponent->orthographicSize = defaultOrthographicSize;
+    ApplyViewSize(defaultOrthographicSize);
     transform()->SetPosition({0.f, originalCameraPosition.y, originalCameraPosition.z});
     isVictoryCloseup = false;
     OnVictoryCloseupStateChanged.Invoke(false);
@@ -329,7 +358,7 @@ void CameraManager::SetGameplayZoomOverride(bool enabled, float size) {
     hasGameplayZoomOverride = enabled;
     if (enabled) gameplayOverrideSize = size;
     if (!isInSmoothTransition && !isVictoryCloseup && cameraComponent)
-        cameraComponent->orthographicSize = enabled ? size : defaultOrthographicSize;
+        ApplyViewSize(enabled ? size : defaultOrthographicSize);
 }
 
 void CameraManager::SmoothGameplayZoomOverride(bool enabled, float size, float duration) {
@@ -341,7 +370,7 @@ void CameraManager::SmoothGameplayZoomOverride(bool enabled, float size, float d
     }
     ForceEndZoomTransition();
     const float target = enabled ? size : defaultOrthographicSize;
-    if (duration <= 0.0001f || engine::Mathf::Approximately(cameraComponent->orthographicSize, target)) {
+    if (duration <= 0.0001f || engine::Mathf::Approximately(CurrentViewSize(), target)) {
         SetGameplayZoomOverride(enabled, target);
         return;
     }
@@ -351,19 +380,18 @@ void CameraManager::SmoothGameplayZoomOverride(bool enabled, float size, float d
 
 engine::Routine CameraManager::GameplayZoom(bool enabled, float size, float target, float duration) {
     isZoomTransition = true;
-    const float start = cameraComponent->orthographicSize;
+    const float start = CurrentViewSize();
     hasGameplayZoomOverride = enabled;
     if (enabled) gameplayOverrideSize = size;
     float elapsed = 0.f;
     while (elapsed < duration && !isVictoryCloseup) {
         elapsed += engine::Time::DeltaTime();
         if (cameraComponent)
-            cameraComponent->orthographicSize =
-                engine::Mathf::LerpUnclamped(start, target, Smooth(elapsed, duration));
+            ApplyViewSize(engine::Mathf::LerpUnclamped(start, target, Smooth(elapsed, duration)));
         if (elapsed >= duration) break;
         co_await engine::NextFrame();
     }
-    if (!isVictoryCloseup && cameraComponent) cameraComponent->orthographicSize = target;
+    if (!isVictoryCloseup && cameraComponent) ApplyViewSize(target);
     if (!enabled) {
         hasGameplayZoomOverride = false;
         gameplayOverrideSize = defaultOrthographicSize;
@@ -443,6 +471,7 @@ REGISTER_COMPONENT(Korvane::Managers::CameraManager) {
     t.Field("worldMinBounds", &C::worldMinBounds);
     t.Field("worldMaxBounds", &C::worldMaxBounds);
     t.Field("defaultOrthographicSize", &C::defaultOrthographicSize);
+    t.Field("fitViewToLevel", &C::fitViewToLevel);
     t.Field("gameplayOverrideSize", &C::gameplayOverrideSize);
     t.Field("backgroundRenderers", &C::backgroundRenderers);
     t.Field("backgroundSprites", &C::backgroundSprites);

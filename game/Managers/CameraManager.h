@@ -61,6 +61,10 @@ public:
     bool isZoomTransition = false;
     engine::Vector3 currentAppliedShakeOffset;
     float defaultOrthographicSize = 5.f;
+    // Per object: every size above is taken relative to a view that spans the level's bounds
+    // across the axis the camera does not follow (the width of a vertical level, the height of
+    // a horizontal one), whatever the shape of the camera's viewport.
+    bool fitViewToLevel = false;
     std::vector<engine::Ref<engine::SpriteRenderer>> backgroundRenderers{3};
     std::vector<std::shared_ptr<engine::Sprite>> backgroundSprites{6};
     int levelsPerBackground = 10;
@@ -86,6 +90,10 @@ public:
 
     // The view clamped to the bounds (unchanged without bounds or camera).
     engine::Vector3 ClampTargetPosition(engine::Vector3 targetPos) const;
+    // The camera's orthographic size for each unit of the sizes above: 1 unless the view is
+    // fitted to the level (fitViewToLevel with bounds, a held camera and a vertical or horizontal
+    // follow).
+    float LevelViewScale() const;
     bool IsSearchingForPlayer() const { return searchPending; }
 
 protected:
@@ -107,6 +115,9 @@ private:
     engine::Routine VictoryCloseup();
     engine::Routine GameplayZoom(bool enabled, float size, float target, float duration);
     engine::Camera* FindCamera();
+    // Writes a size of the sizes above to the camera, and reads the camera's size back as one.
+    void ApplyViewSize(float size);
+    float CurrentViewSize() const;
     engine::Vector3 FollowTarget(const engine::Vector3& hero, float z) const;
     void UpdateBackgroundForLevel(int levelIndex);
     void SetAllBackgroundSprites(int spriteIndex);

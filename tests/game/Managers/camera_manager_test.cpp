@@ -187,6 +187,54 @@ TEST_F(CameraManagerTest, EasedZoomReachesItsTargetAndAPanEndsIt) {
     EXPECT_FLOAT_EQ(cam->orthographicSize, 5.f) << "the follow applies the default at once";
 }
 
+// Fitted to the level, inside a viewport 710 pixels tall (between the HUD's bands): a vertical
+// level's view spans its bounds' width and a horizontal one's their height; every other size
+// (the speed skill's zoom, the close-up) keeps its ratio to the default, and the bottom of a
+// vertical level sits on the viewport's bottom edge.
+TEST_F(CameraManagerTest, AFittedViewSpansTheLevelAcrossTheAxisItDoesNotFollow) {
+    cam->rect = {0.f, 125.f / 960.f, 1.f, 710.f / 960.f};
+    cm->fitViewToLevel = true;
+    cm->SetPlayerTransform(target);
+    target->SetPosition({-1.6f, -4.f, 0});
+    struct Case {
+        CameraFollowMode mode;
+        Vector2 min, max;
+        float halfHeight;
+    };
+    const float aspect = 540.f / 710.f;
+    for (Case c : {Case{CameraFollowMode::Vertical, {-2.9f, -5.f}, {2.9f, 11.5f}, 2.9f / aspect},
+                   Case{CameraFollowMode::Horizontal, {-2.9f, -5.f}, {14.5f, 5.f}, 5.f},
+                   Case{CameraFollowMode::Omnidirectional, {-10.f, -10.f}, {10.f, 10.f}, 5.f}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        cm->SetFollowMode(c.mode);
+        cm->SetCameraBounds(true, c.min, c.max);
+        engine.RunFrames(2);  // the follow clamps with the size it then applies for the next frame
+        EXPECT_NEAR(cam->orthographicSize, c.halfHeight, 1e-4f);
+        EXPECT_NEAR(cm->LevelViewScale(), c.halfHeight / 5.f, 1e-5f);
+        if (c.mode == CameraFollowMode::Vertical) {
+            EXPECT_NEAR(cam->ViewportToWorldPoint({0.f, 0.f, 10.f}).x, -2.9f, 1e-3f) << "wall to wall";
+            EXPECT_NEAR(cam->ViewportToWorldPoint({0.f, 0.f, 10.f}).y, -5.f, 1e-3f)
+                << "the floor at the bottom";
+        }
+        cm->SetGameplayZoomOverride(true, 5.8f);
+        engine.RunFrames(1);
+        EXPECT_NEAR(cam->orthographicSize, c.halfHeight * 5.8f / 5.f, 1e-4f) << "the speed skill's zoom";
+        cm->SetGameplayZoomOverride(false, 0.f);
+    }
+    cm->SetFollowMode(CameraFollowMode::Vertical);
+    cm->SetCameraBounds(true, {-2.9f, -5.f}, {2.9f, 11.5f});
+    cm->StartVictoryCloseup();
+    engine.RunSeconds(1.3);
+    EXPECT_NEAR(cam->orthographicSize, 2.f * (2.9f / aspect) / 5.f, 1e-4f) << "the close-up";
+    cm->ResetCameraToNormal();
+    EXPECT_NEAR(cam->orthographicSize, 2.9f / aspect, 1e-4f);
+    cm->fitViewToLevel = false;  // the sizes are plain half heights again
+    cm->SetFollowMode(CameraFollowMode::Vertical);
+    engine.RunFrames(1);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 5.f);
+    EXPECT_FLOAT_EQ(cm->LevelViewScale(), 1.f);
+}
+
 TEST_F(CameraManagerTest, APanOfNoLengthLandsWithinTheCall) {
     int transitions = 0;
     auto token = CameraManager::OnCameraTransitionStateChanged.Add([&](bool) { ++transitions; });
