@@ -5,6 +5,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "game/Managers/CameraManager.h"
+#include "game/Managers/LevelManager.h"
 
 namespace Korvane::Managers {
 
@@ -28,9 +29,25 @@ void SceneryManager::Apply(const ScenerySet& set) {
     put(blockMaterial.get(), set.blockTexture, set.blockColor);
 }
 
-// The camera beside it picks its background when a level is announced; the surfaces follow in
-// the same frame, before anything is drawn.
+// The camera beside it picks its background when a level is announced (it subscribed first, so
+// it has picked by the time this hears the same event); the frame's late update catches a
+// background set any other way.
+void SceneryManager::Start() {
+    LevelManager::OnLevelChanged.Add(this, &SceneryManager::OnLevelChanged);
+    subscribed = true;
+    Refresh();
+}
+
 void SceneryManager::LateUpdate() {
+    Refresh();
+}
+
+void SceneryManager::OnDestroy() {
+    if (subscribed) LevelManager::OnLevelChanged.Remove(this, &SceneryManager::OnLevelChanged);
+    subscribed = false;
+}
+
+void SceneryManager::Refresh() {
     const CameraManager* cam = gameObject()->GetComponent<CameraManager>();
     if (!cam) return;
     const int index = cam->GetCurrentBackgroundIndex();

@@ -49,10 +49,17 @@ public:
     int AppliedBackgroundIndex() const { return appliedIndex; }
 
 protected:
+    void Start() override;
     void LateUpdate() override;
+    void OnDestroy() override;
 
 private:
+    // Applies the set of the camera's background when it changed.
+    void Refresh();
+    void OnLevelChanged(int) { Refresh(); }
+
     int appliedIndex = -1;
+    bool subscribed = false;
 };
 
 }  // namespace Korvane::Managers

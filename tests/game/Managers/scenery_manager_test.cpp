@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/Material.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "game/Managers/CameraManager.h"
 #include "game/Managers/LevelManager.h"
@@ -82,6 +84,17 @@ TEST_F(SceneryManagerTest, SurfacesFollowTheBackgroundTheCameraShows) {
     // An index without a set (more backgrounds than sets) leaves the last surfaces in place.
     cm->currentBackgroundSpriteIndex = 5;
     engine.RunFrames(1);
+    ExpectShows(sm->indexedSets[2]);
+}
+
+// The camera hears the level change first and picks its background; the surfaces change within
+// the same event, before the new level's first frame is drawn.
+TEST_F(SceneryManagerTest, ALevelChangeDressesTheSurfacesWithinTheEvent) {
+    cm->backgroundRenderers = {engine::CreateGameObject("Bg")->AddComponent<engine::SpriteRenderer>()};
+    cm->backgroundSprites.clear();
+    for (int i = 0; i < 3; ++i) cm->backgroundSprites.push_back(std::make_shared<engine::Sprite>());
+    Korvane::Managers::LevelManager::OnLevelChanged.Invoke(25);
+    EXPECT_EQ(cm->GetCurrentBackgroundIndex(), 2);
     ExpectShows(sm->indexedSets[2]);
 }
 
