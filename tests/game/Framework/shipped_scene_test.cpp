@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Sprite.h"
@@ -298,4 +299,20 @@ TEST_F(ShippedSceneTest, EachBackgroundSetDressesTheWallsOfItsLevels) {
         EXPECT_GT(filter->mesh->FaceCount(), 12);
         EXPECT_EQ(floor->gameObject()->GetComponent<engine::MeshRenderer>()->ActiveMaterial().texture, wall);
     }
+    // The pictures are drawn first by a camera of their own that the game's zoom leaves alone.
+    engine::Camera* game = engine::Camera::Main();
+    engine::GameObject* bgGo = engine::GameObject::Find("Background Camera");
+    ASSERT_TRUE(game && bgGo);
+    auto* backdrop = bgGo->GetComponent<engine::Camera>();
+    ASSERT_TRUE(backdrop);
+    EXPECT_LT(backdrop->depth, game->depth);
+    for (const auto& r : cam->backgroundRenderers) {
+        const int bit = 1 << r->gameObject()->layer;
+        EXPECT_EQ(game->cullingMask & bit, 0);
+        EXPECT_NE(backdrop->cullingMask & bit, 0);
+    }
+    cam->SetGameplayZoomOverride(true, 2.0f);
+    engine.RunFrames(2);
+    EXPECT_FLOAT_EQ(game->orthographicSize, 2.0f);
+    EXPECT_FLOAT_EQ(backdrop->orthographicSize, 5.0f);
 }
