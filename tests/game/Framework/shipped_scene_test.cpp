@@ -9,6 +9,12 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "engine/ui/RectTransform.h"
@@ -16,7 +22,9 @@
 #include "engine/ui/UISystem.h"
 #include "game/Audio/AudioManager.h"
 #include "game/Audio/UIButtonSound.h"
+#include "game/Managers/CameraManager.h"
 #include "game/Managers/LevelManager.h"
+#include "game/Managers/LevelOrderConfig.h"
 #include "game/Managers/SettingsManager.h"
 #include "game/Panels/HomePanel.h"
 #include "game/Panels/SettingPanel.h"
@@ -248,3 +256,63 @@ TEST_F(ShippedSceneTest, TheDebugWindowOpensWithTheTapBurst) {
 #endif
 
 }  // namespace
+
+// Levels 2 and 11 and a horizontal hall each show their own background picture, and their walls
+// draw with that set's tiled surface texture.
+TEST_F(ShippedSceneTest, EachBackgroundSetDressesTheWallsOfItsLevels) {
+    Boot();
+    LevelManager* lm = LevelManager::Instance();
+    auto* cam = Korvane::Managers::CameraManager::Instance();
+    ASSERT_TRUE(lm && cam && lm->levelOrderConfig);
+    int horizontal = -1;
+    const auto& order = lm->levelOrderConfig->levelSequence;
+    for (size_t i = 0; i < order.size() && horizontal < 0; ++i)
+        if (order[i].prefabName.find("Horizontal") != std::string::npos) horizontal = static_cast<int>(i);
+    ASSERT_GE(horizontal, 0);
+    ASSERT_GT(order.size(), 10u);
+    struct Case {
+        int level;
+        const char* set;
+    };
+    for (const Case c : {Case{1, "City"}, Case{10, "Cave"}, Case{horizontal, "Harbour"}}) {
+        SCOPED_TRACE(c.set);
+        const std::string name = order[static_cast<size_t>(c.level)].prefabName;
+        lm->StartLoadLevel(c.level);
+        ASSERT_TRUE(engine.RunUntil(
+            [&] {
+                engine::GameObject* level = lm->currentLevelInstance.Get();
+                return level && level->name == name && lm->CurrentLevel() &&
+                       cam->GetCurrentBackgroundIndex() != -1;
+            },
+            600));
+        engine.RunFrames(2);
+        auto picture = engine::Resources::Load<engine::Sprite>(std::string("scenery/backgrounds/") + c.set);
+        auto wall =
+            engine::Resources::Load<engine::Texture>(std::string("scenery/surfaces/") + c.set + "Wall");
+        ASSERT_TRUE(picture && wall);
+        EXPECT_EQ(picture->texture->Width(), 270);
+        for (const auto& r : cam->backgroundRenderers) EXPECT_EQ(r->sprite, picture);
+        engine::Transform* floor = lm->currentLevelInstance->transform()->Find("Floor");
+        ASSERT_TRUE(floor);
+        const auto* filter = floor->gameObject()->GetComponent<engine::MeshFilter>();
+        ASSERT_TRUE(filter && filter->mesh) << "the floor draws a tiled mesh";
+        EXPECT_GT(filter->mesh->FaceCount(), 12);
+        EXPECT_EQ(floor->gameObject()->GetComponent<engine::MeshRenderer>()->ActiveMaterial().texture, wall);
+    }
+    // The pictures are drawn first by a camera of their own that the game's zoom leaves alone.
+    engine::Camera* game = engine::Camera::Main();
+    engine::GameObject* bgGo = engine::GameObject::Find("Background Camera");
+    ASSERT_TRUE(game && bgGo);
+    auto* backdrop = bgGo->GetComponent<engine::Camera>();
+    ASSERT_TRUE(backdrop);
+    EXPECT_LT(backdrop->depth, game->depth);
+    for (const auto& r : cam->backgroundRenderers) {
+        const int bit = 1 << r->gameObject()->layer;
+        EXPECT_EQ(game->cullingMask & bit, 0);
+        EXPECT_NE(backdrop->cullingMask & bit, 0);
+    }
+    cam->SetGameplayZoomOverride(true, 2.0f);
+    engine.RunFrames(2);
+    EXPECT_FLOAT_EQ(game->orthographicSize, 2.0f);
+    EXPECT_FLOAT_EQ(backdrop->orthographicSize, 5.0f);
+}
