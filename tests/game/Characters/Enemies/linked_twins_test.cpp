@@ -124,14 +124,14 @@ TEST_F(LinkedTwinsTest, TheChainKillsOnlyBetweenTheBuffersAndOnlyWhileBothTwinsL
         bool dies;
     } cases[] = {
         {"the middle, both alive", 0.f, 0, false, true},
-        {"beside a chest, inside the safe buffer", -2.1f, 0, false, false},
+        {"beside a chest, inside the safe buffer", -2.45f, 0, false, false},
         {"the middle, twin A dead", 0.f, 1, false, false},
         {"the middle, twin B dead", 0.f, 2, false, false},
         {"the middle, twin B inactive", 0.f, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LinkedTwins* chain = MakeTwins(2.5f);
+        LinkedTwins* chain = MakeTwins(3.f);  // the box spans x -2.2 ... 2.2
         if (c.killTwin) (c.killTwin == 1 ? a : b)->PlayHit();
         if (c.deactivateB) b->gameObject()->SetActive(false);
         engine.RunFrames(1);
