@@ -23,7 +23,6 @@ class BrundarMovementStrategy;
 class Brundar : public EnemyBase {
 public:
     static constexpr int MAX_HEALTH = 3;
-    static constexpr float HIT_COOLDOWN = 0.1f;
     static constexpr float kAttackRecheckDelay = 1.f;
     static constexpr const char* kHitState = "Hit Behind";
 

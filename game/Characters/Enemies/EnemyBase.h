@@ -33,6 +33,8 @@ public:
     static constexpr const char* ANIM_PARAM_IS_ATTACKING = "isAttacking";
     static constexpr const char* ANIM_CLIP_ATTACK = "Attack";
     static constexpr float kDestroyDelay = 2.f;
+    // Every boss's hit rule: a hit counts only this long (game time) after the last counted one.
+    static constexpr float HIT_COOLDOWN = 0.1f;
 
     // The dead enemy's scene object; raised once per death.
     static inline engine::Event<engine::GameObject*> OnEnemyDeath;

@@ -23,7 +23,6 @@ class GorlaxMovementStrategy;
 class Gorlax : public EnemyBase {
 public:
     static constexpr int MAX_HEALTH = 3;
-    static constexpr float HIT_COOLDOWN = 0.1f;
     static constexpr float kPrepareTime = 0.5f;
     static constexpr float kNoTentacleExecuteTime = 0.8f;
     static constexpr float kCounterAttackDelay = 0.5f;

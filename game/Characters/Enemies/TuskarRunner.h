@@ -25,7 +25,6 @@ class TuskarRunnerMovementStrategy;
 class TuskarRunner : public EnemyBase {
 public:
     static constexpr int MAX_HEALTH = 3;
-    static constexpr float HIT_COOLDOWN = 0.1f;
     static constexpr const char* kHitState = "Hit Front";
 
     float chargeTime = 0.6f;

@@ -20,7 +20,6 @@ namespace Korvane::Characters::Enemies {
 class Voltane : public EnemyBase {
 public:
     static constexpr int MAX_HEALTH = 3;
-    static constexpr float HIT_COOLDOWN = 0.1f;
     static constexpr float kRagdollTime = 0.5f;
     static constexpr float kStrikeHeight = 0.5f;
 
