@@ -33,7 +33,7 @@ constexpr float kEnemyReach = 9.f;    // enemies this close are aimed at as well
 constexpr float kRevisit = 0.35f;     // resting places closer than this count as the same
 constexpr float kRevisitCost = 1.5f;  // metres of height a resting place already used is worth less
 constexpr float kSecondCost = 0.2f;   // metres a second of flight costs
-constexpr size_t kDeepen = 4;         // the best launches looked at two deep
+constexpr size_t kDeepen = 8;         // the best launches looked at two deep
 
 struct Tried {
     float angle = 0.f;
