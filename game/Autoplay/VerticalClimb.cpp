@@ -112,6 +112,16 @@ ClimbResult ClimbHere(const ClimbOptions& options) {
     GameSession session(options.seed);
     if (!session.StartVertical(result.error)) return result;
     result.started = true;
+    // The height shown and a death, as they stand at the time asked: the launch under way then
+    // is played to its end, but what follows does not count.
+    int shown = 0;
+    double deathTime = -1.0;
+    const engine::EventToken heightToken = VerticalLevelManager::OnVerticalHeightChanged.Add([&](int h) {
+        if (session.GameSecondsSinceStart() <= options.seconds && deathTime < 0.0) shown = h;
+    });
+    const engine::EventToken deathToken = Hero::OnHeroDeath.Add([&] {
+        if (deathTime < 0.0) deathTime = session.GameSecondsSinceStart();
+    });
     Climber climber(session, options.workers);
     while (session.GameSecondsSinceStart() < options.seconds &&
            session.Observe().outcome == Outcome::Settled) {
@@ -123,10 +133,12 @@ ClimbResult ClimbHere(const ClimbOptions& options) {
     // Out of moves: the run goes on where the hero stands until the time is up or it is caught.
     while (session.GameSecondsSinceStart() < options.seconds && session.Observe().outcome == Outcome::Settled)
         session.Engine().RunFrames(1);
+    VerticalLevelManager::OnVerticalHeightChanged.Remove(heightToken);
+    Hero::OnHeroDeath.Remove(deathToken);
     result.launches = climber.Launches();
-    result.died = session.Observe().outcome == Outcome::Died;
-    result.gameSeconds = session.GameSecondsSinceStart();
-    if (VerticalLevelManager* vlm = VerticalLevelManager::Instance()) result.height = vlm->CurrentHeight();
+    result.died = deathTime >= 0.0 && deathTime <= options.seconds;
+    result.gameSeconds = result.died ? deathTime : options.seconds;
+    result.height = shown;
     result.best = std::max(VerticalLevelManager::GetBestHeightRecord(), result.height);
     return result;
 }

@@ -40,9 +40,9 @@ struct ClimbOptions {
 struct ClimbResult {
     bool started = false;
     std::string error;       // why the run did not start
-    int height = 0;          // the run's height as the game counts it, at the end
+    int height = 0;          // the run's height as the game shows it, at the time asked (or the death)
     int best = 0;            // the stored best height after the run (or this run's when higher)
-    double gameSeconds = 0;  // from the card's press to the end
+    double gameSeconds = 0;  // from the card's press to the end (the time asked, or the death)
     int launches = 0;
     bool died = false;
     bool stuck = false;  // no launch left the hero alive: it was caught where it stood
