@@ -15,7 +15,7 @@ TEST(VerticalClimb, AShortSeededClimbFromTheHomeCardGoesUpAndSurvives) {
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_FALSE(r.died) << "died at " << r.height << " m after " << r.launches << " launches";
     EXPECT_FALSE(r.stuck);
-    EXPECT_GE(r.gameSeconds, 40.0);
-    EXPECT_GE(r.height, 40) << r.launches << " launches";
+    EXPECT_DOUBLE_EQ(r.gameSeconds, 40.0);
+    EXPECT_GE(r.height, 100) << r.launches << " launches";  // 170 m with this seed today
     EXPECT_EQ(r.best, r.height);  // a fresh store: this run is the best
 }
