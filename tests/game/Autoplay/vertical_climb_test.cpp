@@ -17,5 +17,5 @@ TEST(VerticalClimb, AShortSeededClimbFromTheHomeCardGoesUpAndSurvives) {
     EXPECT_FALSE(r.stuck);
     EXPECT_DOUBLE_EQ(r.gameSeconds, 40.0);
     EXPECT_GE(r.height, 100) << r.launches << " launches";  // 170 m with this seed today
-    EXPECT_EQ(r.best, r.height);  // a fresh store: this run is the best
+    EXPECT_EQ(r.best, r.height);                            // a fresh store: this run is the best
 }
