@@ -41,6 +41,9 @@ std::string HelpText() {
            "  --replay               with --autoplay: replay the stored solutions (assets/solutions)\n"
            "                         instead of searching\n"
            "  --save-solutions DIR   with --autoplay: write each winning launch list to DIR\n"
+           "  --vertical             with --autoplay: climb the endless vertical mode from the\n"
+           "                         home screen's card for --seconds of game time (default 180)\n"
+           "                         and print the height reached\n"
            "  --seed N               fix the game's randomness\n"
            "  --data-dir DIR         where preferences and saved data live\n"
            "                         (default: $XDG_DATA_HOME/korvane or ~/.local/share/korvane)\n"
@@ -141,6 +144,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.autoplay = true;
         } else if (a == "--replay") {
             o.replay = true;
+        } else if (a == "--vertical") {
+            o.vertical = true;
         } else if (a == "--save-solutions") {
             if (!value(o.saveSolutionsDir)) return std::nullopt;
             if (o.saveSolutionsDir.empty()) {
@@ -168,8 +173,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
-    if ((o.replay || !o.saveSolutionsDir.empty() || o.lastLevel > 0) && !o.autoplay) {
-        error = "--levels, --replay and --save-solutions go with --autoplay";
+    if ((o.replay || !o.saveSolutionsDir.empty() || o.lastLevel > 0 || o.vertical) && !o.autoplay) {
+        error = "--levels, --replay, --save-solutions and --vertical go with --autoplay";
+        return std::nullopt;
+    }
+    if (o.vertical && (o.replay || !o.saveSolutionsDir.empty() || o.lastLevel > 0)) {
+        error = "--vertical climbs the endless mode: it takes no --levels, --replay or --save-solutions";
         return std::nullopt;
     }
     return o;

@@ -25,6 +25,7 @@ struct Options {
     std::string checkAssetsDir;  // empty: the asset root
     bool autoplay = false;       // the automatic player: search (or replay) winning launches
     bool replay = false;         // with --autoplay: replay the stored solutions instead of searching
+    bool vertical = false;       // with --autoplay: climb the endless vertical mode instead
     int firstLevel = 1;          // --levels A-B: level numbers, inclusive; 0 as last: to the end
     int lastLevel = 0;
     std::string saveSolutionsDir;  // with --autoplay: where found solutions are written

@@ -16,6 +16,7 @@
 #include "engine/resources/CheckAssets.h"
 #include "engine/resources/Resources.h"
 #include "game/Autoplay/AutoPlayer.h"
+#include "game/Autoplay/VerticalClimb.h"
 #include "game/Runtime/Sdk/AppConfig.h"
 #include "game/Runtime/Sdk/ZandroSdk.h"
 
@@ -85,6 +86,14 @@ int main(int argc, char** argv) {
         // Java VM its parent started (the VM's threads are not copied), so searches run on the
         // demo adapter. Replays play in one copy each and keep the shipped channel.
         if (!opts->replay) Zandro::AppConfig::SetChannelOverride(Zandro::ParseChannel("Unknown"));
+        if (opts->vertical) {
+            Korvane::Autoplay::ClimbOptions co;
+            co.seconds = opts->seconds.value_or(co.seconds);
+            co.seed = opts->seed.value_or(1);
+            const int status = Korvane::Autoplay::RunVerticalAutoplay(co, std::cout, std::cerr);
+            engine::Resources::ClearCache();
+            return status;
+        }
         Korvane::Autoplay::AutoplayOptions ao;
         ao.firstLevel = opts->firstLevel;
         ao.lastLevel = opts->lastLevel;

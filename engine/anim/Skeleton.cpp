@@ -95,6 +95,7 @@ std::shared_ptr<SkeletonData> SkeletonData::FromJson(const std::string& text, st
             bone.rotation = b.value("rotation", 0.f);
             bone.length = b.value("length", 0.f);
             bone.width = b.value("width", 0.1f);
+            bone.tip = std::max(0.f, b.value("tip", 0.6f));
             if (b.contains("color") && !Color::TryParseHtmlString(b["color"].get<std::string>(), bone.color))
                 throw std::runtime_error("bone " + bone.name + ": bad color");
             d->bones.push_back(std::move(bone));
@@ -141,7 +142,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Builtin(const std::string& name) {
     d->name = name;
     const Color body{0.45f, 0.12f, 0.35f, 1.f}, jaw{0.75f, 0.2f, 0.25f, 1.f}, eye{1.f, 0.9f, 0.2f, 1.f};
     auto add = [&](const char* n, int parent, Vector2 pos, float rot, float len, float width, Color c) {
-        d->bones.push_back({n, parent, pos, rot, len, width, c});
+        d->bones.push_back({n, parent, pos, rot, len, width, c, 0.6f});
         return static_cast<int>(d->bones.size() - 1);
     };
     const int root = add("root", -1, {0, 0}, 90, 0, 0, body);
@@ -382,10 +383,10 @@ void SkeletonAnimation::Render(RenderQueue& queue) {
         Vector3 side = Vector3::Cross(normal, along).Normalized() * (0.5f * b.width * scale);
         const Color c = b.color * tint;
         const RenderQueue::Vert v0{a + side, c, {0, 0}}, v1{a - side, c, {0, 1}},
-            v2{e - side * 0.6f, c, {1, 1}}, v3{e + side * 0.6f, c, {1, 0}};
-        // Bones later in the list draw on top.
-        queue.Triangle(v0, v1, v2, nullptr, sortingOrder, -0.001f * static_cast<float>(i));
-        queue.Triangle(v0, v2, v3, nullptr, sortingOrder, -0.001f * static_cast<float>(i));
+            v2{e - side * b.tip, c, {1, 1}}, v3{e + side * b.tip, c, {1, 0}};
+        // Bones later in the list draw on top: a positive bias sorts nearer the camera.
+        queue.Triangle(v0, v1, v2, nullptr, sortingOrder, 0.001f * static_cast<float>(i));
+        queue.Triangle(v0, v2, v3, nullptr, sortingOrder, 0.001f * static_cast<float>(i));
     }
 }
 

@@ -24,6 +24,7 @@ struct SkeletonBone {
     float length = 0.f;    // drawn along the bone's local +x
     float width = 0.1f;
     Color color = Color::White();
+    float tip = 0.6f;  // width at the bone's end, as a share of `width` (0: a point)
 };
 
 // Keyed offsets of one bone (linear between keys).

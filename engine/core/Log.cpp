@@ -96,6 +96,9 @@ std::string_view RelativeFile(std::string_view file) {
         file[root.size()] == '/')
         return file.substr(root.size() + 1);
 #endif
+    // A path relative to the build folder (a compiler cache with a base folder writes them so,
+    // and the build folder lies inside the source tree): its leading "../" steps dropped.
+    while (file.substr(0, 3) == "../") file.remove_prefix(3);
     return file;
 }
 

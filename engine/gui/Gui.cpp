@@ -313,12 +313,28 @@ void GuiSystem::OnInput() {
     for (auto& [imKey, code] : kKeys) io.KeysDown[static_cast<int>(code)] = Input::GetKey(code);
 }
 
+bool GuiSystem::PassWanted() const {
+    if (!drawers_.empty() || !script_.empty() || scriptHeld_) return true;
+    return std::any_of(behaviours_.begin(), behaviours_.end(),
+                       [](const GuiBehaviour* b) { return b && b->IsActiveAndEnabled() && b->WantsGui(); });
+}
+
 void GuiSystem::OnGui() {
     ContextScope scope(ctx_);
-    // Fonts are rebuilt only here, between two GUI passes.
+    // Fonts are rebuilt only here, between two GUI passes (and only once something built them).
     if (bakePending_) {
         bakePending_ = false;
-        fontsBuilt_ = false;
+        if (fontsBuilt_) {
+            fontsBuilt_ = false;
+            EnsureFonts();
+        }
+    }
+    if (!PassWanted()) {
+        // Nothing to draw: no pass, and no fonts until something shows (the atlas of the
+        // Chinese glyph set is tens of megabytes while it is built).
+        frameRendered_ = false;
+        ImGui::GetIO().WantCaptureMouse = false;
+        return;
     }
     EnsureFonts();
     ImGui::NewFrame();

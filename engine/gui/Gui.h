@@ -29,6 +29,9 @@ class Texture;
 class GuiBehaviour : public Component {
 public:
     virtual void OnGUI() = 0;
+    // Whether OnGUI has anything to draw now. While no behaviour and no drawer has, the GUI
+    // runs no pass at all, so its font atlas is built only once something shows.
+    virtual bool WantsGui() const { return true; }
     void OnEnable() override;
     void OnDisable() override;
 };
@@ -84,7 +87,7 @@ public:
     // The GUI wants the pointer (it is over a window or a widget is active).
     bool WantCaptureMouse() const;
     ImGuiContext* Context() const { return ctx_; }
-    // Draw lists of the last GUI pass.
+    // Draw lists of this frame's GUI pass; null when none ran (nothing wanted to draw).
     ImDrawData* DrawData() const;
 
     // Last rect of each Gui::BeginWindow window, by title.
@@ -93,6 +96,7 @@ public:
 private:
     friend class GuiBehaviour;
     void EnsureFonts();
+    bool PassWanted() const;
     void RenderDrawData(ImDrawData* data);
 
     ImGuiContext* ctx_ = nullptr;

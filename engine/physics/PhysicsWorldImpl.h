@@ -110,8 +110,19 @@ private:
 
 namespace engine {
 
+namespace detail {
+// Contact pools sized for a level: Bullet's defaults preallocate (and touch) 4096 manifolds and
+// 4096 pair algorithms, about 4 MB. Pairs beyond a pool still work, allocated one by one.
+inline btDefaultCollisionConstructionInfo LevelSizedPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+}  // namespace detail
+
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{detail::LevelSizedPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -58,9 +58,11 @@
 #include "game/Managers/LevelOrderConfig.h"
 #include "game/Managers/PlayerControlAggregator.h"
 #include "game/Managers/TutorialManager.h"
+#include "game/Managers/VerticalLevelManager.h"
 #include "game/Panels/CollectPanel.h"
 #include "game/Panels/DefeatPanel.h"
 #include "game/Panels/HomePanel.h"
+#include "game/Panels/VerticalUnlockPanel.h"
 #include "game/Panels/VictoryPanel.h"
 
 namespace Korvane::Autoplay {
@@ -168,6 +170,56 @@ bool GameSession::Start(int levelIndex, std::string& error) {
         return false;
     }
     return EnterLevelFromHome({}, error);
+}
+
+bool GameSession::StartVertical(std::string& error) {
+    const std::vector<std::string> names = LevelNames(&error);
+    if (names.size() < 2) {
+        if (error.empty()) error = "the level order has fewer than two levels";
+        return false;
+    }
+    // Level2 behind the home screen (the first level starts its tutorial by itself), the mode
+    // unlocked and its one-time notice already seen.
+    engine::Preferences::SetString(LevelManager::CURRENT_LEVEL_PREFAB_KEY, names[1]);
+    engine::Preferences::SetInt(LevelManager::CURRENT_LEVEL_KEY, 1);
+    engine::Preferences::SetInt(LevelManager::UNLOCKED_MAX_LEVEL_KEY, 1);
+    engine::Preferences::SetInt(LevelManager::VERTICAL_MODE_UNLOCKED_KEY, 1);
+    engine::Preferences::SetInt(Korvane::Panels::VerticalUnlockPanel::VERTICAL_UNLOCK_PANEL_SHOWN_KEY, 1);
+    auto scene = engine::Resources::Load<engine::Template>("scenes/Main", &error);
+    if (!scene) return false;
+    if (!engine::Instantiate(scene)) {
+        error = "cannot instantiate the main scene";
+        return false;
+    }
+    const bool home = engine_->RunUntil(
+        [] {
+            LevelManager* lm = LevelManager::Instance();
+            HomePanel* h = HomePanel::Instance();
+            return lm && lm->CurrentLevel() && h && h->verticalModeButton &&
+                   h->verticalModeButton->gameObject()->ActiveInHierarchy() &&
+                   h->verticalModeButton->IsInteractable();
+        },
+        kBootFrames);
+    if (!home || !Press(HomePanel::Instance()->verticalModeButton.Get(), 60)) {
+        error = "the vertical-mode card could not be pressed";
+        return false;
+    }
+    startTime_ = engine::Time::CurrentTimeAsDouble();
+    state_->heroDied = false;
+    using Korvane::Managers::VerticalLevelManager;
+    const bool climbing = engine_->RunUntil(
+        [] {
+            VerticalLevelManager* vlm = VerticalLevelManager::Instance();
+            auto* cm = Korvane::Managers::CameraManager::Instance();
+            return vlm && vlm->IsVerticalModeActive() && vlm->ActiveHero() &&
+                   !vlm->IsIntroSequencePlaying() && (!cm || !cm->isInSmoothTransition);
+        },
+        kBootFrames);
+    if (!climbing || !WaitReady(kBootFrames)) {
+        error = "the climb's intro did not hand the hero over";
+        return false;
+    }
+    return true;
 }
 
 bool GameSession::Press(engine::Button* button, int maxFrames) {
@@ -466,7 +518,8 @@ LaunchResult GameSession::Launch(const AutoLaunch& launch) {
     for (int i = 0; i < kSettleFrames; ++i) {
         if (CurrentOutcome() != Outcome::Settled) return Observe();
         stable = Ready() ? stable + 1 : 0;
-        if (stable >= 2 && level && !AwaitsVictory(level)) return Observe();
+        // A climb has no level: settling is the end of the launch there.
+        if (stable >= 2 && (!level || !AwaitsVictory(level))) return Observe();
         engine_->RunFrames(1);
     }
     // A kill's victory is declared a moment after the landing.

@@ -84,6 +84,9 @@ public:
     // Builds the scene on the level at `levelIndex`, presses the home screen's start button and
     // waits until the hero can be aimed. False with `error` set when that does not happen.
     bool Start(int levelIndex, std::string& error);
+    // Builds the scene with the endless mode unlocked, presses the home screen's vertical-mode
+    // card and waits through the run's intro until the hero can be aimed.
+    bool StartVertical(std::string& error);
     // After a victory: the victory panel's button, then the next level from the home screen.
     bool ContinueAfterVictory(std::string& error);
     // After a defeat: the defeat panel's retry button, then the same level again.

@@ -23,6 +23,7 @@ public:
     void ShowPanel() { isPanelVisible = true; }
     void HidePanel() { isPanelVisible = false; }
     bool IsPanelVisible() const { return isPanelVisible; }
+    bool WantsGui() const override { return isPanelVisible; }
     int CurrentRequiredClicks() const { return m_CurrentRequiredClicks; }
     float ScaleFactor() const { return scaleFactor; }
     float DrawScale() const { return drawScale; }

@@ -33,6 +33,8 @@ with tempfile.TemporaryDirectory() as tmp:
         (["--data-dir", "", "--headless"], 2, ["--data-dir needs a folder"]),
         (["--check-assets", tmp], 1, [tmp + ": nothing to check"]),
         (["--check-assets", os.path.join(tmp, "none")], 1, ["no such folder"]),
+        (["--vertical", "--headless"], 2, ["--vertical go with --autoplay"]),
+        (["--autoplay", "--vertical", "--replay"], 2, ["--vertical climbs the endless mode"]),
     ]
     for args, status, texts in cases:
         code, out, err = run(*args, env={"HOME": home, "XDG_DATA_HOME": os.path.join(home, "xdg")})

@@ -38,6 +38,7 @@ public:
     static engine::Vector2 MeasureText(std::string_view text, int pixelSize);
     // The GUI pass: background over RectBg, then the label in RectLabel, while a toast plays.
     void OnGUI() override;
+    bool WantsGui() const override { return IsPlaying; }
 
     engine::Rect RectBg, RectLabel;
     bool IsPlaying = false;

@@ -241,6 +241,33 @@ TEST(AnimDrawing, ParticlesAndSkeletonShowInTheFrame) {
     const auto empty = pixel(3.5f, -3.5f);
     EXPECT_LT(empty[0] + empty[1] + empty[2], 30);
     SDL_FreeSurface(frame);
+
+    // Bones later in the list cover earlier ones where they overlap, whatever their length; a
+    // tip of 0 ends in a point, 1 keeps the full width.
+    std::string error;
+    auto layered = SkeletonData::FromJson(R"({"bones": [{"name": "root"},
+        {"name": "back", "parent": "root", "x": 0, "y": -1.5, "rotation": 90, "length": 3, "width": 3,
+         "color": "#ff0000", "tip": 1},
+        {"name": "front", "parent": "root", "x": 0, "y": -0.5, "rotation": 90, "length": 1, "width": 1,
+         "color": "#0000ff", "tip": 0}]})",
+                                          error);
+    ASSERT_TRUE(layered) << error;
+    creature->SetActive(false);
+    sparks->SetActive(false);
+    GameObject* stack = CreateGameObject("Layered");
+    stack->transform()->SetPosition({1, 0, 0});
+    stack->AddComponent<SkeletonAnimation>()->skeletonDataAsset = layered;
+    engine.RunFrames(1);
+    frame = rs.CaptureLastFrame();
+    ASSERT_TRUE(frame);
+    const auto front = pixel(1, -0.3f);
+    EXPECT_GT(front[2], 200);
+    EXPECT_LT(front[0], 60);
+    const auto wide = pixel(2.3f, 1.4f);  // the back bone's far corner: not narrowed
+    EXPECT_GT(wide[0], 200);
+    const auto past = pixel(1.4f, 0.45f);  // beside the front bone's point: the back bone shows
+    EXPECT_GT(past[0], 200);
+    SDL_FreeSurface(frame);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ public:
     std::string text = "0";
     Vector2 buttonCenter, fieldCenter;
     bool throwInside = false;
+    bool shown = true;
+    bool WantsGui() const override { return shown; }
     void OnGUI() override {
         if (Gui::BeginWindow("Panel", rect)) {
             Gui::Label("调试", 15.f);
@@ -69,6 +71,30 @@ protected:
         return {r, g, b};
     }
 };
+
+// While nothing wants to draw, no pass runs and the font atlas (the Chinese glyph set at four
+// sizes, tens of megabytes while it is built) is not made; it is made when a window shows.
+TEST(GuiFonts, NoPassAndNoFontAtlasUntilSomethingShows) {
+    Engine quiet;
+    RenderSystem& qrs = quiet.GetModule<RenderSystem>();
+    ASSERT_TRUE(qrs.InitHeadless(320, 240));
+    GuiSystem& qgui = quiet.GetModule<GuiSystem>();
+    Panel* hidden = CreateGameObject("Hidden")->AddComponent<Panel>();
+    hidden->shown = false;
+    quiet.RunFrames(3);
+    ImGuiContext* prev = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(qgui.Context());
+    EXPECT_FALSE(ImGui::GetIO().Fonts->IsBuilt());
+    EXPECT_EQ(qgui.DrawData(), nullptr);
+    EXPECT_FALSE(qgui.WantCaptureMouse());
+    hidden->shown = true;
+    quiet.RunFrames(1);
+    ImGui::SetCurrentContext(qgui.Context());
+    EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+    ASSERT_NE(qgui.DrawData(), nullptr);
+    EXPECT_GT(qgui.DrawData()->TotalVtxCount, 0);
+    ImGui::SetCurrentContext(prev);
+}
 
 TEST_F(GuiTest, WindowWithButtonRendersInHeadlessScreenshot) {
     // The button's red fill, the window's dark body, the empty screen outside.

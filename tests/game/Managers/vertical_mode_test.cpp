@@ -5,6 +5,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/physics/Collider.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "game/Blocks/VerticalDeadZoneMovement.h"
@@ -389,4 +390,37 @@ TEST_F(VerticalTest, ShippedConfigurationListsTwelveConnectableSegmentsPerDiffic
         }
     }
     for (const EnemyConfig& e : shipped->enemyConfigs) EXPECT_TRUE(e.enemyPrefab) << EnemyTypeName(e.type);
+}
+
+// The shipped initial segment: the zone's creature is a skeleton with the three distance
+// animations, wired to the mover, and the zone's lethal box ends at its origin, so the gap that
+// picks the animation and the HUD warning is the hero's height above the lethal top.
+TEST_F(VerticalTest, ShippedDeadZoneCreatureAndItsLethalTop) {
+    engine::Resources::ClearCache();
+    engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
+    auto initial = engine::Resources::Load<engine::Template>("vertical/InitialSegment");
+    ASSERT_TRUE(initial);
+    engine::GameObject* go = engine::Instantiate(initial);
+    ASSERT_NE(go, nullptr);
+    auto* zone = go->GetComponentInChildren<VerticalDeadZoneMovement>();
+    ASSERT_NE(zone, nullptr);
+    engine::SkeletonAnimation* creature = zone->m_SkeletonAnimation.Get();
+    ASSERT_NE(creature, nullptr);
+    ASSERT_TRUE(creature->skeletonDataAsset);
+    std::vector<const engine::SkeletonAnimationClip*> clips;
+    for (const std::string& name :
+         {zone->m_FarAnimationName, zone->m_MidAnimationName, zone->m_CloseAnimationName}) {
+        const engine::SkeletonAnimationClip* clip = creature->skeletonDataAsset->FindAnimation(name);
+        ASSERT_NE(clip, nullptr) << name;
+        EXPECT_FALSE(clip->timelines.empty()) << name;
+        clips.push_back(clip);
+    }
+    // Faster the closer the hero.
+    EXPECT_GT(clips[0]->duration, clips[1]->duration);
+    EXPECT_GT(clips[1]->duration, clips[2]->duration);
+    auto* box = zone->GetComponent<engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    const engine::Bounds b = box->GetBounds();
+    EXPECT_NEAR(b.center.y + b.extents.y, zone->transform()->Position().y, 1e-3f);
+    engine::DestroyImmediate(go);
 }

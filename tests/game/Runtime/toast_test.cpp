@@ -96,7 +96,8 @@ TEST_F(ToastTest, MeasuredWithTheGuiFontAndDrawnOnTop) {
     EXPECT_GT(data->TotalVtxCount, 0);
     engine.RunSeconds(2);
     EXPECT_FALSE(t->IsPlaying);
-    EXPECT_EQ(engine::GuiSystem::Get().DrawData()->TotalVtxCount, 0);
+    // Nothing left to draw: no GUI pass at all.
+    EXPECT_EQ(engine::GuiSystem::Get().DrawData(), nullptr);
 }
 
 }  // namespace
