@@ -25,8 +25,9 @@ float EventSystem::DragThresholdPixels() const {
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
     if (pointerId >= 0) {
-        auto it = over_.find(pointerId);
-        return it != over_.end() && it->second;
+        for (auto& [id, g] : over_)
+            if (id == pointerId) return static_cast<bool>(g);
+        return false;
     }
     for (auto& [id, g] : over_)
         if (g) return true;
@@ -48,16 +49,22 @@ void EventSystem::OnShutdown() {
     over_.clear();
 }
 
+Ref<GameObject>* EventSystem::Over(int pointerId) {
+    for (auto& [id, g] : over_)
+        if (id == pointerId) return &g;
+    return nullptr;
+}
+
 void EventSystem::OnInput() {
     UISystem* ui = UISystem::Current();
     if (!ui) return;
     ui->Rebuild();
     over_.clear();
     const int n = Input::TouchCount();
-    std::vector<int> seen;
+    seen_.clear();
     for (int i = 0; i < n; ++i) {
         const Touch t = Input::GetTouch(i);
-        seen.push_back(t.fingerId);
+        seen_.push_back(t.fingerId);
         switch (t.phase) {
             case TouchPhase::Began:
                 ProcessPress(t.fingerId, t.position);
@@ -73,12 +80,16 @@ void EventSystem::OnInput() {
                 ProcessRelease(t.fingerId, t.position, t.phase == TouchPhase::Canceled);
                 break;
         }
-        over_[t.fingerId] = ui->Raycast(t.position);
+        GameObject* under = ui->Raycast(t.position);
+        if (Ref<GameObject>* o = Over(t.fingerId))
+            *o = under;
+        else
+            over_.emplace_back(t.fingerId, under);
     }
     // A gesture whose pointer vanished without an end is canceled.
     for (auto it = pointers_.begin(); it != pointers_.end();) {
         bool present = false;
-        for (int id : seen) present = present || id == it->first;
+        for (int id : seen_) present = present || id == it->first;
         if (present) {
             ++it;
             continue;
@@ -90,9 +101,9 @@ void EventSystem::OnInput() {
         it = pointers_.lower_bound(id + 1);
     }
     // The mouse hovers without a press.
-    if (!over_.count(0)) {
+    if (!Over(0)) {
         const Vector3 m = Input::MousePosition();
-        if (GameObject* g = ui->Raycast(Vector2(m.x, m.y))) over_[0] = g;
+        if (GameObject* g = ui->Raycast(Vector2(m.x, m.y))) over_.emplace_back(0, g);
     }
 }
 
