@@ -1,5 +1,6 @@
 #include "AllocCounter.h"
 
+#include <errno.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <errno.h>
 
 extern "C" {
 void* __libc_malloc(size_t);

@@ -437,7 +437,8 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
         // cached, survive the release: a retry or a repeated load is not read again, and the
         // assets the two share stay loaded.
         std::shared_ptr<engine::Template> next;
-        if (LevelInfo* info = levelOrderConfig ? levelOrderConfig->GetLevelBySequenceIndex(levelIndex) : nullptr;
+        if (LevelInfo* info =
+                levelOrderConfig ? levelOrderConfig->GetLevelBySequenceIndex(levelIndex) : nullptr;
             info && !info->prefabName.empty()) {
             const std::string nextPath = levelOrderConfig->GetLevelPrefabPath(*info);
             if (engine::Resources::IsCached(nextPath, typeid(engine::Template)))
