@@ -46,6 +46,7 @@ const PointerEventData* EventSystem::PointerData(int pointerId) const {
 
 void EventSystem::OnShutdown() {
     pointers_.clear();
+    spareNodes_.clear();
     over_.clear();
 }
 
@@ -121,7 +122,16 @@ void EventSystem::UpdateEnter(PointerEventData& e, GameObject* hit) {
 
 void EventSystem::ProcessPress(int pointerId, const Vector2& pos) {
     UISystem* ui = UISystem::Current();
-    PointerEventData& e = pointers_[pointerId];
+    auto it = pointers_.find(pointerId);
+    if (it == pointers_.end() && !spareNodes_.empty()) {
+        auto node = std::move(spareNodes_.back());
+        spareNodes_.pop_back();
+        node.key() = pointerId;
+        it = pointers_.insert(std::move(node)).position;
+    } else if (it == pointers_.end()) {
+        it = pointers_.try_emplace(pointerId).first;
+    }
+    PointerEventData& e = it->second;
     e = PointerEventData{};
     e.pointerId = pointerId;
     e.position = pos;
@@ -194,7 +204,11 @@ void EventSystem::ProcessRelease(int pointerId, const Vector2& pos, bool cancele
     e.dragging = false;
     e.eligibleForClick = false;
     UpdateEnter(e, nullptr);
-    pointers_.erase(pointerId);
+    // The node is kept for the next press (a tap then allocates nothing).
+    if (auto node = pointers_.extract(pointerId)) {
+        node.mapped() = PointerEventData{};
+        spareNodes_.push_back(std::move(node));
+    }
 }
 
 }  // namespace engine

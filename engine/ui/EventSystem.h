@@ -140,6 +140,7 @@ public:
 private:
     void UpdateEnter(PointerEventData& e, GameObject* hit);
     std::map<int, PointerEventData> pointers_;
+    std::vector<std::map<int, PointerEventData>::node_type> spareNodes_;  // of released pointers, reused
     // Pointer id -> object under it this frame; a flat list refilled in place (no node per
     // pointer and frame).
     std::vector<std::pair<int, Ref<GameObject>>> over_;
