@@ -10,6 +10,52 @@
 namespace engine {
 
 namespace {
+// Free lists of blocks in 64-byte classes up to 4 KiB, one set per thread; larger blocks go to
+// the heap. Freed blocks are kept for the next block of their class (never returned).
+constexpr std::size_t kPoolGranule = 64;
+constexpr std::size_t kPoolClasses = 64;
+struct FreeBlock {
+    FreeBlock* next;
+};
+thread_local FreeBlock* t_free[kPoolClasses] = {};
+
+void* PoolAllocate(std::size_t size) {
+    const std::size_t c = (size + kPoolGranule - 1) / kPoolGranule;
+    if (c == 0 || c > kPoolClasses) return ::operator new(size);
+    if (FreeBlock* b = t_free[c - 1]) {
+        t_free[c - 1] = b->next;
+        return b;
+    }
+    return ::operator new(c* kPoolGranule);
+}
+
+void PoolFree(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    const std::size_t c = (size + kPoolGranule - 1) / kPoolGranule;
+    if (c == 0 || c > kPoolClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = t_free[c - 1];
+    t_free[c - 1] = b;
+}
+
+// The allocator of the sequences' shared states (control block and state in one pooled block).
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(PoolAllocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { PoolFree(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const PoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 CoroutineScheduler* g_scheduler = nullptr;
 uint64_t g_passSerial = 0;
 
@@ -21,6 +67,14 @@ void Suspend(WaitSpec spec) {
     sch->Running()->wait = std::move(spec);
 }
 }  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    return PoolAllocate(size);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+    PoolFree(p, size);
+}
 
 void Routine::promise_type::unhandled_exception() noexcept {
     try {
@@ -108,7 +162,7 @@ Coroutine CoroutineScheduler::Start(Component* owner, Routine r) {
                    "' is inactive!");
         return {};
     }
-    auto s = std::make_shared<CoroutineState>();
+    auto s = std::allocate_shared<CoroutineState>(PoolAllocator<CoroutineState>());
     s->handle = r.Release();
     s->handle.promise().state = s;
     s->owner = owner->HandleBlockOf();

@@ -445,12 +445,21 @@ void GameObject::UpdateHierarchyActive(bool parentActive) {
             if (auto* sch = CoroutineScheduler::Current()) sch->StopAll(c);
         }
     }
-    const std::vector<Transform*> kids = transform_->children_;
-    std::vector<Ref<GameObject>> refs;
-    refs.reserve(kids.size());
-    for (Transform* k : kids) refs.emplace_back(k->gameObject());
-    for (auto& r : refs)
-        if (GameObject* g = r.Get()) g->UpdateHierarchyActive(activeInHierarchy_);
+    // A snapshot of the children (callbacks may change the list); on the stack for a few.
+    const std::vector<Transform*>& kids = transform_->children_;
+    const size_t n = kids.size();
+    if (n == 0) return;
+    constexpr size_t kInline = 8;
+    Ref<GameObject> inlineRefs[kInline];
+    std::vector<Ref<GameObject>> heapRefs;
+    Ref<GameObject>* refs = inlineRefs;
+    if (n > kInline) {
+        heapRefs.resize(n);
+        refs = heapRefs.data();
+    }
+    for (size_t i = 0; i < n; ++i) refs[i] = kids[i]->gameObject();
+    for (size_t i = 0; i < n; ++i)
+        if (GameObject* g = refs[i].Get()) g->UpdateHierarchyActive(activeInHierarchy_);
 }
 
 bool GameObject::VisitImpl(bool includeInactive, const std::function<bool(GameObject*)>& visit) const {

@@ -340,8 +340,8 @@ void GuiSystem::OnGui() {
     ImGui::NewFrame();
     frameOpen_ = true;
     const ImGuiErrorLogCallback logError = &LogRecoveredError;
-    std::vector<Ref<GuiBehaviour>> list(behaviours_.begin(), behaviours_.end());
-    for (auto& r : list) {
+    passList_.assign(behaviours_.begin(), behaviours_.end());
+    for (auto& r : passList_) {
         GuiBehaviour* b = r.Get();
         if (!b || !b->IsActiveAndEnabled()) continue;
         try {
@@ -351,7 +351,9 @@ void GuiSystem::OnGui() {
         }
         ImGui::ErrorCheckEndWindowRecover(logError);
     }
-    auto drawers = drawers_;
+    passList_.clear();
+    // A copy, so a drawer may add or remove drawers; none is made while there are none.
+    auto drawers = drawers_.empty() ? decltype(drawers_)() : drawers_;
     for (auto& [id, fn] : drawers) {
         try {
             fn();
@@ -414,6 +416,7 @@ void GuiSystem::RenderDrawData(ImDrawData* data) {
 void GuiSystem::OnShutdown() {
     behaviours_.clear();
     drawers_.clear();
+    passList_.clear();
     atlas_.reset();
     ContextScope scope(ctx_);
     ImGui::GetIO().Fonts->SetTexID(nullptr);

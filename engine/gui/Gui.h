@@ -111,6 +111,7 @@ private:
     std::shared_ptr<Texture> atlas_;
     std::vector<GuiBehaviour*> behaviours_;
     std::vector<std::pair<int, std::function<void()>>> drawers_;
+    std::vector<Ref<GuiBehaviour>> passList_;  // the behaviours of one pass, kept for its capacity
     int nextDrawer_ = 1;
     struct Step {
         Vector2 pos;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/Time.h"
 
@@ -37,6 +36,9 @@ struct State {
     std::array<bool, static_cast<size_t>(KeyCode::Count)> held{}, down{}, up{};
     Vector2 mouse;
     double now = 0.0;
+    // Scratch of Advance, kept for its capacity.
+    std::vector<PendingEvent> events;
+    std::vector<int> lockedPointers, lockedKeys;
 };
 
 State& S() {
@@ -142,13 +144,15 @@ void Input::Advance(float deltaSeconds) {
 
     // A pointer or key that began or ended this frame keeps its later events for the next
     // frame, so every phase is seen for at least one frame.
-    std::unordered_set<int> lockedPointers, lockedKeys;
-    std::vector<PendingEvent> events;
+    std::vector<PendingEvent>& events = s.events;
+    events.clear();
     events.swap(s.pending);
+    s.lockedPointers.clear();
+    s.lockedKeys.clear();
     for (const PendingEvent& e : events) {
         const bool isKey = e.type == EventType::KeyDown || e.type == EventType::KeyUp;
-        auto& locked = isKey ? lockedKeys : lockedPointers;
-        if (locked.count(e.id)) {
+        auto& locked = isKey ? s.lockedKeys : s.lockedPointers;
+        if (std::find(locked.begin(), locked.end(), e.id) != locked.end()) {
             s.pending.push_back(e);
             continue;
         }
@@ -159,7 +163,7 @@ void Input::Advance(float deltaSeconds) {
             if (s.held[k] == press) continue;
             s.held[k] = press;
             (press ? s.down : s.up)[k] = true;
-            locked.insert(e.id);
+            locked.push_back(e.id);
             continue;
         }
         if (e.id == 0 && e.type != EventType::Cancel) s.mouse = e.position;
@@ -177,7 +181,7 @@ void Input::Advance(float deltaSeconds) {
                                    (e.position - h.position).Magnitude() <= kMultiTapPixels;
                 n.touch.tapCount = multi ? h.tapCount + 1 : 1;
                 s.touches.push_back(n);
-                locked.insert(e.id);
+                locked.push_back(e.id);
                 break;
             }
             case EventType::Move:
@@ -194,7 +198,7 @@ void Input::Advance(float deltaSeconds) {
                 if (e.type == EventType::Up) {
                     t->touch.phase = TouchPhase::Ended;
                     s.taps[e.id] = TapHistory{s.now, t->touch.position, t->touch.tapCount};
-                    locked.insert(e.id);
+                    locked.push_back(e.id);
                 }
                 break;
             }
@@ -202,7 +206,7 @@ void Input::Advance(float deltaSeconds) {
                 if (!t) break;
                 t->touch.phase = TouchPhase::Canceled;
                 s.taps.erase(e.id);
-                locked.insert(e.id);
+                locked.push_back(e.id);
                 break;
             default:
                 break;

@@ -52,6 +52,11 @@ void JavaMessages::Clear() {
 }
 
 size_t JavaMessages::Deliver() {
+    // An empty frame takes nothing (a std::deque allocates even when empty).
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_queue.empty()) return 0;
+    }
     std::deque<Message> batch;
     {
         std::lock_guard<std::mutex> lock(g_mutex);

@@ -15,10 +15,20 @@
 namespace engine {
 
 Camera* Camera::Main() {
-    for (GameObject* g : GameObject::FindGameObjectsWithTag("MainCamera"))
-        for (Camera* c : g->GetComponents<Camera>())
-            if (c->IsActiveAndEnabled()) return c;
-    return nullptr;
+    // The first enabled camera on an active object tagged "MainCamera", in hierarchy order.
+    Scene* s = Scene::Active();
+    if (!s) return nullptr;
+    Camera* found = nullptr;
+    s->VisitAll(false, [&found](GameObject* g) {
+        if (g->tag != "MainCamera") return true;
+        for (auto& comp : g->Components())
+            if (auto* c = dynamic_cast<Camera*>(comp.get()); c && c->IsActiveAndEnabled()) {
+                found = c;
+                return false;
+            }
+        return true;
+    });
+    return found;
 }
 
 // The render texture, else the renderer's target, else the screen as last reported.

@@ -117,19 +117,22 @@ void RenderSystem::OnRender() {
     SDL_RenderClear(renderer_);
     Scene* scene = Scene::Active();
     if (!scene) return;
-    std::vector<Camera*> cams;
-    scene->VisitAll(false, [&](GameObject* g) {
-        for (Camera* c : g->GetComponents<Camera>())
-            if (c->IsActiveAndEnabled()) cams.push_back(c);
+    cams_.clear();
+    scene->VisitAll(false, [this](GameObject* g) {
+        for (auto& comp : g->Components())
+            if (auto* c = dynamic_cast<Camera*>(comp.get()); c && c->IsActiveAndEnabled()) cams_.push_back(c);
         return true;
     });
-    // Cameras drawing into textures go first so the screen's pass can show them.
-    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) {
+    // Cameras drawing into textures go first so the screen's pass can show them; then by depth,
+    // in scene order at equal depth (an insertion sort: stable, no buffer, a few cameras).
+    auto before = [](const Camera* a, const Camera* b) {
         const bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
         if (ta != tb) return ta;
         return a->depth < b->depth;
-    });
-    for (Camera* c : cams) c->Render();
+    };
+    for (size_t i = 1; i < cams_.size(); ++i)
+        for (size_t j = i; j > 0 && before(cams_[j], cams_[j - 1]); --j) std::swap(cams_[j], cams_[j - 1]);
+    for (size_t i = 0; i < cams_.size(); ++i) cams_[i]->Render();
     SDL_SetRenderTarget(renderer_, nullptr);
 }
 

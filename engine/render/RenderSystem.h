@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 
@@ -74,6 +75,7 @@ private:
     int64_t frames_ = 0;
     RenderSystem* previous_ = nullptr;
     std::unique_ptr<WorkerPool> workers_;
+    std::vector<class Camera*> cams_;  // one frame's cameras, kept for its capacity
 };
 
 }  // namespace engine

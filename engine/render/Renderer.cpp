@@ -103,6 +103,10 @@ RenderQueue::RenderQueue(const Camera& camera, Rect viewport) : vp_(viewport) {
         tris_.swap(pool.back());
         pool.pop_back();
     }
+    if (auto& jobs = Pool<MeshJob>(); !jobs.empty()) {
+        jobs_.swap(jobs.back());
+        jobs.pop_back();
+    }
     Transform* t = camera.transform();
     camPos_ = t->Position();
     worldToEye_ = camera.WorldToCameraMatrix();
@@ -124,6 +128,8 @@ float RenderQueue::PixelsPerUnitAt(const Vector3& world) const {
 RenderQueue::~RenderQueue() {
     tris_.clear();
     Pool<Tri>().push_back(std::move(tris_));
+    jobs_.clear();
+    Pool<MeshJob>().push_back(std::move(jobs_));
 }
 
 Vector3 RenderQueue::ToEye(const Vector3& world) const {

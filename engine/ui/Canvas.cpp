@@ -161,9 +161,17 @@ struct GroupLink {
 struct GroupChains {
     const Scene* scene = nullptr;
     uint64_t version = 0;
-    uint64_t epoch = 1;                                             // grows whenever the chains are dropped
-    std::unordered_map<uint64_t, std::vector<GroupLink>> byObject;  // by instance id
+    uint64_t epoch = 1;  // grows whenever the chains are dropped
+    // By instance id. A hierarchy change marks every chain stale (its epoch is old) and each is
+    // refilled in place when next asked for, so steady play reuses the nodes and their storage.
+    struct Entry {
+        uint64_t epoch = 0;
+        std::vector<GroupLink> links;
+    };
+    std::unordered_map<uint64_t, Entry> byObject;
 };
+// Past this many kept chains (most of them of objects gone) a hierarchy change drops them all.
+constexpr size_t kMaxKeptChains = 4096;
 GroupChains g_chains;
 
 void CollectGroups(const GameObject* go, std::vector<GroupLink>& out) {
@@ -180,14 +188,18 @@ void CollectGroups(const GameObject* go, std::vector<GroupLink>& out) {
 // g_chains.epoch does (elements of an unordered_map keep their address).
 const std::vector<GroupLink>& KeptChain(const GameObject* go, const Scene* scene) {
     if (scene != g_chains.scene || scene->HierarchyVersion() != g_chains.version) {
-        g_chains.byObject.clear();
+        if (scene != g_chains.scene || g_chains.byObject.size() > kMaxKeptChains) g_chains.byObject.clear();
         g_chains.scene = scene;
         g_chains.version = scene->HierarchyVersion();
         ++g_chains.epoch;
     }
-    auto [it, added] = g_chains.byObject.try_emplace(go->GetInstanceID());
-    if (added) CollectGroups(go, it->second);
-    return it->second;
+    GroupChains::Entry& e = g_chains.byObject[go->GetInstanceID()];
+    if (e.epoch != g_chains.epoch) {
+        e.links.clear();
+        CollectGroups(go, e.links);
+        e.epoch = g_chains.epoch;
+    }
+    return e.links;
 }
 
 template <typename F>

@@ -25,8 +25,9 @@ float EventSystem::DragThresholdPixels() const {
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
     if (pointerId >= 0) {
-        auto it = over_.find(pointerId);
-        return it != over_.end() && it->second;
+        for (auto& [id, g] : over_)
+            if (id == pointerId) return static_cast<bool>(g);
+        return false;
     }
     for (auto& [id, g] : over_)
         if (g) return true;
@@ -45,7 +46,14 @@ const PointerEventData* EventSystem::PointerData(int pointerId) const {
 
 void EventSystem::OnShutdown() {
     pointers_.clear();
+    spareNodes_.clear();
     over_.clear();
+}
+
+Ref<GameObject>* EventSystem::Over(int pointerId) {
+    for (auto& [id, g] : over_)
+        if (id == pointerId) return &g;
+    return nullptr;
 }
 
 void EventSystem::OnInput() {
@@ -54,10 +62,10 @@ void EventSystem::OnInput() {
     ui->Rebuild();
     over_.clear();
     const int n = Input::TouchCount();
-    std::vector<int> seen;
+    seen_.clear();
     for (int i = 0; i < n; ++i) {
         const Touch t = Input::GetTouch(i);
-        seen.push_back(t.fingerId);
+        seen_.push_back(t.fingerId);
         switch (t.phase) {
             case TouchPhase::Began:
                 ProcessPress(t.fingerId, t.position);
@@ -73,12 +81,16 @@ void EventSystem::OnInput() {
                 ProcessRelease(t.fingerId, t.position, t.phase == TouchPhase::Canceled);
                 break;
         }
-        over_[t.fingerId] = ui->Raycast(t.position);
+        GameObject* under = ui->Raycast(t.position);
+        if (Ref<GameObject>* o = Over(t.fingerId))
+            *o = under;
+        else
+            over_.emplace_back(t.fingerId, under);
     }
     // A gesture whose pointer vanished without an end is canceled.
     for (auto it = pointers_.begin(); it != pointers_.end();) {
         bool present = false;
-        for (int id : seen) present = present || id == it->first;
+        for (int id : seen_) present = present || id == it->first;
         if (present) {
             ++it;
             continue;
@@ -90,9 +102,9 @@ void EventSystem::OnInput() {
         it = pointers_.lower_bound(id + 1);
     }
     // The mouse hovers without a press.
-    if (!over_.count(0)) {
+    if (!Over(0)) {
         const Vector3 m = Input::MousePosition();
-        if (GameObject* g = ui->Raycast(Vector2(m.x, m.y))) over_[0] = g;
+        if (GameObject* g = ui->Raycast(Vector2(m.x, m.y))) over_.emplace_back(0, g);
     }
 }
 
@@ -110,7 +122,16 @@ void EventSystem::UpdateEnter(PointerEventData& e, GameObject* hit) {
 
 void EventSystem::ProcessPress(int pointerId, const Vector2& pos) {
     UISystem* ui = UISystem::Current();
-    PointerEventData& e = pointers_[pointerId];
+    auto it = pointers_.find(pointerId);
+    if (it == pointers_.end() && !spareNodes_.empty()) {
+        auto node = std::move(spareNodes_.back());
+        spareNodes_.pop_back();
+        node.key() = pointerId;
+        it = pointers_.insert(std::move(node)).position;
+    } else if (it == pointers_.end()) {
+        it = pointers_.try_emplace(pointerId).first;
+    }
+    PointerEventData& e = it->second;
     e = PointerEventData{};
     e.pointerId = pointerId;
     e.position = pos;
@@ -183,7 +204,11 @@ void EventSystem::ProcessRelease(int pointerId, const Vector2& pos, bool cancele
     e.dragging = false;
     e.eligibleForClick = false;
     UpdateEnter(e, nullptr);
-    pointers_.erase(pointerId);
+    // The node is kept for the next press (a tap then allocates nothing).
+    if (auto node = pointers_.extract(pointerId)) {
+        node.mapped() = PointerEventData{};
+        spareNodes_.push_back(std::move(node));
+    }
 }
 
 }  // namespace engine

@@ -140,7 +140,12 @@ public:
 private:
     void UpdateEnter(PointerEventData& e, GameObject* hit);
     std::map<int, PointerEventData> pointers_;
-    std::map<int, Ref<GameObject>> over_;  // pointer id -> object under it this frame
+    std::vector<std::map<int, PointerEventData>::node_type> spareNodes_;  // of released pointers, reused
+    // Pointer id -> object under it this frame; a flat list refilled in place (no node per
+    // pointer and frame).
+    std::vector<std::pair<int, Ref<GameObject>>> over_;
+    std::vector<int> seen_;  // the touches of this frame
+    Ref<GameObject>* Over(int pointerId);
     Ref<GameObject> selected_;
 };
 

@@ -21,8 +21,10 @@ struct Caches {
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::map<std::tuple<std::string, int, std::string>, std::shared_ptr<Texture>> lines;
     std::map<std::string, bool> failed;
+    uint64_t generation = 1;  // changes with every Clear: laid-out labels drop their textures
     ~Caches() { Clear(); }
     void Clear() {
+        ++generation;
         lines.clear();
         for (auto& [k, f] : fonts)
             if (f) TTF_CloseFont(f);
@@ -168,13 +170,52 @@ bool Text::FitsBox(const Rect& sr, float ppu) const {
     return true;
 }
 
+const Text::LaidOut& Text::LayoutFor(const std::string& fontPath, int px, float maxWidth) const {
+    LaidOut& l = laidOut_;
+    const HorizontalWrapMode wrap = horizontalOverflow;
+    const uint64_t generation = C().generation;
+    if (l.valid && l.pixelSize == px && l.maxWidth == maxWidth && l.wrap == wrap &&
+        l.generation == generation && l.text == text && l.font == fontPath)
+        return l;
+    l.text = text;
+    l.font = fontPath;
+    l.pixelSize = px;
+    l.maxWidth = maxWidth;
+    l.wrap = wrap;
+    l.generation = generation;
+    l.valid = true;
+    l.fontHandle = GetFont(fontPath, px);
+    l.lines = Layout(px, maxWidth);
+    l.textures.assign(l.lines.size(), nullptr);
+    l.made.assign(l.lines.size(), false);
+    return l;
+}
+
+const Texture* Text::LineTexture(TTF_Font* f, size_t i) const {
+    LaidOut& l = laidOut_;
+    if (l.made[i]) return l.textures[i].get();
+    l.made[i] = true;
+    Caches& c = C();
+    if (c.lines.size() > kMaxLineTextures) c.lines.clear();
+    auto key = std::make_tuple(l.font, l.pixelSize, l.lines[i].text);
+    auto it = c.lines.find(key);
+    if (it == c.lines.end()) {
+        SDL_Surface* s = TTF_RenderUTF8_Blended(f, l.lines[i].text.c_str(), SDL_Color{255, 255, 255, 255});
+        std::shared_ptr<Texture> tex = s ? Texture::FromSurface(s) : nullptr;
+        if (s) SDL_FreeSurface(s);
+        it = c.lines.emplace(std::move(key), tex).first;
+    }
+    l.textures[i] = it->second;
+    return l.textures[i].get();
+}
+
 void Text::Draw(const Rect& sr, float ppu, const Color& col, int screenHeight) const {
     if (text.empty() || fontSize <= 0) return;
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * ppu)));
-    const std::string path = font.empty() ? DefaultFontPath() : font;
-    TTF_Font* f = GetFont(path, px);
+    const LaidOut& laid = LayoutFor(font.empty() ? DefaultFontPath() : font, px, sr.width);
+    TTF_Font* f = laid.fontHandle;
     if (!f) return;
-    const std::vector<TextLine> lines = Layout(px, sr.width);
+    const std::vector<TextLine>& lines = laid.lines;
     const float lineH = static_cast<float>(TTF_FontLineSkip(f)) * lineSpacing;
     const float fontH = static_cast<float>(TTF_FontHeight(f));
     const float totalH = fontH + (lines.empty() ? 0.f : (lines.size() - 1) * lineH);
@@ -184,22 +225,11 @@ void Text::Draw(const Rect& sr, float ppu, const Color& col, int screenHeight) c
     float top = sr.YMax();
     if (row == 1) top = sr.YMax() - (sr.height - totalH) * 0.5f;
     if (row == 2) top = sr.YMin() + totalH;
-    Caches& c = C();
-    if (c.lines.size() > kMaxLineTextures) c.lines.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
         const float lineTop = top - static_cast<float>(i) * lineH;
         if (verticalOverflow == VerticalWrapMode::Truncate && lineTop - fontH < sr.YMin() - 0.5f) break;
-        const TextLine& l = lines[i];
-        if (l.text.empty()) continue;
-        auto key = std::make_tuple(path, px, l.text);
-        auto it = c.lines.find(key);
-        if (it == c.lines.end()) {
-            SDL_Surface* s = TTF_RenderUTF8_Blended(f, l.text.c_str(), SDL_Color{255, 255, 255, 255});
-            std::shared_ptr<Texture> tex = s ? Texture::FromSurface(s) : nullptr;
-            if (s) SDL_FreeSurface(s);
-            it = c.lines.emplace(key, tex).first;
-        }
-        const Texture* tex = it->second.get();
+        if (lines[i].text.empty()) continue;
+        const Texture* tex = LineTexture(f, i);
         if (!tex) continue;
         float x = sr.XMin();
         if (col3 == 1) x = sr.XMin() + (sr.width - tex->Width()) * 0.5f;

@@ -10,6 +10,8 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
+class Texture;
+
 enum class TextAnchor {
     UpperLeft,
     UpperCenter,
@@ -65,6 +67,26 @@ public:
     // Draws into the current target. `pixelsPerUnit` converts canvas units to pixels; the rect
     // is the graphic's in screen pixels (origin bottom-left); `screenHeight` flips y for SDL.
     void Draw(const Rect& screenRect, float pixelsPerUnit, const Color& vertexColor, int screenHeight) const;
+
+private:
+    // The last layout drawn and its line textures, kept while the text, font, pixel size, width
+    // and wrap mode stay the same (a steady label is measured and looked up once per change).
+    struct LaidOut {
+        std::string text;
+        std::string font;
+        int pixelSize = 0;
+        float maxWidth = -1.f;
+        HorizontalWrapMode wrap = HorizontalWrapMode::Wrap;
+        uint64_t generation = 0;
+        bool valid = false;
+        TTF_Font* fontHandle = nullptr;
+        std::vector<TextLine> lines;
+        std::vector<std::shared_ptr<Texture>> textures;  // per line, made when first drawn
+        std::vector<bool> made;
+    };
+    mutable LaidOut laidOut_;
+    const LaidOut& LayoutFor(const std::string& fontPath, int pixelSize, float maxWidth) const;
+    const Texture* LineTexture(TTF_Font* font, size_t line) const;
 };
 
 }  // namespace engine

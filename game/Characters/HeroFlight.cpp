@@ -320,7 +320,7 @@ bool Hero::CheckTargetPosition() {
         } else {
             state = flight_.finalTargetNormal.y > 0.f ? "Ground Landing" : "Ceil Landing";
         }
-        GameDebug::Log("[CheckTargetPosition] Landing animation: " + state);
+        if (GameDebug::needDebugLogShow) GameDebug::Log("[CheckTargetPosition] Landing animation: " + state);
         CrossFadeState(state);
         flight_.lastWallNormal = flight_.finalTargetNormal;
     }

@@ -435,6 +435,17 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
     co_await engine::NextFrame();
 
     {
+        // The level left (currentLevelTemplate) and the one about to load, when it is still
+        // cached, survive the release: a retry or a repeated load is not read again, and the
+        // assets the two share stay loaded.
+        std::shared_ptr<engine::Template> next;
+        if (LevelInfo* info =
+                levelOrderConfig ? levelOrderConfig->GetLevelBySequenceIndex(levelIndex) : nullptr;
+            info && !info->prefabName.empty()) {
+            const std::string nextPath = levelOrderConfig->GetLevelPrefabPath(*info);
+            if (engine::Resources::IsCached(nextPath, typeid(engine::Template)))
+                next = engine::Resources::Load<engine::Template>(nextPath);
+        }
         auto release = engine::Resources::UnloadUnusedAssets();
         while (release && !release->IsDone()) co_await engine::NextFrame();
     }
@@ -494,6 +505,7 @@ engine::Routine LevelManager::LoadLevelCoroutine(int levelIndex) {
         }
         instance->name = prefabName;
         currentLevelInstance = instance;
+        currentLevelTemplate = prefab;
     } catch (const std::exception& e) {
         messageB(e.what());
         co_return;

@@ -13,6 +13,9 @@
 #include "game/Managers/LevelOrderConfig.h"
 #include "game/Managers/SpecialLevelMode.h"
 
+namespace engine {
+class Template;
+}
 class InGamePanel;
 class HomePanel;
 class CollectPanel;
@@ -122,6 +125,9 @@ public:
     // ---- loading and level flow
     engine::Ref<engine::GameObject> currentLevelInstance;
     engine::Ref<Level> currentLevelComponent;
+    // The parsed template of the level instantiated last: held so that a retry, and the
+    // release of unused assets before the next load, keep it (and what it uses) in the cache.
+    std::shared_ptr<engine::Template> currentLevelTemplate;
     // Raised after each level is initialised (level index).
     static inline engine::Event<int> OnLevelChanged;
     // Raised after OnLevelChanged (current, total).

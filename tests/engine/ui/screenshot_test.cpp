@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -186,6 +188,82 @@ TEST(UiScreenshotTest, OpaqueAndSeeThroughTextureRegionsDrawLikeBlending) {
         EXPECT_EQ(p[3], 255);
     }
     SDL_FreeSurface(frame);
+}
+
+}  // namespace
+
+namespace {
+
+bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    SDL_Surface* x = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* y = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_RGBA32, 0);
+    bool same = true;
+    for (int r = 0; r < x->h && same; ++r)
+        same = std::memcmp(static_cast<const uint8_t*>(x->pixels) + r * x->pitch,
+                           static_cast<const uint8_t*>(y->pixels) + r * y->pitch,
+                           static_cast<size_t>(x->w) * 4) == 0;
+    SDL_FreeSurface(x);
+    SDL_FreeSurface(y);
+    return same;
+}
+
+// A label keeps its layout between frames; what it was made from changing (the text, the box
+// width it wraps in, the font size, the wrap mode) shows at the next frame, and going back
+// draws exactly the first picture again.
+TEST(UiScreenshotTest, ALabelRedrawsWhenItsTextOrBoxChanges) {
+    Engine engine;
+    auto& rs = engine.GetModule<RenderSystem>();
+    ASSERT_TRUE(rs.InitHeadless(270, 480));
+    if (!Text::GetFont(Text::DefaultFontPath(), 20)) GTEST_SKIP() << "no font at " << Text::DefaultFontPath();
+    GameObject* cgo = CreateGameObject("Canvas");
+    cgo->AddComponent<Canvas>();
+    cgo->AddComponent<CanvasScaler>();
+    RectTransform* box = Child("Label", cgo->transform(), {0, 0}, {900, 600});
+    auto* text = box->gameObject()->AddComponent<Text>();
+    text->text = "关卡 12 level";
+    text->fontSize = 70;
+    auto frame = [&] {
+        engine.RunFrames(1);
+        return rs.CaptureLastFrame();
+    };
+    SDL_Surface* first = frame();
+    ASSERT_NE(first, nullptr);
+    SDL_Surface* again = frame();
+    EXPECT_TRUE(SamePixels(first, again));
+    SDL_FreeSurface(again);
+    struct Change {
+        const char* what;
+        std::function<void()> apply, undo;
+    };
+    const Change changes[] = {
+        {"text", [&] { text->text = "关卡 13 level"; }, [&] { text->text = "关卡 12 level"; }},
+        {"width",
+         [&] {
+             box->sizeDelta = {900, 600};
+         },
+         [&] {
+             box->sizeDelta = {300, 600};
+         }},
+        {"font size", [&] { text->fontSize = 50; }, [&] { text->fontSize = 70; }},
+        {"wrap mode", [&] { text->horizontalOverflow = HorizontalWrapMode::Overflow; },
+         [&] { text->horizontalOverflow = HorizontalWrapMode::Wrap; }},
+    };
+    // In a box too narrow for one line, so that the wrap mode matters.
+    box->sizeDelta = {300, 600};
+    SDL_FreeSurface(first);
+    first = frame();
+    for (const Change& c : changes) {
+        c.apply();
+        SDL_Surface* changed = frame();
+        EXPECT_FALSE(SamePixels(first, changed)) << c.what;
+        c.undo();
+        SDL_Surface* back = frame();
+        EXPECT_TRUE(SamePixels(first, back)) << c.what;
+        SDL_FreeSurface(changed);
+        SDL_FreeSurface(back);
+    }
+    SDL_FreeSurface(first);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Preferences.h"
 #include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
 #include "game/Characters/Enemies/EnemyBase.h"
 #include "game/Characters/Hero.h"
 #include "game/Framework/GameDebug.h"
@@ -214,4 +215,46 @@ TEST_F(GameFlowTest, TheWonLevelIsRecordedAtTheVictory) {
     lm->EnterEndlessMode();  // the next index is a random one, not the won index + 1
     gsm->TriggerVictory();
     EXPECT_EQ(gsm->LastWonLevelIndex(), 0);
+}
+
+// A retry and a repeated load take the parsed template from the cache; the release of unused
+// assets before a load keeps only the level left and the one loaded, so a level two loads
+// behind is read again (an edit on disk shows then).
+TEST_F(GameFlowTest, ARetryReusesTheParsedLevelAndAnOlderLevelIsReadAgain) {
+    WriteFile(assets / "korvane levels" / "LevelC.json",
+              R"({"objects": [{"name": "LevelC", "components": [{"type": "Level"}]}]})");
+    Boot({"LevelA", "LevelB", "LevelC"});
+    ASSERT_TRUE(LoadedLevel("LevelA"));
+    auto reload = [&](auto start, const std::string& name) {
+        const GameObject* before = lm->currentLevelInstance.Get();
+        start();
+        const bool ok = engine.RunUntil(
+            [&] {
+                GameObject* now = lm->currentLevelInstance.Get();
+                return now && now != before && now->name == name && lm->CurrentLevel() &&
+                       lm->CurrentLevel()->isInitialized;
+            },
+            120);
+        engine.RunFrames(2);
+        return ok;
+    };
+    const std::string pathA = "korvane levels/LevelA";
+    // One enemy instead of three.
+    WriteFile(assets / "korvane levels" / "LevelA.json", R"({"objects": [
+        {"name": "LevelA", "components": [{"type": "Level"}]},
+        {"name": "Hero", "parent": 0, "components": [{"type": "Hero"}]},
+        {"name": "E1", "parent": 0, "components": [{"type": "FlowTestEnemy"}]}]})");
+    engine::LogCapture cap;
+    for (int retry = 0; retry < 2; ++retry) {
+        ASSERT_TRUE(reload([&] { lm->RestartCurrentLevel(); }, "LevelA"));
+        EXPECT_EQ(lm->CurrentLevel()->TotalEnemyCount(), 3) << "retry " << retry << " read the file again";
+    }
+    ASSERT_TRUE(reload([&] { lm->JumpToLevelForDebug(1); }, "LevelB"));
+    EXPECT_TRUE(engine::Resources::IsCached(pathA, typeid(engine::Template)));  // the level left
+    ASSERT_TRUE(reload([&] { lm->JumpToLevelForDebug(2); }, "LevelC"));
+    EXPECT_FALSE(engine::Resources::IsCached(pathA, typeid(engine::Template)));
+    EXPECT_TRUE(engine::Resources::IsCached("korvane levels/LevelB", typeid(engine::Template)));
+    ASSERT_TRUE(reload([&] { lm->JumpToLevelForDebug(0); }, "LevelA"));
+    EXPECT_EQ(lm->CurrentLevel()->TotalEnemyCount(), 1);
+    EXPECT_EQ(cap.Count(engine::LogType::Error), 0u);
 }

@@ -1,0 +1,203 @@
+// Heap allocations per frame of scripted play, drawing included, counted by the process's own
+// malloc (AllocCounter.cpp). KORVANE_ALLOC_TRACE=N prints the N most frequent call stacks of
+// the allocations made after the warm-up, per level.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AllocCounter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Preferences.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "engine/ui/RectTransform.h"
+#include "game/Characters/Hero.h"
+#include "game/Managers/Level.h"
+#include "game/Managers/LevelManager.h"
+#include "game/Panels/HomePanel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Korvane::Characters::Hero;
+using Korvane::Managers::LevelManager;
+
+constexpr double kPlaySeconds = 60.0;
+constexpr double kWarmUpSeconds = 10.0;
+
+class TempStore {
+public:
+    explicit TempStore(int level) {
+        dir_ = fs::temp_directory_path() / ("korvane-bench-alloc-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        engine::Application::SetPersistentDataPath(dir_);
+        engine::Preferences::Open(dir_);
+        engine::Preferences::SetInt(LevelManager::CURRENT_LEVEL_KEY, level);
+        engine::Preferences::SetInt(LevelManager::UNLOCKED_MAX_LEVEL_KEY, level);
+        engine::Preferences::Save();
+    }
+    ~TempStore() {
+        engine::Preferences::Close();
+        fs::remove_all(dir_);
+    }
+
+private:
+    fs::path dir_;
+};
+
+struct Counts {
+    std::vector<uint64_t> perFrame;  // main thread, after the warm-up
+    uint64_t warmUp = 0;
+    uint64_t otherThreads = 0;
+};
+
+// One frame, its main-thread allocations appended to `out` when `record` is set.
+void CountedFrame(engine::Engine& eng, bool record, Counts& c) {
+    const uint64_t main0 = alloc_counter::Main(), all0 = alloc_counter::All();
+    eng.Frame(eng.FrameSeconds());
+    const uint64_t main = alloc_counter::Main() - main0;
+    const uint64_t all = alloc_counter::All() - all0;
+    if (record) {
+        c.perFrame.push_back(main);
+        c.otherThreads += all - main;
+    } else {
+        c.warmUp += main;
+    }
+}
+
+// The start button tapped, then the hero sent off every 1.5 s (to the right, up, to the left).
+void Play(engine::Engine& eng, HomePanel* home, Counts& c, bool trace) {
+    const double start = engine::Time::UnscaledTimeAsDouble();
+    const double warmEnd = start + kWarmUpSeconds, end = start + kPlaySeconds;
+    const engine::Rect r = engine::RectTransformUtility::ScreenRect(
+        static_cast<const engine::RectTransform*>(home->startGameButton->transform()));
+    const engine::Vector2 startAt{r.x + r.width / 2, r.y + r.height / 2};
+    engine::Input::PointerDown(0, startAt);
+    CountedFrame(eng, false, c);
+    engine::Input::PointerUp(0, startAt);
+    CountedFrame(eng, false, c);
+    const engine::Vector2 offsets[] = {{150, 40}, {20, 200}, {-150, 40}};
+    double nextTap = start + 1.5;
+    int turn = 0;
+    bool tracing = false;
+    while (engine::Time::UnscaledTimeAsDouble() < end) {
+        const double now = engine::Time::UnscaledTimeAsDouble();
+        const bool record = now >= warmEnd;
+        if (record && trace && !tracing) {
+            alloc_counter::SetTracing(true);
+            tracing = true;
+        }
+        Hero* hero = Hero::Instance();
+        if (hero && now >= nextTap) {
+            if (engine::Camera* cam = engine::Camera::Main()) {
+                const engine::Vector3 hs = cam->WorldToScreenPoint(hero->Center());
+                const engine::Vector2 p = engine::Vector2(hs.x, hs.y) + offsets[turn++ % 3];
+                engine::Input::PointerDown(0, p);
+                CountedFrame(eng, record, c);
+                engine::Input::PointerUp(0, p);
+            }
+            nextTap += 1.5;
+        }
+        CountedFrame(eng, record, c);
+    }
+    alloc_counter::SetTracing(false);
+}
+
+void BM_AllocationsPerFrame(benchmark::State& state) {
+    const int levelIndex = static_cast<int>(state.range(0));
+    const bool render = state.range(1) != 0;
+    const char* traceEnv = std::getenv("KORVANE_ALLOC_TRACE");
+    const int traceTop = traceEnv ? std::atoi(traceEnv) : 0;
+    alloc_counter::Start();
+    engine::Log::SetStderrLevel(engine::LogLevelFilter::Off);
+    engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
+    Counts c;
+    for (auto _ : state) {
+        TempStore store(levelIndex);
+        engine::Application::SetIsPlaying(true);
+        {
+            engine::Engine eng;
+            eng.GetModule<engine::InputModule>();
+            if (render && !eng.GetModule<engine::RenderSystem>().InitHeadless(540, 960)) {
+                state.SkipWithError("no offscreen renderer");
+                break;
+            }
+            if (!render) engine::Screen::SetSize(540, 960);
+            auto scene = engine::Resources::Load<engine::Template>("scenes/Main");
+            if (!scene || !engine::Instantiate(scene)) {
+                state.SkipWithError("cannot instantiate scenes/Main");
+                break;
+            }
+            HomePanel* home = HomePanel::Instance();
+            const bool booted = eng.RunUntil(
+                [&] {
+                    LevelManager* lm = LevelManager::Instance();
+                    return lm && lm->CurrentLevel() && lm->CurrentLevel()->isInitialized && home &&
+                           home->startGameButton && home->startGameButton->interactable;
+                },
+                600);
+            if (!booted) {
+                state.SkipWithError("the home screen did not come up");
+                break;
+            }
+            eng.RunSeconds(2.0);
+            if (traceTop > 0) alloc_counter::ClearTraces();
+            Play(eng, home, c, traceTop > 0);
+            if (traceTop > 0) {
+                std::fprintf(stderr, "== level index %d, render %d: allocation stacks after the warm-up\n",
+                             levelIndex, render ? 1 : 0);
+                alloc_counter::PrintTraces(stderr, traceTop);
+            }
+            engine::Input::Reset();
+        }
+        engine::Application::SetIsPlaying(false);
+        engine::Resources::ClearCache();
+    }
+    if (c.perFrame.empty()) return;
+    std::vector<uint64_t> sorted = c.perFrame;
+    std::sort(sorted.begin(), sorted.end());
+    uint64_t total = 0, framesWith = 0;
+    for (uint64_t n : c.perFrame) {
+        total += n;
+        framesWith += n ? 1 : 0;
+    }
+    const double frames = static_cast<double>(c.perFrame.size());
+    state.counters["frames"] = frames;
+    state.counters["allocs"] = static_cast<double>(total);
+    state.counters["per_frame"] = static_cast<double>(total) / frames;
+    state.counters["frames_with"] = static_cast<double>(framesWith);
+    state.counters["median"] = static_cast<double>(sorted[sorted.size() / 2]);
+    state.counters["max"] = static_cast<double>(sorted.back());
+    state.counters["warm_up"] = static_cast<double>(c.warmUp);
+    state.counters["other_threads"] = static_cast<double>(c.otherThreads);
+}
+// Args: level index (Level2, Level12, Level_Horizontal_3), drawing on (1) or off (0).
+BENCHMARK(BM_AllocationsPerFrame)
+    ->ArgNames({"level", "render"})
+    ->Args({1, 1})
+    ->Args({25, 1})
+    ->Args({26, 1})
+    ->Args({1, 0})
+    ->Args({25, 0})
+    ->Args({26, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
