@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     if (opts->autoplay) {
         // Every run of the automatic player keeps its store in memory: the player's progress is
         // never touched.
-        // The search plays each candidate in a forked copy of a copy; a copy cannot call into a
+        // The search plays each candidate in a forked copy; a copy cannot call into a
         // Java VM its parent started (the VM's threads are not copied), so searches run on the
         // demo adapter. Replays play in one copy each and keep the shipped channel.
         if (!opts->replay) Zandro::AppConfig::SetChannelOverride(Zandro::ParseChannel("Unknown"));

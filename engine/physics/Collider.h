@@ -32,6 +32,7 @@ struct PhysicsHandle {
     float aabbThreshold = 0.f;
     float aabbPose[16] = {};  // the world transform, as stored by Bullet
     float aabbMin[4] = {}, aabbMax[4] = {};
+    uint32_t restSteps = 0;  // a kinematic body: steps in a row in which its bounds stayed
 };
 
 // World pose of a transform.

@@ -294,6 +294,16 @@ void PhysicsWorld::RebuildCompound(Rigidbody* r) {
     }
     if (r->parts_.empty()) cs.addChildShape(btTransform::getIdentity(), r->placeholder_.get());
     cs.recalculateLocalAabb();
+    // One collider on the body's own object with its shape at the origin: Bullet collides the
+    // shape itself (the compound stays for the inertia and the queries, with the same child).
+    bool direct = false;
+    if (r->parts_.size() == 1) {
+        const Collider* c = r->parts_.front();
+        direct = c->transform() == r->transform() && Same(detail::ShapeOffset(c->builtShape_), Vector3());
+    }
+    btCollisionShape* shape = direct ? r->parts_.front()->shape_.get() : r->compound_.get();
+    if (r->body_->getCollisionShape() != shape) r->body_->setCollisionShape(shape);
+    r->direct_ = direct;
     impl_->NewShapeVersion(r->handle_);
     r->handle_.empty = r->parts_.empty();
     r->handle_.layerBits = bits ? bits : 1u;
@@ -413,6 +423,7 @@ void PhysicsWorld::SyncBeforeStep(float step) {
     for (Collider* c : colliders_)
         if (c->isTrigger != c->trigger_ || c->transform()->Parent() != c->parentSeen_) structureDirty_ = true;
     Prepare();
+    for (Rigidbody* r : bodies_) ++r->handle_.restSteps;  // bounds updates below reset it
     for (Rigidbody* r : bodies_) {
         // ApplySettings changes nothing while the settings are the applied ones.
         if (r->isKinematic != r->appliedKinematic_ || std::max(r->mass, 1e-6f) != r->appliedMass_ ||
@@ -451,6 +462,14 @@ void PhysicsWorld::SyncBeforeStep(float step) {
     impl_->graveyard.clear();
     if (readdAll_) ReaddAll();
     if (jointsDirty_) SyncJoints();
+    // A kinematic body that stayed put for two steps (its velocity from the motion is zero by
+    // then) sleeps: Bullet skips its pairs with static and sleeping objects, whose contacts stay
+    // as they were. Moving it again wakes it (World::UpdateAabb).
+    for (Rigidbody* r : bodies_) {
+        btRigidBody* b = r->body_.get();
+        if (r->appliedKinematic_ && r->handle_.restSteps >= 2 && b->getActivationState() != ISLAND_SLEEPING)
+            b->forceActivationState(ISLAND_SLEEPING);
+    }
 }
 
 void PhysicsWorld::SyncCollider(Collider* c) {

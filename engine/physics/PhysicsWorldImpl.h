@@ -55,8 +55,9 @@ struct PairFilter : btOverlapFilterCallback {
 };
 
 // Bullet's world with a cheaper bounds update: a static or kinematic object moves only when the
-// physics world moves it, so its bounds are recomputed only when its pose or shapes changed. The
-// broadphase still gets every update it got before, with the same values.
+// physics world moves it, so its bounds are recomputed only when its pose or shapes changed, and
+// the broadphase hears of them only then (an object left alone settles in its fixed tree). A
+// kinematic body whose bounds changed is woken; the world lets one that rests sleep.
 class World final : public btDiscreteDynamicsWorld {
 public:
     World(btCollisionDispatcher* d, btDbvtBroadphase* bp, btConstraintSolver* s, btCollisionConfiguration* c)
@@ -83,6 +84,9 @@ public:
             std::memcmp(&pose, h->aabbPose, sizeof(pose)) == 0) {
             std::memcpy(&lo, h->aabbMin, sizeof(lo));
             std::memcpy(&hi, h->aabbMax, sizeof(hi));
+            // The broadphase holds these bounds already (unless the object was added again since).
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            if (proxy && proxy->m_aabbMin == lo && proxy->m_aabbMax == hi) return;
         } else {
             // What updateSingleAabb computes for an object that is not moved by the simulation.
             o->getCollisionShape()->getAabb(pose, lo, hi);
@@ -95,6 +99,9 @@ public:
             std::memcpy(h->aabbPose, &pose, sizeof(pose));
             std::memcpy(h->aabbMin, &lo, sizeof(lo));
             std::memcpy(h->aabbMax, &hi, sizeof(hi));
+            h->restSteps = 0;
+            if (o->isKinematicObject() && o->getActivationState() == ISLAND_SLEEPING)
+                o->forceActivationState(DISABLE_DEACTIVATION);
         }
         if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
             dbvt_->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);

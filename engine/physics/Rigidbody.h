@@ -91,6 +91,8 @@ private:
     std::unique_ptr<btRigidBody> body_;
     std::vector<Collider*> parts_;
     bool partsDirty_ = true;
+    // The body's one collider, at its origin, is its shape (not a compound of one child).
+    bool direct_ = false;
     // Settings as last applied.
     float appliedMass_ = -1.f;
     bool appliedKinematic_ = false;

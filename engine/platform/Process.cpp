@@ -1,5 +1,6 @@
 #include "engine/platform/Process.h"
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -8,6 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace engine {
 
@@ -84,8 +89,65 @@ std::string ChildProcess::Collect() {
     return out;
 }
 
+std::size_t ChildProcess::WaitAny(std::span<ChildProcess> children) {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (children[i].Started()) {
+            fds.push_back({children[i].fd_, POLLIN, 0});
+            index.push_back(i);
+        }
+    if (fds.empty()) return children.size();
+    for (;;) {
+        const int n = ::poll(fds.data(), fds.size(), -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return index.front();  // cannot poll: the first one is waited for
+        for (std::size_t k = 0; k < fds.size(); ++k)
+            if (fds[k].revents != 0) return index[k];
+    }
+}
+
 std::string RunIsolated(const std::function<std::string()>& work) {
     return ChildProcess::Start(work).Collect();
+}
+
+std::size_t PreferLargePages() {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = 2u << 20;
+#ifndef MADV_COLLAPSE
+    constexpr int MADV_COLLAPSE = 25;
+#endif
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            std::istringstream in(line);
+            std::string range, perms, offset, device, inode, path;
+            in >> range >> perms >> offset >> device >> inode;
+            std::getline(in >> std::ws, path);
+            // Private writable memory of no file: the heap and mapped allocations.
+            if (perms.size() < 4 || perms[0] != 'r' || perms[1] != 'w' || perms[3] != 'p' || inode != "0")
+                continue;
+            if (!path.empty() && path != "[heap]") continue;
+            const size_t dash = range.find('-');
+            if (dash == std::string::npos) continue;
+            const uintptr_t lo = std::stoull(range.substr(0, dash), nullptr, 16);
+            const uintptr_t hi = std::stoull(range.substr(dash + 1), nullptr, 16);
+            const uintptr_t a = (lo + kLarge - 1) & ~(kLarge - 1), b = hi & ~(kLarge - 1);
+            if (a < b) ranges.emplace_back(a, b);
+        }
+    }
+    std::size_t large = 0;
+    for (const auto& [a, b] : ranges) {
+        void* p = reinterpret_cast<void*>(a);
+        if (::madvise(p, b - a, MADV_HUGEPAGE) != 0) continue;
+        if (::madvise(p, b - a, MADV_COLLAPSE) == 0) large += b - a;
+    }
+    return large;
+#else
+    return 0;
+#endif
 }
 
 SharedPages::SharedPages(std::size_t bytes) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <new>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,11 @@ public:
     // never started). A second call gives empty.
     std::string Collect();
 
+    // Waits until one of the started copies has answered or ended (so that its Collect() does
+    // not wait on a copy still at work); that copy's index, or children.size() when none of
+    // them is started.
+    static std::size_t WaitAny(std::span<ChildProcess> children);
+
 private:
     pid_t pid_ = -1;
     int fd_ = -1;
@@ -40,6 +46,12 @@ private:
 
 // Runs `work` in a forked copy and waits for its answer (empty when the copy died without one).
 std::string RunIsolated(const std::function<std::string()>& work);
+
+// Backs this process's private anonymous memory with 2 MB pages where the system allows it: a
+// fork then copies one page-table entry per 2 MB instead of 512, and pages no copy writes (loaded
+// assets) are never copied. For a process that forks many copies; the memory's contents stay.
+// The number of bytes now in large pages.
+std::size_t PreferLargePages();
 
 // Zero-filled memory shared by this process and every copy forked after it was made.
 class SharedPages {

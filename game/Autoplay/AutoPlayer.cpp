@@ -689,6 +689,35 @@ std::optional<std::vector<AutoLaunch>> DecodeLaunches(const std::string& s) {
     return out;
 }
 
+std::string EncodeCandidates(const std::vector<Candidate>& candidates) {
+    std::ostringstream o;
+    o << std::setprecision(9) << "candidates " << candidates.size();
+    for (const Candidate& c : candidates)
+        o << '\n' << c.launch.angle << ' ' << c.launch.wait << ' ' << EncodeResult(c.result);
+    return o.str();
+}
+
+std::optional<std::vector<Candidate>> DecodeCandidates(const std::string& s) {
+    std::istringstream in(s);
+    std::string word;
+    size_t n = 0;
+    if (!(in >> word) || word != "candidates" || !(in >> n)) return std::nullopt;
+    std::vector<Candidate> out(n);
+    for (Candidate& c : out) {
+        std::string line;
+        in >> c.launch.angle >> c.launch.wait;
+        if (!in || !std::getline(in, line)) return std::nullopt;
+        auto r = DecodeResult(line);
+        if (!r) return std::nullopt;
+        c.result = *r;
+    }
+    return out;
+}
+
+// The search's tree lives in the process that holds the session at the search's start, which
+// never plays. Each step runs in a copy of it that replays the step's launches (the game is
+// deterministic) and plays every candidate in a copy of its own, so no process is more than
+// two copies away from the start: a fork copies a shallow process, never a chain of copies.
 class Searcher {
 public:
     Searcher(const SearchLimits& limits, SearchShared* shared)
@@ -701,26 +730,26 @@ public:
                                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
 
-    // From the session's current ready state, with `path` already made.
+    // From the ready state that `path` leads to from the session's present state.
     std::optional<std::vector<AutoLaunch>> SearchFrom(GameSession& session, std::vector<AutoLaunch>& path,
                                                       std::vector<engine::Vector3>& visited, int kills) {
         if (static_cast<int>(path.size()) >= limits_.maxLaunches || OutOfBudget()) return std::nullopt;
         shared_->nodes.fetch_add(1);
 
-        std::vector<Candidate> candidates;
-        for (float angle : session.CandidateAngles()) candidates.push_back({{angle, 0}, {}});
-        Evaluate(session, candidates);
-        // A way closed now may open later: deadly launches are tried again after waits.
-        const bool won = std::any_of(candidates.begin(), candidates.end(),
-                                     [](const Candidate& c) { return c.result.outcome == Outcome::Won; });
-        if (!won && session.HasTimedHazards()) {
-            std::vector<Candidate> waited;
-            for (const Candidate& c : candidates)
-                if (c.result.outcome == Outcome::Died)
-                    for (int w : kHazardWaits) waited.push_back({{c.launch.angle, w}, {}});
-            Evaluate(session, waited);
-            candidates.insert(candidates.end(), waited.begin(), waited.end());
+        std::optional<std::vector<Candidate>> expanded =
+            DecodeCandidates(engine::RunIsolated([&]() -> std::string {
+                for (const AutoLaunch& l : path)
+                    if (session.Launch(l).outcome != Outcome::Settled) return "diverged";
+                // This copy forks one copy per candidate: large pages make each fork cheaper.
+                engine::PreferLargePages();
+                return EncodeCandidates(Candidates(session));
+            }));
+        if (!expanded) {
+            if (Trace())
+                std::fprintf(stderr, "[autoplay] depth %zu: the replay of the path diverged\n", path.size());
+            return std::nullopt;
         }
+        const std::vector<Candidate>& candidates = *expanded;
 
         for (const Candidate& c : candidates)
             if (c.result.outcome == Outcome::Won) {
@@ -761,17 +790,14 @@ public:
         }
         int tried = 0;
         for (size_t i = 0; i < next.size() && tried < limits_.branching && !OutOfBudget(); ++i) {
-            const Candidate c = next[i];
+            const Candidate& c = next[i];
             if (!shared_->MarkSeen(c.result.deadMask, c.result.heroPosition)) continue;
             ++tried;
-            const std::string answer = engine::RunIsolated([&]() -> std::string {
-                const LaunchResult r = session.Launch(c.launch);
-                if (r.outcome != Outcome::Settled) return "none";
-                path.push_back(c.launch);
-                visited.push_back(r.heroPosition);
-                return EncodeLaunches(SearchFrom(session, path, visited, r.kills));
-            });
-            if (auto found = DecodeLaunches(answer)) return found;
+            path.push_back(c.launch);
+            visited.push_back(c.result.heroPosition);
+            if (auto found = SearchFrom(session, path, visited, c.result.kills)) return found;
+            path.pop_back();
+            visited.pop_back();
         }
         return std::nullopt;
     }
@@ -791,22 +817,46 @@ private:
         return shared_->nodes.load() >= limits_.maxNodes || std::chrono::steady_clock::now() > deadline_;
     }
 
-    // Each candidate played by its own copy of this process, a batch of workers at a time.
+    // Every candidate from the session's ready state, played.
+    std::vector<Candidate> Candidates(GameSession& session) {
+        std::vector<Candidate> candidates;
+        for (float angle : session.CandidateAngles()) candidates.push_back({{angle, 0}, {}});
+        Evaluate(session, candidates);
+        // A way closed now may open later: deadly launches are tried again after waits.
+        const bool won = std::any_of(candidates.begin(), candidates.end(),
+                                     [](const Candidate& c) { return c.result.outcome == Outcome::Won; });
+        if (!won && session.HasTimedHazards()) {
+            std::vector<Candidate> waited;
+            for (const Candidate& c : candidates)
+                if (c.result.outcome == Outcome::Died)
+                    for (int w : kHazardWaits) waited.push_back({{c.launch.angle, w}, {}});
+            Evaluate(session, waited);
+            candidates.insert(candidates.end(), waited.begin(), waited.end());
+        }
+        return candidates;
+    }
+
+    // Each candidate played by its own copy of this process, up to `workers_` at a time; a new
+    // one starts as soon as any running copy is done.
     void Evaluate(GameSession& session, std::vector<Candidate>& candidates) {
-        for (size_t first = 0; first < candidates.size(); first += static_cast<size_t>(workers_)) {
-            const size_t last = std::min(candidates.size(), first + static_cast<size_t>(workers_));
-            std::vector<engine::ChildProcess> running;
-            for (size_t i = first; i < last; ++i) {
-                const AutoLaunch launch = candidates[i].launch;
-                running.push_back(engine::ChildProcess::Start(
-                    [&session, launch] { return EncodeResult(session.Launch(launch)); }));
+        std::vector<engine::ChildProcess> running(static_cast<size_t>(workers_));
+        std::vector<size_t> playing(running.size());
+        size_t next = 0;
+        for (;;) {
+            for (size_t slot = 0; slot < running.size() && next < candidates.size(); ++slot) {
+                if (running[slot].Started()) continue;
+                const AutoLaunch launch = candidates[next].launch;
+                candidates[next].result.outcome = Outcome::Failed;
+                running[slot] = engine::ChildProcess::Start(
+                    [&session, launch] { return EncodeResult(session.Launch(launch)); });
+                playing[slot] = next++;
             }
-            for (size_t i = first; i < last; ++i) {
-                engine::ChildProcess& child = running[i - first];
-                candidates[i].result.outcome = Outcome::Failed;
-                if (!child.Started()) continue;
-                if (auto r = DecodeResult(child.Collect())) candidates[i].result = *r;
+            const size_t slot = engine::ChildProcess::WaitAny(running);
+            if (slot == running.size()) {
+                if (next >= candidates.size()) return;
+                continue;  // a copy could not be started: it counts as failed
             }
+            if (auto r = DecodeResult(running[slot].Collect())) candidates[playing[slot]].result = *r;
         }
     }
 
@@ -847,6 +897,7 @@ std::optional<std::vector<AutoLaunch>> SearchFromHere(GameSession& session, cons
     engine::SharedObject<SearchShared> shared;
     if (!shared) return std::nullopt;
     Searcher searcher(limits, shared.Get());
+    engine::PreferLargePages();  // every step's copy is forked from here
     std::vector<AutoLaunch> path;
     const LaunchResult start = session.Observe();
     shared->MarkSeen(start.deadMask, start.heroPosition);

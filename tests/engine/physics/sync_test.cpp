@@ -214,5 +214,62 @@ TEST_F(SyncTest, KinematicBodyMovedAfterRestingCollidesAtItsNewPlace) {
     EXPECT_GT(rb->Velocity().x, 0.f);
 }
 
+// A resting kinematic body sleeps after two still steps; its contacts with a static wall are
+// still reported every step, it pushes nothing while asleep, and the first move wakes it with
+// the velocity of that move.
+TEST_F(SyncTest, ARestingKinematicBodyKeepsItsContactsAndWakesWhenMoved) {
+    Box("Wall", {0, -1, 0}, {2, 1, 1});
+    GameObject* lift = Box("Lift", {0, 0, 0});
+    Body(lift, true);
+    auto* rec = lift->AddComponent<Recorder>();
+    GameObject* ball = Ball("Ball", {3, 0, 0});
+    Rigidbody* rb = Body(ball, false, false);
+    Steps(10);
+    EXPECT_EQ(rec->collisionEnter, 1);
+    EXPECT_EQ(rec->collisionStay, 9) << "a sleeping kinematic body still reports its stays";
+    EXPECT_EQ(rec->collisionExit, 0);
+    EXPECT_EQ(rb->Velocity().x, 0.f);
+    lift->transform()->SetPosition({2.2f, 0, 0});
+    Steps(1);
+    EXPECT_GT(rb->Velocity().x, 0.f) << "woken by its move, it pushes";
+    EXPECT_EQ(rec->collisionExit, 1) << "and it left the wall";
+}
+
+// A body whose one collider sits at its origin collides with that shape itself: it lands where
+// a compound body lands, and a second collider (or one off centre) brings the compound back.
+TEST_F(SyncTest, ABodyWithOneColliderRestsLikeACompoundAndTakesNewParts) {
+    Box("Floor", {0, -0.5f, 0}, {20, 1, 1});
+    GameObject* single = Box("Single", {-3, 2, 0});
+    Rigidbody* a = Body(single);
+    a->constraints = RigidbodyConstraints::FreezePositionZ | RigidbodyConstraints::FreezeRotation;
+    GameObject* offset = Box("Offset", {3, 2, 0});
+    offset->GetComponent<BoxCollider>()->center = {0, 0.25f, 0};
+    Rigidbody* b = Body(offset);
+    b->constraints = a->constraints;
+    auto* rec = single->AddComponent<Recorder>();
+    Steps(100);
+    EXPECT_NEAR(single->transform()->Position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(offset->transform()->Position().y, 0.25f, 0.02f);
+    EXPECT_EQ(rec->collisionEnter, 1);
+    EXPECT_EQ(rec->lastEnter.thisCollider, single->GetComponent<BoxCollider>());
+
+    // A second part below the first: dropped again, the body rests one box higher.
+    GameObject* foot = Box("Foot", single->transform()->Position() + Vector3(0, -1, 0));
+    foot->transform()->SetParent(single->transform());
+    single->transform()->SetPosition({-3, 3, 0});
+    Steps(100);
+    EXPECT_NEAR(single->transform()->Position().y, 1.5f, 0.05f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-3, 5, 0}, {0, -1, 0}, hit, 10.f));
+    EXPECT_EQ(hit.collider, single->GetComponent<BoxCollider>());
+    // And with the foot gone, the one collider carries the body alone again.
+    Destroy(foot);
+    single->transform()->SetPosition({-3, 2, 0});
+    Steps(100);
+    EXPECT_NEAR(single->transform()->Position().y, 0.5f, 0.02f);
+    ASSERT_TRUE(Physics::Raycast({-3, 5, 0}, {0, -1, 0}, hit, 10.f));
+    EXPECT_EQ(hit.collider, single->GetComponent<BoxCollider>());
+}
+
 }  // namespace
 }  // namespace physics_test

@@ -56,6 +56,48 @@ TEST(ProcessTest, ChildrenRunTogetherAndEachAnswerGoesToItsOwnHandle) {
     EXPECT_TRUE(NoChildrenLeft());
 }
 
+TEST(ProcessTest, WaitAnyReturnsTheCopiesInTheOrderTheyFinish) {
+    std::vector<ChildProcess> running(4);
+    EXPECT_EQ(ChildProcess::WaitAny(running), running.size()) << "none started";
+    const int delays[] = {800, 150, 400, 0};  // ms; the last one dies without an answer
+    for (int i = 0; i < 4; ++i)
+        running[i] = ChildProcess::Start([i, &delays]() -> std::string {
+            ::usleep(static_cast<useconds_t>(delays[i] * 1000));
+            if (i == 3) ::_exit(2);
+            return "child " + std::to_string(i);
+        });
+    std::vector<size_t> order;
+    for (size_t done = 0; done < 4; ++done) {
+        const size_t i = ChildProcess::WaitAny(running);
+        ASSERT_LT(i, running.size());
+        EXPECT_EQ(running[i].Collect(), i == 3 ? "" : "child " + std::to_string(i));
+        order.push_back(i);
+    }
+    EXPECT_EQ(order, (std::vector<size_t>{3, 1, 2, 0}));
+    EXPECT_EQ(ChildProcess::WaitAny(running), running.size()) << "all collected";
+    EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST(ProcessTest, LargePagesKeepTheMemoryAndWhatCopiesSee) {
+    std::vector<uint32_t> block(6 << 18);  // 6 MB: at least two whole 2 MB pages
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint32_t>(i * 2654435761u);
+    PreferLargePages();  // may move nothing where the system has no large pages
+    bool same = true;
+    for (size_t i = 0; i < block.size(); ++i)
+        same = same && block[i] == static_cast<uint32_t>(i * 2654435761u);
+    EXPECT_TRUE(same);
+    const std::string answer = RunIsolated([&] {
+        uint64_t sum = 0;
+        for (uint32_t v : block) sum += v;
+        block[7] = 0;  // the copy's write stays in the copy
+        return std::to_string(sum);
+    });
+    uint64_t sum = 0;
+    for (uint32_t v : block) sum += v;
+    EXPECT_EQ(answer, std::to_string(sum));
+    EXPECT_EQ(block[7], static_cast<uint32_t>(7 * 2654435761u));
+}
+
 TEST(ProcessTest, AChildThatDiesWithoutAnsweringGivesNothing) {
     EXPECT_EQ(RunIsolated([]() -> std::string {
                   std::raise(SIGKILL);

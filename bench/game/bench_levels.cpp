@@ -1,0 +1,134 @@
+// Simulation speed of every shipped level: its stored solution replayed through the real game
+// flow with no renderer (as the automatic player plays), game time over the time it took.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Process.h"
+#include "engine/resources/Resources.h"
+#include "game/Autoplay/AutoPlayer.h"
+#include "game/Runtime/Sdk/AppConfig.h"
+#include "game/Runtime/Sdk/ZandroSdk.h"
+
+namespace {
+
+using namespace Korvane::Autoplay;
+
+double CpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Run {
+    bool won = false;
+    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0;
+};
+
+// The level's solution in a fresh copy of this process (a session leaves singletons behind):
+// the launches alone are timed, from the first touch to the victory.
+Run ReplayLevel(int index, const LevelSolution& solution) {
+    const std::string answer = engine::RunIsolated([&]() -> std::string {
+        GameSession session(static_cast<uint32_t>(solution.seed));
+        std::string error;
+        if (!session.Start(index, error)) return "failed";
+        const double game0 = engine::Time::UnscaledTimeAsDouble(), cpu0 = CpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        bool won = false;
+        for (const AutoLaunch& l : solution.launches) {
+            const Outcome o = session.Launch(l).outcome;
+            if (o == Outcome::Won) won = true;
+            if (o != Outcome::Settled) break;
+        }
+        std::ostringstream o;
+        o.precision(9);
+        o << won << ' ' << engine::Time::UnscaledTimeAsDouble() - game0 << ' '
+          << std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() << ' '
+          << CpuSeconds() - cpu0;
+        return o.str();
+    });
+    Run r;
+    std::istringstream in(answer);
+    in >> r.won >> r.gameSeconds >> r.wallSeconds >> r.cpuSeconds;
+    return r;
+}
+
+struct Figure {
+    std::string level;
+    double byCpu = 0, byWall = 0;
+};
+std::vector<Figure> figures;
+
+// Counters: the level's game seconds, and game time over the time taken: `x_realtime` by wall
+// time, `x_realtime_cpu` by the copy's CPU time, both of the fastest of the iterations (other
+// work on the machine only slows a run down).
+void BM_LevelReplay(benchmark::State& state, int index, const LevelSolution& solution) {
+    double game = 0, bestWall = 0, bestCpu = 0;
+    for (auto _ : state) {
+        const Run r = ReplayLevel(index, solution);
+        if (!r.won) {
+            state.SkipWithError("the stored solution did not win");
+            return;
+        }
+        game = r.gameSeconds;
+        bestWall = bestWall == 0 ? r.wallSeconds : std::min(bestWall, r.wallSeconds);
+        bestCpu = bestCpu == 0 ? r.cpuSeconds : std::min(bestCpu, r.cpuSeconds);
+        state.SetIterationTime(r.wallSeconds);
+    }
+    state.counters["game_s"] = benchmark::Counter(game);
+    state.counters["x_realtime"] = benchmark::Counter(game / bestWall);
+    state.counters["x_realtime_cpu"] = benchmark::Counter(game / bestCpu);
+    figures.push_back({solution.level, game / bestCpu, game / bestWall});
+}
+
+void Summary(std::vector<double> v, const char* what) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    std::printf("%s: min %.0fx, median %.0fx, max %.0fx over %zu levels\n", what, v.front(), v[v.size() / 2],
+                v.back(), v.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetStderrLevel(engine::LogLevelFilter::Off);
+    engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
+    // Nothing here calls into a Java VM: the demo adapter.
+    Zandro::AppConfig::SetChannelOverride(Zandro::ParseChannel("Unknown"));
+    std::string error;
+    const std::vector<std::string> names = LevelNames(&error);
+    if (names.empty()) {
+        std::fprintf(stderr, "bench_levels: %s\n", error.c_str());
+        return 1;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto solution = LoadSolution(names[i], &error);
+        if (!solution) continue;
+        benchmark::RegisterBenchmark(("BM_LevelReplay/" + names[i]).c_str(), BM_LevelReplay,
+                                     static_cast<int>(i), *solution)
+            ->Iterations(5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::vector<Figure> slowest = figures;
+    std::sort(slowest.begin(), slowest.end(),
+              [](const Figure& a, const Figure& b) { return a.byCpu < b.byCpu; });
+    std::vector<double> cpu, wall;
+    for (const Figure& f : figures) cpu.push_back(f.byCpu), wall.push_back(f.byWall);
+    Summary(cpu, "x real time by CPU time");
+    Summary(wall, "x real time by wall time");
+    for (size_t i = 0; i < slowest.size() && i < 3; ++i)
+        std::printf("slowest %zu: %s %.0fx\n", i + 1, slowest[i].level.c_str(), slowest[i].byCpu);
+    return 0;
+}
