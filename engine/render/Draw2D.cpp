@@ -33,53 +33,6 @@ SoftRaster::Vertex ToRaster(const SDL_Vertex& v) {
             v.color.b,    v.color.a,    v.tex_coord.x, v.tex_coord.y};
 }
 
-// Triangles (a, b, c) and (a, c, d) that make an upright rectangle of one colour with texture
-// coordinates along its sides: drawn as a copy (or a fill), as the SDL software renderer does.
-bool DrawQuad(SoftRaster& raster, const SDL_Vertex* const* t, const SoftRaster::Image* img,
-              WorkerPool* pool) {
-    const SDL_Vertex &a = *t[0], &b = *t[1], &c = *t[2];
-    if (std::memcmp(t[3], t[0], sizeof a) != 0 || std::memcmp(t[4], t[2], sizeof a) != 0) return false;
-    const SDL_Vertex& d = *t[5];
-    for (const SDL_Vertex* q : {&b, &c, &d})
-        if (std::memcmp(&q->color, &a.color, sizeof a.color) != 0) return false;
-    // a-b and c-d share one axis, b-c and d-a the other.
-    const bool horizontalFirst = a.position.y == b.position.y && c.position.y == d.position.y &&
-                                 b.position.x == c.position.x && d.position.x == a.position.x;
-    const bool verticalFirst = a.position.x == b.position.x && c.position.x == d.position.x &&
-                               b.position.y == c.position.y && d.position.y == a.position.y;
-    if (!horizontalFirst && !verticalFirst) return false;
-    const float x0 = std::min(a.position.x, c.position.x), x1 = std::max(a.position.x, c.position.x);
-    const float y0 = std::min(a.position.y, c.position.y), y1 = std::max(a.position.y, c.position.y);
-    if (!(x1 > x0) || !(y1 > y0)) return false;
-    const uint8_t rgba[4] = {a.color.r, a.color.g, a.color.b, a.color.a};
-    if (!img) {
-        raster.FillRect(x0, y0, x1 - x0, y1 - y0, rgba, true, pool);
-        return true;
-    }
-    // Texture coordinates follow the corners: u changes with x only, v with y only.
-    auto uvAt = [&](float x, float y, float& u, float& v) {
-        for (const SDL_Vertex* q : {&a, &b, &c, &d})
-            if (q->position.x == x && q->position.y == y) {
-                u = q->tex_coord.x, v = q->tex_coord.y;
-                return true;
-            }
-        return false;
-    };
-    float u00, v00, u10, v10, u01, v01, u11, v11;
-    if (!uvAt(x0, y0, u00, v00) || !uvAt(x1, y0, u10, v10) || !uvAt(x0, y1, u01, v01) ||
-        !uvAt(x1, y1, u11, v11))
-        return false;
-    if (u00 != u01 || u10 != u11 || v00 != v10 || v01 != v11 || u00 == u10 || v00 == v01) return false;
-    const int s0 = static_cast<int>(std::lround(std::min(u00, u10) * img->w));
-    const int s1 = static_cast<int>(std::lround(std::max(u00, u10) * img->w));
-    const int t0 = static_cast<int>(std::lround(std::min(v00, v01) * img->h));
-    const int t1 = static_cast<int>(std::lround(std::max(v00, v01) * img->h));
-    if (s1 <= s0 || t1 <= t0) return false;
-    raster.Copy(*img, s0, t0, s1 - s0, t1 - t0, x0, y0, x1 - x0, y1 - y0, u00 > u10, v00 > v01, rgba, true,
-                pool);
-    return true;
-}
-
 }  // namespace
 
 void Draw2D::Triangles(const Vertex2D* v, int count, const int* indices, int indexCount, const Texture* tex) {
@@ -101,14 +54,17 @@ void Draw2D::Triangles(const Vertex2D* v, int count, const int* indices, int ind
         SoftRaster raster(direct, r);
         auto at = [&](int i) { return &verts[static_cast<size_t>(indices ? indices[i] : i)]; };
         for (int i = 0; i + 2 < n; i += 3) {
+            const SoftRaster::Vertex tri[3] = {ToRaster(*at(i)), ToRaster(*at(i + 1)), ToRaster(*at(i + 2))};
             if (i + 5 < n) {
-                const SDL_Vertex* six[6] = {at(i), at(i + 1), at(i + 2), at(i + 3), at(i + 4), at(i + 5)};
-                if (DrawQuad(raster, six, img, rs->Workers())) {
+                const SoftRaster::Vertex next[3] = {ToRaster(*at(i + 3)), ToRaster(*at(i + 4)),
+                                                    ToRaster(*at(i + 5))};
+                SoftRaster::CopyOp op;
+                if (SoftRaster::AsQuad(tri, next, img, op)) {
+                    raster.Draw(op, rs->Workers());
                     i += 3;
                     continue;
                 }
             }
-            const SoftRaster::Vertex tri[3] = {ToRaster(*at(i)), ToRaster(*at(i + 1)), ToRaster(*at(i + 2))};
             const bool opaque =
                 tri[0].a == 255 && tri[1].a == 255 && tri[2].a == 255 && (!img || img->opaque);
             raster.DrawTriangle(tri, img, !opaque);

@@ -487,14 +487,39 @@ void RenderQueue::Flush() {
     thread_local std::vector<SoftRaster::Triangle> run;
     // Fills keys [from, to), all direct: gathered in sorted order in parallel chunks, then
     // filled in bands.
+    // Two general triangles in a row that make an upright rectangle (a sprite) are one copy,
+    // as SDL draws them: -1 a triangle, -2 the second of a pair, else the pair's copy.
+    thread_local std::vector<int32_t> pairs;
+    thread_local std::vector<SoftRaster::CopyOp> copies;
     auto fillRun = [&](size_t from, size_t to) {
         run.resize(to - from);
+        pairs.assign(to - from, -1);
+        copies.clear();
+        copies.reserve((to - from) / 2 + 1);
+        for (size_t i = from; i + 1 < to; ++i) {
+            if (keys[i].direct != kGeneral || keys[i + 1].direct != kGeneral) continue;
+            const Tri& a = tris_[keys[i].index];
+            const Tri& b = tris_[keys[i + 1].index];
+            if (a.tex != b.tex) continue;
+            const SoftRaster::Image* img = a.tex ? a.tex->Pixels() : nullptr;
+            SoftRaster::CopyOp op;
+            if (!SoftRaster::AsQuad(reinterpret_cast<const SoftRaster::Vertex*>(a.v),
+                                    reinterpret_cast<const SoftRaster::Vertex*>(b.v), img, op))
+                continue;
+            op.blend = !(a.opaque && (!img || img->opaque));
+            pairs[i - from] = static_cast<int32_t>(copies.size());
+            pairs[i + 1 - from] = -2;
+            copies.push_back(op);
+            ++i;
+        }
         struct Gather {
             const Key* keys;
             const Tri* tris;
             SoftRaster::Triangle* out;
+            const int32_t* pairs;
+            const SoftRaster::CopyOp* copies;
             size_t count, chunk;
-        } g{keys.data() + from, tris_.data(), run.data(), to - from, 2048};
+        } g{keys.data() + from, tris_.data(), run.data(), pairs.data(), copies.data(), to - from, 2048};
         auto gather = [](void* ctx, int task) {
             const Gather& j = *static_cast<const Gather*>(ctx);
             const size_t end = std::min(j.count, (static_cast<size_t>(task) + 1) * j.chunk);
@@ -502,7 +527,11 @@ void RenderQueue::Flush() {
                 if (i + 8 < end) __builtin_prefetch(&j.tris[j.keys[i + 8].index]);
                 const Tri& t = j.tris[j.keys[i].index];
                 const uint32_t kind = j.keys[i].direct;
-                if (kind == kGeneral) {
+                if (j.pairs[i] >= 0) {
+                    j.out[i] = SoftRaster::MakeCopy(j.copies[j.pairs[i]]);
+                } else if (j.pairs[i] == -2) {
+                    j.out[i] = SoftRaster::MakeTriangle(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);  // drawn by the copy
+                } else if (kind == kGeneral) {
                     const SoftRaster::Image* img = t.tex ? t.tex->Pixels() : nullptr;
                     j.out[i] = SoftRaster::MakeTriangle(reinterpret_cast<const SoftRaster::Vertex*>(t.v), img,
                                                         !(t.opaque && (!img || img->opaque)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "engine/render/WorkerPool.h"
@@ -378,7 +379,7 @@ void SoftRaster::FillRect(float x, float y, float w, float h, const uint8_t* rgb
 
 SoftRaster::Triangle SoftRaster::MakeTriangle(float x0, float y0, float x1, float y1, float x2, float y2,
                                               uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    Triangle t{{x0, x1, x2}, {y0, y1, y2}, 0, -1, r, g, b, a, nullptr, nullptr, false};
+    Triangle t{{x0, x1, x2}, {y0, y1, y2}, 0, -1, r, g, b, a, nullptr, nullptr, false, nullptr};
     // Rows come from the truncated vertices; anything out of range is left to FillTriangle.
     if (std::fabs(y0) < 1e6f && std::fabs(y1) < 1e6f && std::fabs(y2) < 1e6f) {
         const int a0 = static_cast<int>(y0), a1 = static_cast<int>(y1), a2 = static_cast<int>(y2);
@@ -397,6 +398,64 @@ SoftRaster::Triangle SoftRaster::MakeTriangle(const Vertex* v, const Image* tex,
     t.tex = tex;
     t.blend = blend;
     return t;
+}
+
+SoftRaster::Triangle SoftRaster::MakeCopy(const CopyOp& op) {
+    Triangle t = MakeTriangle(op.dx, op.dy, op.dx + op.dw, op.dy, op.dx, op.dy + op.dh, 0, 0, 0, 0);
+    if (t.rowMax >= t.rowMin) t.rowMax = static_cast<int>(op.dy) + std::max(static_cast<int>(op.dh), 1);
+    t.copy = &op;
+    return t;
+}
+
+bool SoftRaster::AsQuad(const Vertex* first, const Vertex* second, const Image* tex, CopyOp& op) {
+    const Vertex &a = first[0], &b = first[1], &c = first[2];
+    if (std::memcmp(&second[0], &a, sizeof a) != 0 || std::memcmp(&second[1], &c, sizeof a) != 0)
+        return false;
+    const Vertex& d = second[2];
+    for (const Vertex* q : {&b, &c, &d})
+        if (std::memcmp(&q->r, &a.r, 4) != 0) return false;
+    // a-b and c-d share one axis, b-c and d-a the other.
+    const bool horizontalFirst = a.y == b.y && c.y == d.y && b.x == c.x && d.x == a.x;
+    const bool verticalFirst = a.x == b.x && c.x == d.x && b.y == c.y && d.y == a.y;
+    if (!horizontalFirst && !verticalFirst) return false;
+    const float x0 = std::min(a.x, c.x), x1 = std::max(a.x, c.x);
+    const float y0 = std::min(a.y, c.y), y1 = std::max(a.y, c.y);
+    if (!(x1 > x0) || !(y1 > y0)) return false;
+    op = CopyOp{};
+    op.tex = tex;
+    op.dx = x0, op.dy = y0, op.dw = x1 - x0, op.dh = y1 - y0;
+    std::memcpy(op.rgba, &a.r, 4);
+    if (!tex) return true;
+    // Texture coordinates follow the corners: u changes with x only, v with y only.
+    auto uvAt = [&](float x, float y, float& u, float& v) {
+        for (const Vertex* q : {&a, &b, &c, &d})
+            if (q->x == x && q->y == y) {
+                u = q->u, v = q->v;
+                return true;
+            }
+        return false;
+    };
+    float u00, v00, u10, v10, u01, v01, u11, v11;
+    if (!uvAt(x0, y0, u00, v00) || !uvAt(x1, y0, u10, v10) || !uvAt(x0, y1, u01, v01) ||
+        !uvAt(x1, y1, u11, v11))
+        return false;
+    if (u00 != u01 || u10 != u11 || v00 != v10 || v01 != v11 || u00 == u10 || v00 == v01) return false;
+    const int s0 = static_cast<int>(std::lround(std::min(u00, u10) * tex->w));
+    const int s1 = static_cast<int>(std::lround(std::max(u00, u10) * tex->w));
+    const int t0 = static_cast<int>(std::lround(std::min(v00, v01) * tex->h));
+    const int t1 = static_cast<int>(std::lround(std::max(v00, v01) * tex->h));
+    if (s1 <= s0 || t1 <= t0) return false;
+    op.sx = s0, op.sy = t0, op.sw = s1 - s0, op.sh = t1 - t0;
+    op.flipX = u00 > u10, op.flipY = v00 > v01;
+    return true;
+}
+
+void SoftRaster::Draw(const CopyOp& op, WorkerPool* pool) {
+    if (op.tex)
+        Copy(*op.tex, op.sx, op.sy, op.sw, op.sh, op.dx, op.dy, op.dw, op.dh, op.flipX, op.flipY, op.rgba,
+             op.blend, pool);
+    else
+        FillRect(op.dx, op.dy, op.dw, op.dh, op.rgba, op.blend, pool);
 }
 
 void SoftRaster::FillTriangles(const Triangle* tris, size_t count, WorkerPool* pool) {

@@ -58,8 +58,22 @@ public:
     void FillRect(float x, float y, float w, float h, const uint8_t* rgba, bool blend,
                   WorkerPool* pool = nullptr);
 
-    // A queued triangle with the rows it may touch: a flat opaque fill, or (with `verts`) a
-    // triangle for DrawTriangle.
+    // A copy of a rectangle of `tex` (or, without one, a fill) with everything Copy takes.
+    struct CopyOp {
+        const Image* tex = nullptr;
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        float dx = 0, dy = 0, dw = 0, dh = 0;
+        bool flipX = false, flipY = false, blend = true;
+        uint8_t rgba[4] = {255, 255, 255, 255};
+    };
+    // Triangles (a, b, c) and (a, c, d) that make an upright rectangle of one colour with the
+    // texture coordinates along its sides: the copy (the fill, without a texture) that draws
+    // them, as the SDL software renderer draws such pairs. False for any other pair.
+    static bool AsQuad(const Vertex* first, const Vertex* second, const Image* tex, CopyOp& op);
+    void Draw(const CopyOp& op, WorkerPool* pool = nullptr);
+
+    // A queued triangle with the rows it may touch: a flat opaque fill, (with `verts`) a
+    // triangle for DrawTriangle or (with `copy`) a copy.
     struct Triangle {
         float x[3], y[3];
         int rowMin, rowMax;
@@ -67,11 +81,14 @@ public:
         const Vertex* verts;
         const Image* tex;
         bool blend;
+        const CopyOp* copy;
     };
     static Triangle MakeTriangle(float x0, float y0, float x1, float y1, float x2, float y2, uint8_t r,
                                  uint8_t g, uint8_t b, uint8_t a);
     // `v` (three vertices) and `tex` must live until the triangle is filled.
     static Triangle MakeTriangle(const Vertex* v, const Image* tex, bool blend);
+    // `op` must live until it is drawn.
+    static Triangle MakeCopy(const CopyOp& op);
     // Fills the triangles in order. With a pool the target is cut into bands of rows, each filled
     // by one thread walking every triangle that reaches it, so the pixels are the same as filling
     // them one after another.
@@ -80,7 +97,9 @@ public:
 private:
     // The rows of a triangle: calls span(py, lo, hi) for every row with pixels inside.
     void Fill(const Triangle& t) {
-        if (t.verts)
+        if (t.copy)
+            Draw(*t.copy);
+        else if (t.verts)
             DrawTriangle(t.verts, t.tex, t.blend);
         else
             FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
