@@ -1,7 +1,9 @@
 // Frames of the shipped game drawn by the offscreen renderer, as `korvane --headless` draws them:
 // the game's scene on a level, the home screen with its panels and the victory panel. Each scene
 // is built in a forked copy of this process (the game leaves its singletons behind), which times
-// every frame and hands the times back.
+// every frame and hands the times back. The channel is the demo adapter unless KORVANE_CHANNEL
+// names another: the shipped one starts a Java VM during these frames (a frame of 0.3-0.4 s,
+// and its threads share the cores), which is not what this measures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "game/Managers/LevelManager.h"
 #include "game/Panels/HomePanel.h"
 #include "game/Panels/VictoryPanel.h"
+#include "game/Runtime/Sdk/AppConfig.h"
 
 namespace {
 
@@ -57,6 +60,8 @@ int LevelIndex(const std::string& name) {
 std::string MeasureScene(Scene scene, const std::string& level) {
     const int index = LevelIndex(level);
     if (index < 0) return "error no level " + level;
+    if (!std::getenv("KORVANE_CHANNEL"))
+        Zandro::AppConfig::SetChannelOverride(Zandro::ParseChannel("Unknown"));
     GameSession session(1);
     engine::Engine& eng = session.Engine();
     if (!eng.GetModule<engine::RenderSystem>().InitHeadless(540, 960)) return "error no offscreen renderer";

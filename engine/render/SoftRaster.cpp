@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "engine/render/WorkerPool.h"
 
@@ -321,28 +322,67 @@ void SoftRaster::Copy(const Image& tex, int sx, int sy, int sw, int sh, float dx
     // mirrored ones with another; the rest (and every copy with a colour) with its generic one.
     const bool ownSize = ow == sw && oh == sh && !modulate && !flipX && !flipY;
     const bool mirrored = !modulate && (flipX || flipY);
+    // A stretched region of one colour (the middle of a card) is a fill of colour x texel.
+    if (static_cast<int64_t>(sw) * sh * 4 <= static_cast<int64_t>(ow) * oh) {
+        const uint8_t* first = tex.pixels + static_cast<ptrdiff_t>(sy) * tex.pitch + sx * 4;
+        bool same = true;
+        for (int y = sy; y < sy + sh && same; ++y) {
+            const uint8_t* row = tex.pixels + static_cast<ptrdiff_t>(y) * tex.pitch + sx * 4;
+            for (int x = 0; x < sw && same; ++x) same = std::memcmp(row + x * 4, first, 4) == 0;
+        }
+        const uint8_t c[4] = {static_cast<uint8_t>(Div255(first[0] * uint32_t{mod[0]})),
+                              static_cast<uint8_t>(Div255(first[1] * uint32_t{mod[1]})),
+                              static_cast<uint8_t>(Div255(first[2] * uint32_t{mod[2]})),
+                              static_cast<uint8_t>(Div255(first[3] * uint32_t{mod[3]}))};
+        // The fill blends as BlendOver does: right for every copy with a colour, and for plain ones
+        // but those blended their own way, unless the region is opaque.
+        if (same && (plain || modulate || (!ownSize && !mirrored) || (c[3] == 255 && !mirrored))) {
+            FillPixels(colLo, colHi, rowLo, rowHi, c, !plain, pool);
+            return;
+        }
+    }
     uint8_t* pixels = pixels_;
     const int pitch = pitch_;
+    // Where each destination column reads in a source row (bytes), worked out once per copy.
+    thread_local std::vector<uint32_t> columns;
+    columns.resize(static_cast<size_t>(colHi - colLo));
+    for (int px = colLo; px < colHi; ++px) {
+        const int i = flipX ? ow - 1 - (px - ox) : px - ox;
+        columns[static_cast<size_t>(px - colLo)] =
+            static_cast<uint32_t>(sx + static_cast<int>((incx / 2 + static_cast<uint32_t>(i) * incx) >> 16)) *
+            4;
+    }
+    const uint32_t* cols = columns.data();
+    const int width = colHi - colLo;
     auto rows = [&](int from, int to) {
         for (int py = from; py < to; ++py) {
             const int j = flipY ? oh - 1 - (py - oy) : py - oy;
             const int srcY = sy + static_cast<int>((incy / 2 + static_cast<uint32_t>(j) * incy) >> 16);
             const uint8_t* src = tex.pixels + static_cast<ptrdiff_t>(srcY) * tex.pitch;
-            auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch);
-            for (int px = colLo; px < colHi; ++px) {
-                const int i = flipX ? ow - 1 - (px - ox) : px - ox;
-                const uint8_t* t =
-                    src + (sx + static_cast<int>((incx / 2 + static_cast<uint32_t>(i) * incx) >> 16)) * 4;
+            uint32_t* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch) + colLo;
+            if (plain && !modulate) {
+                // RGBA bytes to ARGB8888.
+                for (int k = 0; k < width; ++k) {
+                    uint32_t v;
+                    std::memcpy(&v, src + cols[k], 4);
+                    row[k] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
+                }
+                continue;
+            }
+            for (int k = 0; k < width; ++k) {
+                const uint8_t* t = src + cols[k];
                 uint32_t r = t[0], g = t[1], b = t[2], a = t[3];
-                if (modulate)
-                    r = Div255(r * mod[0]), g = Div255(g * mod[1]), b = Div255(b * mod[2]),
+                if (modulate) {
                     a = Div255(a * mod[3]);
+                    if (a == 0 && !plain) continue;
+                    r = Div255(r * mod[0]), g = Div255(g * mod[1]), b = Div255(b * mod[2]);
+                }
                 if (plain)
-                    row[px] = (a << 24) | (r << 16) | (g << 8) | b;
+                    row[k] = (a << 24) | (r << 16) | (g << 8) | b;
                 else
-                    row[px] = ownSize    ? CopyOver(row[px], r, g, b, a)
-                              : mirrored ? MirroredOver(row[px], r, g, b, a)
-                                         : BlendOver(row[px], r, g, b, a);
+                    row[k] = ownSize    ? CopyOver(row[k], r, g, b, a)
+                             : mirrored ? MirroredOver(row[k], r, g, b, a)
+                                        : BlendOver(row[k], r, g, b, a);
             }
         }
     };
@@ -355,8 +395,12 @@ void SoftRaster::FillRect(float x, float y, float w, float h, const uint8_t* rgb
     if (!(std::fabs(x) < 1e6f && std::fabs(y) < 1e6f && std::fabs(w) < 1e6f && std::fabs(h) < 1e6f)) return;
     const int ox = static_cast<int>(x), oy = static_cast<int>(y);
     const int ow = std::max(static_cast<int>(w), 1), oh = std::max(static_cast<int>(h), 1);
-    const int colLo = std::max(ox, x0_), colHi = std::min(ox + ow, x1_);
-    const int rowLo = std::max(oy, y0_), rowHi = std::min(oy + oh, y1_);
+    FillPixels(std::max(ox, x0_), std::min(ox + ow, x1_), std::max(oy, y0_), std::min(oy + oh, y1_), rgba,
+               blend, pool);
+}
+
+void SoftRaster::FillPixels(int colLo, int colHi, int rowLo, int rowHi, const uint8_t* rgba, bool blend,
+                            WorkerPool* pool) {
     if (colLo >= colHi || rowLo >= rowHi) return;
     const uint32_t r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
     if (blend && a == 0) return;

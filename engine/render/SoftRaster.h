@@ -104,6 +104,9 @@ private:
         else
             FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
     }
+    // Pixels [colLo, colHi) x [rowLo, rowHi), already inside the clip.
+    void FillPixels(int colLo, int colHi, int rowLo, int rowHi, const uint8_t* rgba, bool blend,
+                    WorkerPool* pool);
     template <typename Span>
     void Rows(int64_t* vx, int64_t* vy, Span&& span) const;
 
