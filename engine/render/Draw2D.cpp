@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SoftRaster.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -26,6 +28,11 @@ SDL_Vertex ToSdl(const Vertex2D& v) {
             {v.uv.x, v.uv.y}};
 }
 
+SoftRaster::Vertex ToRaster(const SDL_Vertex& v) {
+    return {v.position.x, v.position.y, v.color.r,     v.color.g,
+            v.color.b,    v.color.a,    v.tex_coord.x, v.tex_coord.y};
+}
+
 }  // namespace
 
 void Draw2D::Triangles(const Vertex2D* v, int count, const int* indices, int indexCount, const Texture* tex) {
@@ -34,6 +41,36 @@ void Draw2D::Triangles(const Vertex2D* v, int count, const int* indices, int ind
     thread_local std::vector<SDL_Vertex> verts;
     verts.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) verts[static_cast<size_t>(i)] = ToSdl(v[i]);
+    // On the offscreen target the engine's rasteriser draws, unless the texture has no kept
+    // pixels (a render texture).
+    RenderSystem* rs = RenderSystem::Current();
+    SDL_Surface* direct = rs ? SoftRaster::DirectTarget(r, rs->OffscreenSurface()) : nullptr;
+    const SoftRaster::Image* img = tex ? tex->Pixels() : nullptr;
+    if (direct && (!tex || img)) {
+        const int n = indices ? indexCount : count;
+        for (int i = 0; i < n; ++i)
+            if (indices && (indices[i] < 0 || indices[i] >= count)) return;  // as SDL refuses them
+        SDL_RenderFlush(r);
+        SoftRaster raster(direct, r);
+        auto at = [&](int i) { return &verts[static_cast<size_t>(indices ? indices[i] : i)]; };
+        for (int i = 0; i + 2 < n; i += 3) {
+            const SoftRaster::Vertex tri[3] = {ToRaster(*at(i)), ToRaster(*at(i + 1)), ToRaster(*at(i + 2))};
+            if (i + 5 < n) {
+                const SoftRaster::Vertex next[3] = {ToRaster(*at(i + 3)), ToRaster(*at(i + 4)),
+                                                    ToRaster(*at(i + 5))};
+                SoftRaster::CopyOp op;
+                if (SoftRaster::AsQuad(tri, next, img, op)) {
+                    raster.Draw(op, rs->Workers());
+                    i += 3;
+                    continue;
+                }
+            }
+            const bool opaque =
+                tri[0].a == 255 && tri[1].a == 255 && tri[2].a == 255 && (!img || img->opaque);
+            raster.DrawTriangle(tri, img, !opaque);
+        }
+        return;
+    }
     SDL_RenderGeometry(r, tex ? tex->Handle() : nullptr, verts.data(), count, indices,
                        indices ? indexCount : 0);
 }

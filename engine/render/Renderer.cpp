@@ -13,6 +13,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SoftRaster.h"
+#include "engine/render/Texture.h"
 #include "engine/render/WorkerPool.h"
 
 namespace engine {
@@ -146,7 +147,7 @@ bool RenderQueue::Project(const Vector3& e, float& sx, float& sy) const {
 }
 
 void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const EyeVert& b, const EyeVert& c,
-                              SDL_Texture* tex, int order, float depth, bool seal) const {
+                              const Texture* tex, int order, float depth, bool seal) const {
     if (a.e.z < near_ && b.e.z < near_ && c.e.z < near_) return;
     if (a.e.z > far_ && b.e.z > far_ && c.e.z > far_) return;
     ClipVert poly[9] = {
@@ -191,7 +192,7 @@ void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const Eye
 }
 
 void RenderQueue::Push(std::vector<Tri>& out, const float* sx, const float* sy, const Color* c,
-                       const Vector2* uv, SDL_Texture* tex, int order, float depth) {
+                       const Vector2* uv, const Texture* tex, int order, float depth) {
     Tri t;
     t.opaque = true;
     for (int k = 0; k < 3; ++k) {
@@ -206,7 +207,7 @@ void RenderQueue::Push(std::vector<Tri>& out, const float* sx, const float* sy, 
     out.push_back(t);
 }
 
-void RenderQueue::Triangle(const Vert& a, const Vert& b, const Vert& c, SDL_Texture* tex, int sortingOrder,
+void RenderQueue::Triangle(const Vert& a, const Vert& b, const Vert& c, const Texture* tex, int sortingOrder,
                            float depthBias) {
     const EyeVert ea{ToEye(a.p), a.c, a.uv}, eb{ToEye(b.p), b.c, b.uv}, ec{ToEye(c.p), c.c, c.uv};
     EyeTriangle(tris_, ea, eb, ec, tex, sortingOrder, (ea.e.z + eb.e.z + ec.e.z) / 3.0f - depthBias);
@@ -215,13 +216,13 @@ void RenderQueue::Triangle(const Vert& a, const Vert& b, const Vert& c, SDL_Text
 void RenderQueue::MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
                                 int sortingOrder) {
     Resolve();
-    MeshInto(tris_, mesh, localToWorld, mat, mat.texture ? mat.texture->Handle() : nullptr, sortingOrder);
+    MeshInto(tris_, mesh, localToWorld, mat, mat.texture.get(), sortingOrder);
 }
 
 void RenderQueue::QueueMesh(std::shared_ptr<const Mesh> mesh, const Matrix4x4& localToWorld,
                             const Material& mat, int sortingOrder) {
     if (!mesh) return;
-    SDL_Texture* tex = mat.texture ? mat.texture->Handle() : nullptr;
+    const Texture* tex = mat.texture.get();
     RenderSystem* rs = RenderSystem::Current();
     if (!rs || !rs->Workers()) {
         MeshInto(tris_, *mesh, localToWorld, mat, tex, sortingOrder);
@@ -231,7 +232,7 @@ void RenderQueue::QueueMesh(std::shared_ptr<const Mesh> mesh, const Matrix4x4& l
 }
 
 void RenderQueue::MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix4x4& localToWorld,
-                           const Material& mat, SDL_Texture* tex, int sortingOrder) const {
+                           const Material& mat, const Texture* tex, int sortingOrder) const {
     thread_local std::vector<Vector3> eye;
     thread_local std::vector<float> faceDepth;  // NaN for culled faces
     thread_local std::vector<Color> faceColor;
@@ -415,6 +416,23 @@ void RenderQueue::Resolve() const {
     jobs_.clear();
 }
 
+uint32_t RenderQueue::DirectKind(const Tri& t) {
+    const auto rgba = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+        return (r << 24) | (g << 16) | (b << 8) | a;
+    };
+    if (!t.tex) return t.opaque && t.flat ? rgba(t.v[0].r, t.v[0].g, t.v[0].b, 255) : kGeneral;
+    const SoftRaster::Image* img = t.tex->Pixels();
+    if (!img || !img->pixels) return kSdl;
+    // One colour all over (the generated white, solid colours): a flat fill of colour x texel.
+    if (img->uniform && t.flat) {
+        const auto mul = [](uint32_t a, uint32_t b) { return a * b / 255; };
+        const PackedVert& v = t.v[0];
+        if (mul(v.a, img->colour[3]) == 255)
+            return rgba(mul(v.r, img->colour[0]), mul(v.g, img->colour[1]), mul(v.b, img->colour[2]), 255);
+    }
+    return kGeneral;
+}
+
 void RenderQueue::Flush() {
     Resolve();
     RenderSystem* rs = RenderSystem::Current();
@@ -427,11 +445,16 @@ void RenderQueue::Flush() {
     struct Key {
         uint64_t key;
         uint32_t index;
-        uint32_t direct;  // filled straight into the target by SoftRaster
+        uint32_t direct;  // kSdl, kGeneral, or the RGBA of a flat opaque fill by SoftRaster
     };
-    // On the offscreen software target, flat opaque triangles are filled directly, in horizontal
-    // bands on the render system's workers; everything queued in SDL before them is drawn first.
+    // On the offscreen software target, triangles with no texture or one whose pixels are kept
+    // are drawn directly, in horizontal bands on the render system's workers; everything queued
+    // in SDL before them is drawn first. Render textures stay with SDL.
     SDL_Surface* direct = SoftRaster::DirectTarget(r, rs->OffscreenSurface());
+    static_assert(sizeof(PackedVert) == sizeof(SoftRaster::Vertex) &&
+                      offsetof(PackedVert, r) == offsetof(SoftRaster::Vertex, r) &&
+                      offsetof(PackedVert, u) == offsetof(SoftRaster::Vertex, u),
+                  "PackedVert mirrors SoftRaster::Vertex");
     thread_local std::vector<Key> keys;
     keys.resize(tris_.size());
     for (size_t i = 0; i < tris_.size(); ++i) {
@@ -441,7 +464,7 @@ void RenderQueue::Flush() {
         bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);  // ascending as unsigned
         const uint32_t order = static_cast<uint32_t>(t.order) ^ 0x80000000u;
         keys[i] = {(static_cast<uint64_t>(order) << 32) | static_cast<uint64_t>(~bits),
-                   static_cast<uint32_t>(i), direct && !t.tex && t.opaque && t.flat};
+                   static_cast<uint32_t>(i), direct ? DirectKind(t) : kSdl};
     }
     // Stable radix sort by key: ties keep submission order. Bytes that are the same in every
     // key (usually the sorting order) are skipped.
@@ -470,22 +493,60 @@ void RenderQueue::Flush() {
     thread_local std::vector<SoftRaster::Triangle> run;
     // Fills keys [from, to), all direct: gathered in sorted order in parallel chunks, then
     // filled in bands.
+    // Two general triangles in a row that make an upright rectangle (a sprite) are one copy,
+    // as SDL draws them: -1 a triangle, -2 the second of a pair, else the pair's copy.
+    thread_local std::vector<int32_t> pairs;
+    thread_local std::vector<SoftRaster::CopyOp> copies;
     auto fillRun = [&](size_t from, size_t to) {
         run.resize(to - from);
+        pairs.assign(to - from, -1);
+        copies.clear();
+        copies.reserve((to - from) / 2 + 1);
+        for (size_t i = from; i + 1 < to; ++i) {
+            if (keys[i].direct != kGeneral || keys[i + 1].direct != kGeneral) continue;
+            const Tri& a = tris_[keys[i].index];
+            const Tri& b = tris_[keys[i + 1].index];
+            if (a.tex != b.tex) continue;
+            const SoftRaster::Image* img = a.tex ? a.tex->Pixels() : nullptr;
+            SoftRaster::CopyOp op;
+            if (!SoftRaster::AsQuad(reinterpret_cast<const SoftRaster::Vertex*>(a.v),
+                                    reinterpret_cast<const SoftRaster::Vertex*>(b.v), img, op))
+                continue;
+            op.blend = !(a.opaque && (!img || img->opaque));
+            pairs[i - from] = static_cast<int32_t>(copies.size());
+            pairs[i + 1 - from] = -2;
+            copies.push_back(op);
+            ++i;
+        }
         struct Gather {
             const Key* keys;
             const Tri* tris;
             SoftRaster::Triangle* out;
+            const int32_t* pairs;
+            const SoftRaster::CopyOp* copies;
             size_t count, chunk;
-        } g{keys.data() + from, tris_.data(), run.data(), to - from, 2048};
+        } g{keys.data() + from, tris_.data(), run.data(), pairs.data(), copies.data(), to - from, 2048};
         auto gather = [](void* ctx, int task) {
             const Gather& j = *static_cast<const Gather*>(ctx);
             const size_t end = std::min(j.count, (static_cast<size_t>(task) + 1) * j.chunk);
             for (size_t i = static_cast<size_t>(task) * j.chunk; i < end; ++i) {
                 if (i + 8 < end) __builtin_prefetch(&j.tris[j.keys[i + 8].index]);
                 const Tri& t = j.tris[j.keys[i].index];
-                j.out[i] = SoftRaster::MakeTriangle(t.v[0].x, t.v[0].y, t.v[1].x, t.v[1].y, t.v[2].x,
-                                                    t.v[2].y, t.v[0].r, t.v[0].g, t.v[0].b, t.v[0].a);
+                const uint32_t kind = j.keys[i].direct;
+                if (j.pairs[i] >= 0) {
+                    j.out[i] = SoftRaster::MakeCopy(j.copies[j.pairs[i]]);
+                } else if (j.pairs[i] == -2) {
+                    j.out[i] = SoftRaster::MakeTriangle(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);  // drawn by the copy
+                } else if (kind == kGeneral) {
+                    const SoftRaster::Image* img = t.tex ? t.tex->Pixels() : nullptr;
+                    j.out[i] = SoftRaster::MakeTriangle(reinterpret_cast<const SoftRaster::Vertex*>(t.v), img,
+                                                        !(t.opaque && (!img || img->opaque)));
+                } else {
+                    j.out[i] = SoftRaster::MakeTriangle(
+                        t.v[0].x, t.v[0].y, t.v[1].x, t.v[1].y, t.v[2].x, t.v[2].y,
+                        static_cast<uint8_t>(kind >> 24), static_cast<uint8_t>(kind >> 16),
+                        static_cast<uint8_t>(kind >> 8), static_cast<uint8_t>(kind));
+                }
             }
         };
         const int chunks = static_cast<int>((g.count + g.chunk - 1) / g.chunk);
@@ -496,20 +557,21 @@ void RenderQueue::Flush() {
         raster->FillTriangles(run.data(), run.size(), pool);
     };
     bool sdlPending = true;
-    SDL_Texture* batchTex = tris_[keys.front().index].tex;
+    const Texture* batchTex = tris_[keys.front().index].tex;
     bool batchOpaque = true;
     auto flushBatch = [&] {
         if (verts.empty()) return;
         // Opaque untextured batches skip per-pixel blending.
         if (!batchTex) SDL_SetRenderDrawBlendMode(r, batchOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(r, batchTex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+        SDL_RenderGeometry(r, batchTex ? batchTex->Handle() : nullptr, verts.data(),
+                           static_cast<int>(verts.size()), nullptr, 0);
         verts.clear();
         sdlPending = true;
     };
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].direct) {
+        if (keys[i].direct != kSdl) {
             size_t end = i + 1;
-            while (end < keys.size() && keys[end].direct) ++end;
+            while (end < keys.size() && keys[end].direct != kSdl) ++end;
             flushBatch();
             if (sdlPending) SDL_RenderFlush(r), sdlPending = false;
             fillRun(i, end);

@@ -12,12 +12,11 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/render/Material.h"
 
-struct SDL_Texture;
-
 namespace engine {
 
 class Camera;
 class Mesh;
+class Texture;
 
 // The triangles of one camera pass: renderers submit world-space geometry; Flush sorts it back
 // to front (by sorting order first) and draws it through SDL's geometry renderer.
@@ -35,8 +34,8 @@ public:
     RenderQueue(const RenderQueue&) = delete;
     RenderQueue& operator=(const RenderQueue&) = delete;
 
-    // Unlit triangle in world space.
-    void Triangle(const Vert& a, const Vert& b, const Vert& c, SDL_Texture* tex, int sortingOrder,
+    // Unlit triangle in world space; `tex` must live until Flush.
+    void Triangle(const Vert& a, const Vert& b, const Vert& c, const Texture* tex, int sortingOrder,
                   float depthBias = 0.0f);
     // Flat-shaded mesh with back faces culled and, when the material asks, its sharp edges outlined.
     void MeshTriangles(const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
@@ -76,7 +75,7 @@ private:
     };
     struct Tri {
         PackedVert v[3];
-        SDL_Texture* tex;
+        const Texture* tex;
         int order;
         float depth;
         bool opaque;
@@ -86,20 +85,24 @@ private:
         std::shared_ptr<const Mesh> mesh;
         Matrix4x4 localToWorld;
         const Material* material;
-        SDL_Texture* tex;
+        const Texture* tex;
         int order;
         size_t at;  // triangles queued before it
     };
     static void Push(std::vector<Tri>& out, const float* sx, const float* sy, const Color* c,
-                     const Vector2* uv, SDL_Texture* tex, int order, float depth);
+                     const Vector2* uv, const Texture* tex, int order, float depth);
     // `seal`: grow an opaque triangle by half a pixel so neighbours leave no cracks between them.
     void EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const EyeVert& b, const EyeVert& c,
-                     SDL_Texture* tex, int order, float depth, bool seal = false) const;
+                     const Texture* tex, int order, float depth, bool seal = false) const;
     static void ScreenQuad(std::vector<Tri>& out, Vector2 a, Vector2 b, float width, Color c, int order,
                            float depth);
     // Safe to call from several threads at once with different `out`.
     void MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
-                  SDL_Texture* tex, int sortingOrder) const;
+                  const Texture* tex, int sortingOrder) const;
+    // How Flush draws a triangle on the offscreen target: through SDL, as a general triangle of
+    // SoftRaster, or as a flat opaque fill of the returned RGBA (never 0 or 1).
+    static constexpr uint32_t kSdl = 0, kGeneral = 1;
+    static uint32_t DirectKind(const Tri& t);
     // Runs the queued meshes and puts their triangles in submission order.
     void Resolve() const;
     bool Project(const Vector3& eye, float& sx, float& sy) const;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "engine/render/WorkerPool.h"
 
@@ -21,7 +24,7 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 
 SDL_Surface* SoftRaster::DirectTarget(SDL_Renderer* r, SDL_Surface* offscreen) {
     if (!r || !offscreen || !offscreen->pixels || SDL_MUSTLOCK(offscreen)) return nullptr;
-    if (offscreen->format->BytesPerPixel != 4) return nullptr;
+    if (offscreen->format->format != SDL_PIXELFORMAT_ARGB8888) return nullptr;
     if (SDL_GetRenderTarget(r) != nullptr) return nullptr;
     float sx = 1, sy = 1;
     SDL_RenderGetScale(r, &sx, &sy);
@@ -48,19 +51,120 @@ SoftRaster::SoftRaster(SDL_Surface* target, int clipX, int clipY, int clipW, int
     x1_ = std::min(target->w, clipX + clipW), y1_ = std::min(target->h, clipY + clipH);
 }
 
-void SoftRaster::FillTriangle(const float* x, const float* y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    if (x0_ >= x1_ || y0_ >= y1_) return;
-    // Doubled integer coordinates: vertices on even values, pixel centres on odd ones.
-    int64_t vx[3], vy[3];
+namespace {
+
+// Doubled integer coordinates of the truncated vertices (vertices on even values, pixel centres
+// on odd ones), turned counter-clockwise (positive area). False when nothing can be drawn.
+bool Setup(const float* x, const float* y, int64_t* vx, int64_t* vy, bool& swapped, int64_t& area) {
     for (int k = 0; k < 3; ++k) {
-        if (!(std::fabs(x[k]) < 1e6f && std::fabs(y[k]) < 1e6f)) return;  // also NaN
+        if (!(std::fabs(x[k]) < 1e6f && std::fabs(y[k]) < 1e6f)) return false;  // also NaN
         vx[k] = 2 * static_cast<int64_t>(static_cast<int>(x[k]));
         vy[k] = 2 * static_cast<int64_t>(static_cast<int>(y[k]));
     }
-    const int64_t area = (vx[1] - vx[0]) * (vy[2] - vy[0]) - (vy[1] - vy[0]) * (vx[2] - vx[0]);
-    if (area == 0) return;
-    if (area < 0) std::swap(vx[1], vx[2]), std::swap(vy[1], vy[2]);
+    area = (vx[1] - vx[0]) * (vy[2] - vy[0]) - (vy[1] - vy[0]) * (vx[2] - vx[0]);
+    if (area == 0) return false;
+    swapped = area < 0;
+    if (swapped) std::swap(vx[1], vx[2]), std::swap(vy[1], vy[2]), area = -area;
+    return true;
+}
 
+inline uint32_t Div255(uint32_t v) {  // v / 255 for v <= 255 * 255, as integer division
+    return (v + 1 + (v >> 8)) >> 8;
+}
+
+// Div255 of two 16-bit lanes (bits 0-15 and 16-31, each <= 255 * 255) at once.
+inline uint32_t Div255x2(uint32_t v) {
+    return ((v + 0x00010001u + ((v >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+// What is left of ARGB8888 `d` under a source of alpha 255 - k: every channel times k / 255.
+inline uint32_t Under(uint32_t d, uint32_t k) {
+    return Div255x2((d & 0x00ff00ffu) * k) | (Div255x2(((d >> 8) & 0x00ff00ffu) * k) << 8);
+}
+
+// The source colour (already times the vertex colour) premultiplied, as ARGB8888 with alpha a.
+inline uint32_t Premultiplied(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return (a << 24) | Div255x2(((r << 16) | b) * a) | (Div255(g * a) << 8);
+}
+
+// One pixel of ARGB8888 `d` under the source colour, the way SDL's generic blitter blends: the
+// colour premultiplied (truncated), then added to the rest of the destination.
+inline uint32_t BlendOver(uint32_t d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    if (a == 255) return 0xff000000u | (r << 16) | (g << 8) | b;
+    if (a == 0) return d;
+    return Premultiplied(r, g, b, a) + Under(d, 255 - a);
+}
+
+// Runs rows(from, to) over [lo, hi): in bands on the pool when there are many pixels, so the
+// calling thread does not blend a large rectangle alone.
+template <typename Rows>
+void InBands(int lo, int hi, int64_t pixels, WorkerPool* pool, Rows& rows) {
+    constexpr int64_t kBandPixels = 32768;
+    const int n = hi - lo;
+    const int bands = pool && pixels >= kBandPixels ? std::clamp(n / 16, 1, 2 * (pool->Workers() + 1)) : 1;
+    if (bands == 1) {
+        rows(lo, hi);
+        return;
+    }
+    struct Job {
+        Rows* rows;
+        int lo, n, bands;
+    } job{&rows, lo, n, bands};
+    pool->Run(
+        bands,
+        [](void* ctx, int band) {
+            const Job& j = *static_cast<const Job*>(ctx);
+            (*j.rows)(j.lo + j.n * band / j.bands, j.lo + j.n * (band + 1) / j.bands);
+        },
+        &job);
+}
+
+// The blend of a plain copy (no colour or alpha change): the destination moved toward the
+// source by alpha / 256, as SDL's per-pixel-alpha copy does.
+inline uint32_t CopyOver(uint32_t d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    if (a == 255) return 0xff000000u | (r << 16) | (g << 8) | b;
+    if (a == 0) return d;
+    const int32_t ia = static_cast<int32_t>(a);
+    auto mix = [ia](uint32_t dv, uint32_t sv) {
+        const int32_t dd = static_cast<int32_t>(dv);
+        return static_cast<uint32_t>(dd + ((static_cast<int32_t>(sv) - dd) * ia >> 8));
+    };
+    const uint32_t da = d >> 24;
+    return ((a + (da * (255 - a) >> 8)) << 24) | (mix((d >> 16) & 0xff, r) << 16) |
+           (mix((d >> 8) & 0xff, g) << 8) | mix(d & 0xff, b);
+}
+
+// The blend of SDL's mirrored copies (both sides shifted by 8, the destination's alpha kept
+// for an opaque source pixel).
+inline uint32_t MirroredOver(uint32_t d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    if (a == 255) return (d & 0xff000000u) | (r << 16) | (g << 8) | b;
+    if (a == 0) return d;
+    const uint32_t k = 255 - a;
+    const uint32_t dr = (d >> 16) & 0xff, dg = (d >> 8) & 0xff, db = d & 0xff, da = d >> 24;
+    return (((a * 255 >> 8) + (da * k >> 8)) << 24) | (((r * a >> 8) + (dr * k >> 8)) << 16) |
+           (((g * a >> 8) + (dg * k >> 8)) << 8) | ((b * a >> 8) + (db * k >> 8));
+}
+
+}  // namespace
+
+SoftRaster::Image SoftRaster::Image::Of(const uint8_t* pixels, int w, int h, int pitch) {
+    Image img;
+    if (!pixels || w <= 0 || h <= 0) return img;
+    img.pixels = pixels, img.w = w, img.h = h, img.pitch = pitch;
+    img.opaque = img.uniform = true;
+    std::memcpy(img.colour, pixels, 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < w; ++x) {
+            img.opaque = img.opaque && row[x * 4 + 3] == 255;
+            img.uniform = img.uniform && std::memcmp(row + x * 4, img.colour, 4) == 0;
+        }
+    }
+    return img;
+}
+
+template <typename Span>
+void SoftRaster::Rows(int64_t* vx, int64_t* vy, Span&& span) const {
     const int64_t minY = std::min({vy[0], vy[1], vy[2]}), maxY = std::max({vy[0], vy[1], vy[2]});
     const int64_t minX = std::min({vx[0], vx[1], vx[2]}), maxX = std::max({vx[0], vx[1], vx[2]});
     const int rowLo = static_cast<int>(std::max<int64_t>(y0_, FloorDiv(minY, 2)));
@@ -68,14 +172,6 @@ void SoftRaster::FillTriangle(const float* x, const float* y, uint8_t r, uint8_t
     const int colLo = static_cast<int>(std::max<int64_t>(x0_, FloorDiv(minX, 2)));
     const int colHi = static_cast<int>(std::min<int64_t>(x1_ - 1, FloorDiv(maxX, 2)));
     if (rowLo > rowHi || colLo > colHi) return;
-
-    const uint32_t rgba = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | a;
-    if (!haveLast_ || rgba != lastRgba_) {
-        lastPixel_ = SDL_MapRGBA(static_cast<const SDL_PixelFormat*>(format_), r, g, b, a);
-        lastRgba_ = rgba;
-        haveLast_ = true;
-    }
-    const uint32_t pixel = lastPixel_;
 
     // Inside where every edge function dx * (sy - ay) - dy * (sx - ax) is >= 0 at the pixel
     // centre (sx, sy) = (2 px + 1, 2 py + 1); an edge that is not top-left must be > 0, so a
@@ -117,21 +213,217 @@ void SoftRaster::FillTriangle(const float* x, const float* y, uint8_t r, uint8_t
     if (nUpper == 1) upper[1] = upper[0];
     if (nLower == 1) lower[1] = lower[0];
 
-    auto* row = pixels_ + static_cast<ptrdiff_t>(rowLo) * pitch_;
-    for (int py = rowLo; py <= rowHi; ++py, row += pitch_, gateK += gateStep) {
+    for (int py = rowLo; py <= rowHi; ++py, gateK += gateStep) {
         // 2 px + 1 <= q for upper bounds, 2 px + 1 >= -q for lower ones.
         const int64_t hi = std::min<int64_t>({colHi, (upper[0].q - 1) >> 1, (upper[1].q - 1) >> 1});
         const int64_t lo = std::max<int64_t>({colLo, -((1 + lower[0].q) >> 1), -((1 + lower[1].q) >> 1)});
         upper[0].Advance(), upper[1].Advance(), lower[0].Advance(), lower[1].Advance();
         if (lo > hi || gateK < 0) continue;
-        auto* px = reinterpret_cast<uint32_t*>(row);
-        std::fill(px + lo, px + hi + 1, pixel);
+        span(py, static_cast<int>(lo), static_cast<int>(hi));
     }
+}
+
+void SoftRaster::FillTriangle(const float* x, const float* y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    if (x0_ >= x1_ || y0_ >= y1_) return;
+    int64_t vx[3], vy[3], area = 0;
+    bool swapped = false;
+    if (!Setup(x, y, vx, vy, swapped, area)) return;
+    const uint32_t rgba = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | a;
+    if (!haveLast_ || rgba != lastRgba_) {
+        lastPixel_ = SDL_MapRGBA(static_cast<const SDL_PixelFormat*>(format_), r, g, b, a);
+        lastRgba_ = rgba;
+        haveLast_ = true;
+    }
+    const uint32_t pixel = lastPixel_;
+    uint8_t* pixels = pixels_;
+    const int pitch = pitch_;
+    Rows(vx, vy, [&](int py, int lo, int hi) {
+        auto* px = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch);
+        std::fill(px + lo, px + hi + 1, pixel);
+    });
+}
+
+void SoftRaster::DrawTriangle(const Vertex* v, const Image* tex, bool blend) {
+    if (x0_ >= x1_ || y0_ >= y1_) return;
+    if (tex && !tex->pixels) return;
+    const float x[3] = {v[0].x, v[1].x, v[2].x}, y[3] = {v[0].y, v[1].y, v[2].y};
+    int64_t vx[3], vy[3], area = 0;
+    bool swapped = false;
+    if (!Setup(x, y, vx, vy, swapped, area)) return;
+    const Vertex* p[3] = {&v[0], swapped ? &v[2] : &v[1], swapped ? &v[1] : &v[2]};
+    const bool uniform = std::memcmp(&p[0]->r, &p[1]->r, 4) == 0 && std::memcmp(&p[0]->r, &p[2]->r, 4) == 0;
+    // Vertex k's weight at a pixel centre is the edge function of the edge facing it; the three
+    // add up to the area.
+    int64_t ex[3], ey[3], ec[3];  // e_k(X, Y) = ex X + ey Y + ec
+    for (int k = 0; k < 3; ++k) {
+        const int i = (k + 1) % 3, j = (k + 2) % 3;
+        const int64_t dx = vx[j] - vx[i], dy = vy[j] - vy[i];
+        ex[k] = -dy, ey[k] = dx, ec[k] = dy * vx[i] - dx * vy[i];
+    }
+    // Texel coordinates as planes in the weights: u = sum w_k U_k / area.
+    double tu[3] = {0, 0, 0}, tv[3] = {0, 0, 0};
+    if (tex)
+        for (int k = 0; k < 3; ++k) tu[k] = p[k]->u * tex->w, tv[k] = p[k]->v * tex->h;
+    const double inv = 1.0 / static_cast<double>(area);
+    uint8_t* pixels = pixels_;
+    const int pitch = pitch_;
+    Rows(vx, vy, [&](int py, int lo, int hi) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch);
+        const int64_t Y = 2 * static_cast<int64_t>(py) + 1, X = 2 * static_cast<int64_t>(lo) + 1;
+        int64_t w[3];
+        for (int k = 0; k < 3; ++k) w[k] = ex[k] * X + ey[k] * Y + ec[k];
+        const int64_t step[3] = {2 * ex[0], 2 * ex[1], 2 * ex[2]};
+        for (int px = lo; px <= hi; ++px, w[0] += step[0], w[1] += step[1], w[2] += step[2]) {
+            uint32_t r = p[0]->r, g = p[0]->g, b = p[0]->b, a = p[0]->a;
+            if (!uniform) {
+                r = static_cast<uint32_t>((w[0] * p[0]->r + w[1] * p[1]->r + w[2] * p[2]->r) / area);
+                g = static_cast<uint32_t>((w[0] * p[0]->g + w[1] * p[1]->g + w[2] * p[2]->g) / area);
+                b = static_cast<uint32_t>((w[0] * p[0]->b + w[1] * p[1]->b + w[2] * p[2]->b) / area);
+                a = static_cast<uint32_t>((w[0] * p[0]->a + w[1] * p[1]->a + w[2] * p[2]->a) / area);
+            }
+            if (tex) {
+                const double fw0 = static_cast<double>(w[0]), fw1 = static_cast<double>(w[1]),
+                             fw2 = static_cast<double>(w[2]);
+                const int tx =
+                    std::clamp(static_cast<int>(std::floor((fw0 * tu[0] + fw1 * tu[1] + fw2 * tu[2]) * inv)),
+                               0, tex->w - 1);
+                const int ty =
+                    std::clamp(static_cast<int>(std::floor((fw0 * tv[0] + fw1 * tv[1] + fw2 * tv[2]) * inv)),
+                               0, tex->h - 1);
+                const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(ty) * tex->pitch + tx * 4;
+                r = Div255(t[0] * r), g = Div255(t[1] * g), b = Div255(t[2] * b), a = Div255(t[3] * a);
+            }
+            row[px] = blend ? BlendOver(row[px], r, g, b, a) : (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    });
+}
+
+void SoftRaster::Copy(const Image& tex, int sx, int sy, int sw, int sh, float dx, float dy, float dw,
+                      float dh, bool flipX, bool flipY, const uint8_t* mod, bool blend, WorkerPool* pool) {
+    if (!tex.pixels || x0_ >= x1_ || y0_ >= y1_) return;
+    if (!(std::fabs(dx) < 1e6f && std::fabs(dy) < 1e6f && std::fabs(dw) < 1e6f && std::fabs(dh) < 1e6f))
+        return;
+    // The source rectangle inside the image.
+    const int cx0 = std::max(sx, 0), cy0 = std::max(sy, 0);
+    const int cx1 = std::min(sx + sw, tex.w), cy1 = std::min(sy + sh, tex.h);
+    if (cx1 <= cx0 || cy1 <= cy0) return;
+    sx = cx0, sy = cy0, sw = cx1 - cx0, sh = cy1 - cy0;
+    const int ox = static_cast<int>(dx), oy = static_cast<int>(dy);
+    const int ow = static_cast<int>(dw), oh = static_cast<int>(dh);
+    if (ow <= 0 || oh <= 0) return;
+    const uint32_t incx = (static_cast<uint32_t>(sw) << 16) / static_cast<uint32_t>(ow);
+    const uint32_t incy = (static_cast<uint32_t>(sh) << 16) / static_cast<uint32_t>(oh);
+    const int colLo = std::max(ox, x0_), colHi = std::min(ox + ow, x1_);
+    const int rowLo = std::max(oy, y0_), rowHi = std::min(oy + oh, y1_);
+    if (colLo >= colHi || rowLo >= rowHi) return;
+    const bool modulate = mod[0] != 255 || mod[1] != 255 || mod[2] != 255 || mod[3] != 255;
+    const bool plain = !blend || (tex.opaque && mod[3] == 255);
+    // Plain copies: SDL blends those at their own size with its per-pixel-alpha blit and
+    // mirrored ones with another; the rest (and every copy with a colour) with its generic one.
+    const bool ownSize = ow == sw && oh == sh && !modulate && !flipX && !flipY;
+    const bool mirrored = !modulate && (flipX || flipY);
+    // A stretched region of one colour (the middle of a card) is a fill of colour x texel.
+    if (static_cast<int64_t>(sw) * sh * 4 <= static_cast<int64_t>(ow) * oh) {
+        const uint8_t* first = tex.pixels + static_cast<ptrdiff_t>(sy) * tex.pitch + sx * 4;
+        bool same = true;
+        for (int y = sy; y < sy + sh && same; ++y) {
+            const uint8_t* row = tex.pixels + static_cast<ptrdiff_t>(y) * tex.pitch + sx * 4;
+            for (int x = 0; x < sw && same; ++x) same = std::memcmp(row + x * 4, first, 4) == 0;
+        }
+        const uint8_t c[4] = {static_cast<uint8_t>(Div255(first[0] * uint32_t{mod[0]})),
+                              static_cast<uint8_t>(Div255(first[1] * uint32_t{mod[1]})),
+                              static_cast<uint8_t>(Div255(first[2] * uint32_t{mod[2]})),
+                              static_cast<uint8_t>(Div255(first[3] * uint32_t{mod[3]}))};
+        // The fill blends as BlendOver does: right for every copy with a colour, and for plain ones
+        // but those blended their own way, unless the region is opaque.
+        if (same && (plain || modulate || (!ownSize && !mirrored) || (c[3] == 255 && !mirrored))) {
+            FillPixels(colLo, colHi, rowLo, rowHi, c, !plain, pool);
+            return;
+        }
+    }
+    uint8_t* pixels = pixels_;
+    const int pitch = pitch_;
+    // Where each destination column reads in a source row (bytes), worked out once per copy.
+    thread_local std::vector<uint32_t> columns;
+    columns.resize(static_cast<size_t>(colHi - colLo));
+    for (int px = colLo; px < colHi; ++px) {
+        const int i = flipX ? ow - 1 - (px - ox) : px - ox;
+        columns[static_cast<size_t>(px - colLo)] =
+            static_cast<uint32_t>(sx + static_cast<int>((incx / 2 + static_cast<uint32_t>(i) * incx) >> 16)) *
+            4;
+    }
+    const uint32_t* cols = columns.data();
+    const int width = colHi - colLo;
+    auto rows = [&](int from, int to) {
+        for (int py = from; py < to; ++py) {
+            const int j = flipY ? oh - 1 - (py - oy) : py - oy;
+            const int srcY = sy + static_cast<int>((incy / 2 + static_cast<uint32_t>(j) * incy) >> 16);
+            const uint8_t* src = tex.pixels + static_cast<ptrdiff_t>(srcY) * tex.pitch;
+            uint32_t* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch) + colLo;
+            if (plain && !modulate) {
+                // RGBA bytes to ARGB8888.
+                for (int k = 0; k < width; ++k) {
+                    uint32_t v;
+                    std::memcpy(&v, src + cols[k], 4);
+                    row[k] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
+                }
+                continue;
+            }
+            for (int k = 0; k < width; ++k) {
+                const uint8_t* t = src + cols[k];
+                uint32_t r = t[0], g = t[1], b = t[2], a = t[3];
+                if (modulate) {
+                    a = Div255(a * mod[3]);
+                    if (a == 0 && !plain) continue;
+                    r = Div255(r * mod[0]), g = Div255(g * mod[1]), b = Div255(b * mod[2]);
+                }
+                if (plain)
+                    row[k] = (a << 24) | (r << 16) | (g << 8) | b;
+                else
+                    row[k] = ownSize    ? CopyOver(row[k], r, g, b, a)
+                             : mirrored ? MirroredOver(row[k], r, g, b, a)
+                                        : BlendOver(row[k], r, g, b, a);
+            }
+        }
+    };
+    InBands(rowLo, rowHi, static_cast<int64_t>(rowHi - rowLo) * (colHi - colLo), pool, rows);
+}
+
+void SoftRaster::FillRect(float x, float y, float w, float h, const uint8_t* rgba, bool blend,
+                          WorkerPool* pool) {
+    if (x0_ >= x1_ || y0_ >= y1_) return;
+    if (!(std::fabs(x) < 1e6f && std::fabs(y) < 1e6f && std::fabs(w) < 1e6f && std::fabs(h) < 1e6f)) return;
+    const int ox = static_cast<int>(x), oy = static_cast<int>(y);
+    const int ow = std::max(static_cast<int>(w), 1), oh = std::max(static_cast<int>(h), 1);
+    FillPixels(std::max(ox, x0_), std::min(ox + ow, x1_), std::max(oy, y0_), std::min(oy + oh, y1_), rgba,
+               blend, pool);
+}
+
+void SoftRaster::FillPixels(int colLo, int colHi, int rowLo, int rowHi, const uint8_t* rgba, bool blend,
+                            WorkerPool* pool) {
+    if (colLo >= colHi || rowLo >= rowHi) return;
+    const uint32_t r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
+    if (blend && a == 0) return;
+    const bool plain = !blend || a == 255;
+    const uint32_t pixel = (a << 24) | (r << 16) | (g << 8) | b;
+    const uint32_t src = Premultiplied(r, g, b, a), k = 255 - a;
+    uint8_t* pixels = pixels_;
+    const int pitch = pitch_;
+    auto rows = [&](int from, int to) {
+        for (int py = from; py < to; ++py) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch);
+            if (plain)
+                std::fill(row + colLo, row + colHi, pixel);
+            else
+                for (int px = colLo; px < colHi; ++px) row[px] = src + Under(row[px], k);
+        }
+    };
+    InBands(rowLo, rowHi, static_cast<int64_t>(rowHi - rowLo) * (colHi - colLo), pool, rows);
 }
 
 SoftRaster::Triangle SoftRaster::MakeTriangle(float x0, float y0, float x1, float y1, float x2, float y2,
                                               uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    Triangle t{{x0, x1, x2}, {y0, y1, y2}, 0, -1, r, g, b, a};
+    Triangle t{{x0, x1, x2}, {y0, y1, y2}, 0, -1, r, g, b, a, nullptr, nullptr, false, nullptr};
     // Rows come from the truncated vertices; anything out of range is left to FillTriangle.
     if (std::fabs(y0) < 1e6f && std::fabs(y1) < 1e6f && std::fabs(y2) < 1e6f) {
         const int a0 = static_cast<int>(y0), a1 = static_cast<int>(y1), a2 = static_cast<int>(y2);
@@ -144,6 +436,72 @@ SoftRaster::Triangle SoftRaster::MakeTriangle(float x0, float y0, float x1, floa
     return t;
 }
 
+SoftRaster::Triangle SoftRaster::MakeTriangle(const Vertex* v, const Image* tex, bool blend) {
+    Triangle t = MakeTriangle(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[0].r, v[0].g, v[0].b, v[0].a);
+    t.verts = v;
+    t.tex = tex;
+    t.blend = blend;
+    return t;
+}
+
+SoftRaster::Triangle SoftRaster::MakeCopy(const CopyOp& op) {
+    Triangle t = MakeTriangle(op.dx, op.dy, op.dx + op.dw, op.dy, op.dx, op.dy + op.dh, 0, 0, 0, 0);
+    if (t.rowMax >= t.rowMin) t.rowMax = static_cast<int>(op.dy) + std::max(static_cast<int>(op.dh), 1);
+    t.copy = &op;
+    return t;
+}
+
+bool SoftRaster::AsQuad(const Vertex* first, const Vertex* second, const Image* tex, CopyOp& op) {
+    const Vertex &a = first[0], &b = first[1], &c = first[2];
+    if (std::memcmp(&second[0], &a, sizeof a) != 0 || std::memcmp(&second[1], &c, sizeof a) != 0)
+        return false;
+    const Vertex& d = second[2];
+    for (const Vertex* q : {&b, &c, &d})
+        if (std::memcmp(&q->r, &a.r, 4) != 0) return false;
+    // a-b and c-d share one axis, b-c and d-a the other.
+    const bool horizontalFirst = a.y == b.y && c.y == d.y && b.x == c.x && d.x == a.x;
+    const bool verticalFirst = a.x == b.x && c.x == d.x && b.y == c.y && d.y == a.y;
+    if (!horizontalFirst && !verticalFirst) return false;
+    const float x0 = std::min(a.x, c.x), x1 = std::max(a.x, c.x);
+    const float y0 = std::min(a.y, c.y), y1 = std::max(a.y, c.y);
+    if (!(x1 > x0) || !(y1 > y0)) return false;
+    op = CopyOp{};
+    op.tex = tex;
+    op.dx = x0, op.dy = y0, op.dw = x1 - x0, op.dh = y1 - y0;
+    std::memcpy(op.rgba, &a.r, 4);
+    if (!tex) return true;
+    // Texture coordinates follow the corners: u changes with x only, v with y only.
+    auto uvAt = [&](float x, float y, float& u, float& v) {
+        for (const Vertex* q : {&a, &b, &c, &d})
+            if (q->x == x && q->y == y) {
+                u = q->u, v = q->v;
+                return true;
+            }
+        return false;
+    };
+    float u00, v00, u10, v10, u01, v01, u11, v11;
+    if (!uvAt(x0, y0, u00, v00) || !uvAt(x1, y0, u10, v10) || !uvAt(x0, y1, u01, v01) ||
+        !uvAt(x1, y1, u11, v11))
+        return false;
+    if (u00 != u01 || u10 != u11 || v00 != v10 || v01 != v11 || u00 == u10 || v00 == v01) return false;
+    const int s0 = static_cast<int>(std::lround(std::min(u00, u10) * tex->w));
+    const int s1 = static_cast<int>(std::lround(std::max(u00, u10) * tex->w));
+    const int t0 = static_cast<int>(std::lround(std::min(v00, v01) * tex->h));
+    const int t1 = static_cast<int>(std::lround(std::max(v00, v01) * tex->h));
+    if (s1 <= s0 || t1 <= t0) return false;
+    op.sx = s0, op.sy = t0, op.sw = s1 - s0, op.sh = t1 - t0;
+    op.flipX = u00 > u10, op.flipY = v00 > v01;
+    return true;
+}
+
+void SoftRaster::Draw(const CopyOp& op, WorkerPool* pool) {
+    if (op.tex)
+        Copy(*op.tex, op.sx, op.sy, op.sw, op.sh, op.dx, op.dy, op.dw, op.dh, op.flipX, op.flipY, op.rgba,
+             op.blend, pool);
+    else
+        FillRect(op.dx, op.dy, op.dw, op.dh, op.rgba, op.blend, pool);
+}
+
 void SoftRaster::FillTriangles(const Triangle* tris, size_t count, WorkerPool* pool) {
     if (count == 0 || x0_ >= x1_ || y0_ >= y1_) return;
     const int rows = y1_ - y0_;
@@ -151,8 +509,7 @@ void SoftRaster::FillTriangles(const Triangle* tris, size_t count, WorkerPool* p
     // Small runs are not worth waking the workers for.
     const int bands = !pool || count < 64 ? 1 : std::clamp(rows / 24, 1, 2 * threads);
     if (bands == 1) {
-        for (size_t i = 0; i < count; ++i)
-            FillTriangle(tris[i].x, tris[i].y, tris[i].r, tris[i].g, tris[i].b, tris[i].a);
+        for (size_t i = 0; i < count; ++i) Fill(tris[i]);
         return;
     }
     struct Job {
@@ -171,7 +528,7 @@ void SoftRaster::FillTriangles(const Triangle* tris, size_t count, WorkerPool* p
             for (size_t i = 0; i < j.count; ++i) {
                 const Triangle& t = j.tris[i];
                 if (t.rowMax < part.y0_ || t.rowMin >= part.y1_) continue;
-                part.FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
+                part.Fill(t);
             }
         },
         &job);

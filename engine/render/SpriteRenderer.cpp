@@ -30,8 +30,8 @@ void SpriteRenderer::Render(RenderQueue& queue) {
     const RenderQueue::Vert b{m.MultiplyPoint3x4({x0, y1, 0}), c, {u0, vTop}};
     const RenderQueue::Vert d{m.MultiplyPoint3x4({x1, y1, 0}), c, {u1, vTop}};
     const RenderQueue::Vert e{m.MultiplyPoint3x4({x1, y0, 0}), c, {u1, vBottom}};
-    queue.Triangle(a, b, d, tex.Handle(), sortingOrder);
-    queue.Triangle(a, d, e, tex.Handle(), sortingOrder);
+    queue.Triangle(a, b, d, &tex, sortingOrder);
+    queue.Triangle(a, d, e, &tex, sortingOrder);
 }
 
 }  // namespace engine

@@ -42,6 +42,16 @@ SDL_Texture* Texture::Handle() const {
     return handle_;
 }
 
+const SoftRaster::Image* Texture::Pixels() const {
+    if (!surface_) return nullptr;
+    if (!imageKnown_) {
+        image_ = SoftRaster::Image::Of(static_cast<const uint8_t*>(surface_->pixels), surface_->w,
+                                       surface_->h, surface_->pitch);
+        imageKnown_ = true;
+    }
+    return &image_;
+}
+
 std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface) {
     if (!surface) return nullptr;
     SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/math/Color.h"
+#include "engine/render/SoftRaster.h"
 
 struct SDL_Surface;
 struct SDL_Texture;
@@ -27,6 +28,9 @@ public:
     int Height() const noexcept { return height_; }
     // The pixels (RGBA32), or null for a render texture.
     SDL_Surface* Surface() const noexcept { return surface_; }
+    // The pixels as the engine's own rasteriser reads them (looked over once), or null for a
+    // render texture.
+    const SoftRaster::Image* Pixels() const;
 
     // Copies the surface; the caller keeps its own. Null if the surface is null.
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface);
@@ -42,6 +46,8 @@ protected:
     int height_ = 0;
     mutable SDL_Texture* handle_ = nullptr;
     mutable uint64_t generation_ = 0;  // renderer generation the handle belongs to
+    mutable SoftRaster::Image image_;
+    mutable bool imageKnown_ = false;
 };
 
 // A texture a camera renders into (and the UI shows). Its contents are lost when the renderer

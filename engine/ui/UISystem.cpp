@@ -14,7 +14,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SoftRaster.h"
 #include "engine/render/Texture.h"
+#include "engine/render/WorkerPool.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/KindCache.h"
 #include "engine/ui/RectTransform.h"
@@ -480,12 +482,43 @@ bool UISystem::DrawAxisAlignedQuads() {
             v[1].position.y != v[2].position.y || v[0].position.y != v[3].position.y)
             return false;
     }
-    SDL_Texture* tex = mesh_.texture ? mesh_.texture->Handle() : nullptr;
-    if (mesh_.texture && !tex) return false;
     const Color c = verts_.empty() ? Color() : verts_[0].color;
     const Color32 c32(c);
     for (const Vertex2D& v : verts_)
         if (!(v.color == c)) return false;
+    // On the offscreen target the engine's rasteriser copies and fills, unless the texture has no
+    // kept pixels (a render texture).
+    SDL_Surface* direct = SoftRaster::DirectTarget(r, RenderSystem::Current()->OffscreenSurface());
+    const SoftRaster::Image* img = mesh_.texture ? mesh_.texture->Pixels() : nullptr;
+    if (direct && (!mesh_.texture || img)) {
+        SDL_RenderFlush(r);
+        SoftRaster raster(direct, r);
+        WorkerPool* pool = RenderSystem::Current()->Workers();
+        const uint8_t rgba[4] = {c32.r, c32.g, c32.b, c32.a};
+        for (size_t q = 0; q < verts_.size(); q += 4) {
+            const Vertex2D* v = &verts_[q];
+            const float x0 = std::min(v[0].position.x, v[2].position.x),
+                        x1 = std::max(v[0].position.x, v[2].position.x);
+            const float y0 = std::min(v[0].position.y, v[2].position.y),
+                        y1 = std::max(v[0].position.y, v[2].position.y);
+            if (!img) {
+                raster.FillRect(x0, y0, x1 - x0, y1 - y0, rgba, true, pool);
+                continue;
+            }
+            if (x1 <= x0 || y1 <= y0) continue;
+            const float u0 = std::min(v[0].uv.x, v[2].uv.x) * img->w,
+                        u1 = std::max(v[0].uv.x, v[2].uv.x) * img->w;
+            const float t0 = std::min(v[0].uv.y, v[2].uv.y) * img->h,
+                        t1 = std::max(v[0].uv.y, v[2].uv.y) * img->h;
+            const int sx = static_cast<int>(std::lround(u0)), sy = static_cast<int>(std::lround(t0));
+            raster.Copy(*img, sx, sy, std::max(1, static_cast<int>(std::lround(u1 - u0))),
+                        std::max(1, static_cast<int>(std::lround(t1 - t0))), x0, y0, x1 - x0, y1 - y0,
+                        v[0].uv.x > v[2].uv.x, !(v[0].uv.y > v[2].uv.y), rgba, true, pool);
+        }
+        return true;
+    }
+    SDL_Texture* tex = mesh_.texture ? mesh_.texture->Handle() : nullptr;
+    if (mesh_.texture && !tex) return false;
     if (tex) {
         Uint8 r0, g0, b0, a0;
         SDL_GetTextureColorMod(tex, &r0, &g0, &b0);

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,3 +157,227 @@ TEST(SoftRaster, BandsOnWorkersMatchOneByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// An RGBA32 image whose texels tell where they are: r = x * 13, g = y * 17, b = x * y, alpha
+// from both (or 255).
+SDL_Surface* CodedImage(int w, int h, bool alpha) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = static_cast<Uint8>(x * 13), p[1] = static_cast<Uint8>(y * 17),
+            p[2] = static_cast<Uint8>(x * y);
+            p[3] = alpha ? static_cast<Uint8>((x * 41 + y * 23) & 255) : 255;
+        }
+    return s;
+}
+
+// A background that is not one colour, so blending shows.
+SDL_Surface* Gradient() {
+    SDL_Surface* s = NewSurface();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
+                0xff000000u | static_cast<Uint32>(x * 4) << 16 | static_cast<Uint32>(255 - y * 5) << 8 |
+                static_cast<Uint32>((x * y) & 255);
+    return s;
+}
+
+int MaxChannelDifference(const SDL_Surface* a, const SDL_Surface* b) {
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Uint32 p = static_cast<const Uint32*>(a->pixels)[y * a->pitch / 4 + x];
+            const Uint32 q = static_cast<const Uint32*>(b->pixels)[y * b->pitch / 4 + x];
+            for (int s = 0; s < 32; s += 8)
+                worst = std::max(
+                    worst, std::abs(static_cast<int>((p >> s) & 255) - static_cast<int>((q >> s) & 255)));
+        }
+    return worst;
+}
+
+SoftRaster::Image ImageOf(const SDL_Surface* s) {
+    return SoftRaster::Image::Of(static_cast<const uint8_t*>(s->pixels), s->w, s->h, s->pitch);
+}
+
+struct Lcg {
+    uint32_t seed;
+    float Next(float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    }
+    Uint8 Byte() { return static_cast<Uint8>(Next(0, 256)); }
+};
+
+}  // namespace
+
+// Colours across the triangle, opaque: the same pixels as SDL; blended: a few steps apart after
+// forty layers (SDL blends these through a temporary surface, shifting by 8 for / 255).
+TEST(SoftRaster, VertexColoursMatchSdl) {
+    for (const bool blend : {false, true}) {
+        SCOPED_TRACE(blend ? "blended" : "opaque");
+        SDL_Surface* want = Gradient();
+        SDL_Surface* got = Gradient();
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(want);
+        SDL_SetRenderDrawBlendMode(r, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        Lcg rng{7};
+        SoftRaster raster(got, 0, 0, kW, kH);
+        for (int i = 0; i < 40; ++i) {
+            SDL_Vertex v[3];
+            SoftRaster::Vertex sv[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = {{rng.Next(-10, kW + 10), rng.Next(-10, kH + 10)},
+                        {rng.Byte(), rng.Byte(), rng.Byte(), blend ? rng.Byte() : Uint8{255}},
+                        {0, 0}};
+                sv[k] = {v[k].position.x,
+                         v[k].position.y,
+                         v[k].color.r,
+                         v[k].color.g,
+                         v[k].color.b,
+                         v[k].color.a,
+                         0,
+                         0};
+            }
+            SDL_RenderGeometry(r, nullptr, v, 3, nullptr, 0);
+            raster.DrawTriangle(sv, nullptr, blend);
+        }
+        SDL_RenderFlush(r);
+        SDL_DestroyRenderer(r);
+        if (blend)
+            EXPECT_LE(MaxChannelDifference(want, got), 8);
+        else
+            EXPECT_EQ(DifferentPixels(want, got), 0);
+        SDL_FreeSurface(want);
+        SDL_FreeSurface(got);
+    }
+}
+
+// Copies inside the target, with a colour or alpha change or plain, scaled, mirrored or at their
+// own size, give SDL's very pixels (SDL blends each kind in its own way).
+TEST(SoftRaster, CopiesMatchSdl) {
+    struct Case {
+        const char* name;
+        bool scaled, modulated, flip, blend;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, true},          {"modulated", false, true, false, true},
+        {"scaled modulated", true, true, false, true}, {"scaled opaque", true, false, false, false},
+        {"scaled plain", true, false, false, true},    {"mirrored", false, false, true, true},
+    };
+    SDL_Surface* image = CodedImage(20, 14, true);
+    const SoftRaster::Image img = ImageOf(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Surface* want = Gradient();
+        SDL_Surface* got = Gradient();
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(want);
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(r, image);
+        SDL_SetTextureBlendMode(tex, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SoftRaster raster(got, 0, 0, kW, kH);
+        Lcg rng{11};
+        for (int i = 0; i < 30; ++i) {
+            SDL_Rect s{static_cast<int>(rng.Next(0, 8)), static_cast<int>(rng.Next(0, 6)), 0, 0};
+            s.w = 1 + static_cast<int>(rng.Next(0, static_cast<float>(20 - s.x - 1)));
+            s.h = 1 + static_cast<int>(rng.Next(0, static_cast<float>(14 - s.y - 1)));
+            SDL_FRect d{rng.Next(0, kW - 30), rng.Next(0, kH - 20), 0, 0};
+            d.w = c.scaled ? rng.Next(1, 28) : static_cast<float>(s.w) + rng.Next(0, 0.9f);
+            d.h = c.scaled ? rng.Next(1, 18) : static_cast<float>(s.h) + rng.Next(0, 0.9f);
+            Uint8 mod[4] = {255, 255, 255, 255};
+            if (c.modulated)
+                mod[0] = rng.Byte(), mod[1] = rng.Byte(), mod[2] = rng.Byte(), mod[3] = rng.Byte();
+            SDL_SetTextureColorMod(tex, mod[0], mod[1], mod[2]);
+            SDL_SetTextureAlphaMod(tex, mod[3]);
+            if (c.flip)
+                SDL_RenderCopyExF(r, tex, &s, &d, 0, nullptr, SDL_FLIP_VERTICAL);
+            else
+                SDL_RenderCopyF(r, tex, &s, &d);
+            SDL_RenderFlush(r);
+            raster.Copy(img, s.x, s.y, s.w, s.h, d.x, d.y, d.w, d.h, false, c.flip, mod, c.blend);
+        }
+        SDL_DestroyRenderer(r);
+        EXPECT_EQ(DifferentPixels(want, got), 0);
+        SDL_FreeSurface(want);
+        SDL_FreeSurface(got);
+    }
+    SDL_FreeSurface(image);
+}
+
+// A texture stretched over two triangles: every texel covers the same block of pixels, and the
+// colour scales it.
+TEST(SoftRaster, TexturedTrianglesSampleTheNearestTexel) {
+    SDL_Surface* image = CodedImage(8, 6, false);
+    const SoftRaster::Image img = ImageOf(image);
+    SDL_Surface* got = NewSurface();
+    SoftRaster raster(got, 0, 0, kW, kH);
+    const Uint8 k = 128;  // half the colour
+    auto vert = [&](float x, float y, float u, float v) {
+        return SoftRaster::Vertex{x, y, 255, k, 255, 255, u, v};
+    };
+    const SoftRaster::Vertex a = vert(4, 2, 0, 0), b = vert(36, 2, 1, 0), c = vert(36, 26, 1, 1),
+                             d = vert(4, 26, 0, 1);
+    const SoftRaster::Vertex t0[3] = {a, b, c}, t1[3] = {a, c, d};
+    raster.DrawTriangle(t0, &img, false);
+    raster.DrawTriangle(t1, &img, false);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Uint32 p = static_cast<const Uint32*>(got->pixels)[y * got->pitch / 4 + x];
+            if (x < 4 || x >= 36 || y < 2 || y >= 26) {
+                ASSERT_EQ(p, 0xff000000u) << x << "," << y;
+                continue;
+            }
+            const int tx = (x - 4) / 4, ty = (y - 2) / 4;
+            const auto* t = static_cast<const Uint8*>(image->pixels) + ty * image->pitch + tx * 4;
+            const Uint32 want = 0xff000000u | Uint32{t[0]} << 16 | Uint32{t[1] * k / 255u} << 8 | t[2];
+            ASSERT_EQ(p, want) << x << "," << y;
+        }
+    SDL_FreeSurface(got);
+    SDL_FreeSurface(image);
+}
+
+// Bands on workers give the pixels of drawing one after another, for triangles of every kind.
+TEST(SoftRaster, BandsOfMixedTrianglesMatchOneByOne) {
+    constexpr int w = 96, h = 300;
+    SDL_Surface* image = CodedImage(16, 16, true);
+    const SoftRaster::Image img = ImageOf(image);
+    Lcg rng{99};
+    std::vector<SoftRaster::Vertex> verts(3 * 400);
+    std::vector<SoftRaster::Triangle> tris;
+    for (int i = 0; i < 400; ++i) {
+        const float cx = rng.Next(-20, w + 20), cy = rng.Next(-20, h + 20),
+                    size = i % 10 == 0 ? 200.0f : 25.0f;
+        SoftRaster::Vertex* v = &verts[static_cast<size_t>(i) * 3];
+        for (int k = 0; k < 3; ++k)
+            v[k] = {cx + rng.Next(-size, size),
+                    cy + rng.Next(-size, size),
+                    rng.Byte(),
+                    rng.Byte(),
+                    rng.Byte(),
+                    rng.Byte(),
+                    rng.Next(0, 1),
+                    rng.Next(0, 1)};
+        if (i % 3 == 0)
+            tris.push_back(
+                SoftRaster::MakeTriangle(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[0].r, 0, 0, 255));
+        else
+            tris.push_back(SoftRaster::MakeTriangle(v, i % 3 == 1 ? &img : nullptr, i % 2 == 0));
+    }
+    WorkerPool pool(3);
+    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(want, nullptr, 0xff000000u);
+    SDL_FillRect(got, nullptr, 0xff000000u);
+    SoftRaster one(want, 0, 0, w, h);
+    for (const auto& t : tris) {
+        if (t.verts)
+            one.DrawTriangle(t.verts, t.tex, t.blend);
+        else
+            one.FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
+    }
+    SoftRaster(got, 0, 0, w, h).FillTriangles(tris.data(), tris.size(), &pool);
+    EXPECT_EQ(std::memcmp(want->pixels, got->pixels, static_cast<size_t>(want->pitch) * h), 0);
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(got);
+    SDL_FreeSurface(image);
+}
