@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/app/Window.h"
@@ -65,6 +67,14 @@ int FingerId(SDL_FingerID f, bool release) {
     return id;
 }
 
+// KORVANE_WINDOW_RENDERER=gl draws the window through SDL's accelerated renderer instead of the
+// engine's rasteriser.
+RenderSystem::WindowDrawing WindowDrawingFromEnvironment() {
+    const char* v = std::getenv("KORVANE_WINDOW_RENDERER");
+    return v && std::string_view(v) == "gl" ? RenderSystem::WindowDrawing::Accelerated
+                                            : RenderSystem::WindowDrawing::Raster;
+}
+
 }  // namespace
 
 bool Runner::Init(Engine& eng, std::string& error) {
@@ -77,8 +87,9 @@ bool Runner::Init(Engine& eng, std::string& error) {
             return false;
         }
     }
-    const bool ok = opts_.headless ? rs.InitHeadless(opts_.width, opts_.height)
-                                   : rs.InitOnWindow(eng.GetModule<Window>().Handle());
+    const bool ok = opts_.headless
+                        ? rs.InitHeadless(opts_.width, opts_.height)
+                        : rs.InitOnWindow(eng.GetModule<Window>().Handle(), WindowDrawingFromEnvironment());
     if (!ok) {
         error = std::string(opts_.headless ? "cannot create the offscreen renderer: "
                                            : "cannot open the window: ") +
@@ -131,11 +142,7 @@ void Runner::PumpEvents(Engine& eng) {
                         minimized_ = false;
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        if (rs && rs->Renderer()) {
-                            int ow = e.window.data1, oh = e.window.data2;
-                            SDL_GetRendererOutputSize(rs->Renderer(), &ow, &oh);
-                            rs->OnResized(ow, oh);
-                        }
+                        if (rs && rs->Renderer()) rs->OnWindowResized();
                         break;
                     default:
                         break;

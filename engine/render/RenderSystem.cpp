@@ -36,8 +36,13 @@ uint64_t RenderSystem::Generation() noexcept {
     return g_generation;
 }
 
-bool RenderSystem::InitHeadless(int width, int height) {
-    Close();
+bool RenderSystem::MakeTarget(int width, int height) {
+    if (renderer_) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        ++g_generation;
+    }
+    if (surface_) SDL_FreeSurface(surface_);
     width_ = std::max(1, width);
     height_ = std::max(1, height);
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -45,22 +50,36 @@ bool RenderSystem::InitHeadless(int width, int height) {
         Log::Error(std::string("offscreen surface failed: ") + SDL_GetError());
         return false;
     }
+    // Copied to the window as it is, never blended.
+    SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) {
         Log::Error(std::string("software renderer failed: ") + SDL_GetError());
-        Close();
         return false;
     }
     ++g_generation;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    // A few threads are enough for one frame; more only add wake-up cost.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    workers_ = std::make_unique<WorkerPool>(std::clamp(cores - 1, 0, 7));
     Screen::SetSize(width_, height_);
     return true;
 }
 
-bool RenderSystem::InitOnWindow(SDL_Window* window) {
+void RenderSystem::StartWorkers() {
+    // A few threads are enough for one frame; more only add wake-up cost.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    workers_ = std::make_unique<WorkerPool>(std::clamp(cores - 1, 0, 7));
+}
+
+bool RenderSystem::InitHeadless(int width, int height) {
+    Close();
+    if (!MakeTarget(width, height)) {
+        Close();
+        return false;
+    }
+    StartWorkers();
+    return true;
+}
+
+bool RenderSystem::InitOnWindow(SDL_Window* window, WindowDrawing how) {
     Close();
     if (!window) {
         Log::Error("renderer failed: no window");
@@ -69,6 +88,17 @@ bool RenderSystem::InitOnWindow(SDL_Window* window) {
     window_ = window;
     int width = 1, height = 1;
     SDL_GetWindowSize(window_, &width, &height);
+    if (how == WindowDrawing::Raster) {
+        // The window's surface must be plain memory, not a texture of an OpenGL renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!MakeTarget(width, height) || !SDL_GetWindowSurface(window_)) {
+            Log::Error(std::string("window surface failed: ") + SDL_GetError());
+            Close();
+            return false;
+        }
+        StartWorkers();
+        return true;
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
@@ -100,9 +130,24 @@ void RenderSystem::Close() {
 }
 
 void RenderSystem::OnResized(int width, int height) {
+    if (window_ && surface_) {
+        if (surface_->w != std::max(1, width) || surface_->h != std::max(1, height))
+            MakeTarget(width, height);
+        return;
+    }
     width_ = std::max(1, width);
     height_ = std::max(1, height);
     Screen::SetSize(width_, height_);
+}
+
+void RenderSystem::OnWindowResized() {
+    if (!window_) return;
+    int w = width_, h = height_;
+    if (surface_)
+        SDL_GetWindowSize(window_, &w, &h);
+    else if (renderer_)
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    OnResized(w, h);
 }
 
 void RenderSystem::OnShutdown() {
@@ -139,6 +184,16 @@ void RenderSystem::OnRender() {
 void RenderSystem::OnEndOfFrame() {
     if (!renderer_) return;
     SDL_SetRenderTarget(renderer_, nullptr);
+    if (window_ && surface_) {
+        SDL_RenderPresent(renderer_);  // runs what SDL still has queued
+        // The window's surface is made again after a resize; a copy to it is clipped to its size.
+        if (SDL_Surface* shown = SDL_GetWindowSurface(window_)) {
+            SDL_BlitSurface(surface_, nullptr, shown, nullptr);
+            SDL_UpdateWindowSurface(window_);
+        }
+        ++frames_;
+        return;
+    }
     if (window_ && keepLastFrame_) {
         if (lastFrame_ && (lastFrame_->w != width_ || lastFrame_->h != height_)) {
             SDL_FreeSurface(lastFrame_);

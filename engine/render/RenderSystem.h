@@ -32,9 +32,12 @@ public:
     void OnEndOfFrame() override;
     void OnShutdown() override;
 
-    // A vsync renderer on a window opened by the caller, who keeps it open until Close() (or
-    // OnShutdown). False (and a logged error) on failure.
-    bool InitOnWindow(SDL_Window* window);
+    // How a window is drawn: the engine's rasteriser on an offscreen target copied to the
+    // window's surface (no OpenGL), or SDL's accelerated vsync renderer.
+    enum class WindowDrawing { Raster, Accelerated };
+    // Drawing on a window opened by the caller, who keeps it open until Close() (or OnShutdown).
+    // False (and a logged error) on failure.
+    bool InitOnWindow(SDL_Window* window, WindowDrawing how = WindowDrawing::Raster);
     // The software renderer on an offscreen surface.
     bool InitHeadless(int width, int height);
     void Close();
@@ -43,14 +46,16 @@ public:
     SDL_Window* Window() const noexcept { return window_; }
     int Width() const noexcept { return width_; }
     int Height() const noexcept { return height_; }
-    bool Headless() const noexcept { return surface_ != nullptr; }
-    // The headless target surface (null in a window).
+    bool Headless() const noexcept { return surface_ != nullptr && window_ == nullptr; }
+    // The offscreen target: headless, or a window drawn by the rasteriser (else null).
     SDL_Surface* OffscreenSurface() const noexcept { return surface_; }
     bool VSync() const noexcept { return vsync_; }
-    // Threads that fill the headless target in bands (null in a window).
+    // Threads that fill the offscreen target in bands (null on the accelerated renderer).
     WorkerPool* Workers() const noexcept { return workers_.get(); }
-    // The window layer reports a new size; Screen follows.
+    // The window layer reports a new size; Screen follows (and the offscreen target of a window).
     void OnResized(int width, int height);
+    // The window changed size: takes the new drawable size from the window or its renderer.
+    void OnWindowResized();
 
     // Windowed mode keeps a copy of each finished frame while this is on (headless always has one).
     void SetKeepLastFrame(bool keep) noexcept { keepLastFrame_ = keep; }
@@ -64,8 +69,10 @@ public:
     int64_t FramesRendered() const noexcept { return frames_; }
 
 private:
+    bool MakeTarget(int width, int height);
+    void StartWorkers();
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;    // headless target
+    SDL_Surface* surface_ = nullptr;    // offscreen target
     SDL_Surface* lastFrame_ = nullptr;  // windowed copy
     SDL_Renderer* renderer_ = nullptr;
     int width_ = 0;
