@@ -1,28 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc/AllocCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
 using namespace engine;
-
-// Counts heap allocations so a steady frame can be checked for none.
-static std::atomic<uint64_t> g_allocs{0};
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 struct Spinner : Component {
@@ -81,14 +64,14 @@ static void BM_SteadyFrameAllocations(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) CreateGameObject("s")->AddComponent<Spinner>();
     for (int i = 0; i < 100; ++i) CreateGameObject("l")->AddComponent<Looper>();
     eng.RunFrames(10);
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = alloc_counter::All();
     int64_t frames = 0;
     for (auto _ : state) {
         eng.Frame(1.0 / 60.0);
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocs.load() - before) / static_cast<double>(frames ? frames : 1);
+        static_cast<double>(alloc_counter::All() - before) / static_cast<double>(frames ? frames : 1);
 }
 BENCHMARK(BM_SteadyFrameAllocations);
 

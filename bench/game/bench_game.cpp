@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/HomeScreen.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -128,15 +129,8 @@ void BM_LevelSimulation(benchmark::State& state) {
                 state.SkipWithError("cannot instantiate scenes/Main");
                 break;
             }
-            HomePanel* home = HomePanel::Instance();
-            const bool booted = eng.RunUntil(
-                [&] {
-                    LevelManager* lm = LevelManager::Instance();
-                    return lm && lm->CurrentLevel() && lm->CurrentLevel()->isInitialized && home &&
-                           home->startGameButton && home->startGameButton->interactable;
-                },
-                600);
-            if (!booted) {
+            HomePanel* home = bench_common::WaitForHomeScreen(eng);
+            if (!home) {
                 state.SkipWithError("the home screen did not come up");
                 break;
             }

@@ -1,14 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "../alloc/AllocCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -23,20 +21,6 @@
 #include "game/Managers/VerticalLevelConfig.h"
 #include "game/Managers/VerticalLevelManager.h"
 #include "game/Runtime/Sdk/AppConfig.h"
-
-// Counts heap allocations: a frame of the climb is checked for none.
-static std::atomic<uint64_t> g_allocs{0};
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -57,7 +41,7 @@ FrameStats g_stats;
 struct FrameStart : engine::EngineModule {
     int Order() const override { return std::numeric_limits<int>::min(); }
     void OnInput() override {
-        g_stats.allocsAtStart = g_allocs.load(std::memory_order_relaxed);
+        g_stats.allocsAtStart = alloc_counter::All();
         g_stats.startTime = Clock::now();
     }
 };
@@ -66,7 +50,7 @@ struct FrameEnd : engine::EngineModule {
     int Order() const override { return std::numeric_limits<int>::max(); }
     void OnEndOfFrame() override {
         if (!g_stats.counting) return;
-        const uint64_t n = g_allocs.load(std::memory_order_relaxed) - g_stats.allocsAtStart;
+        const uint64_t n = alloc_counter::All() - g_stats.allocsAtStart;
         const double s = std::chrono::duration<double>(Clock::now() - g_stats.startTime).count();
         ++g_stats.frames;
         g_stats.framesWithAllocs += n > 0;
@@ -178,7 +162,7 @@ void BM_SegmentReuse(benchmark::State& state) {
                                                             Korvane::Managers::DifficultyLevel::Medium,
                                                             Korvane::Managers::DifficultyLevel::Hard};
         size_t next = 0;
-        const uint64_t allocs0 = g_allocs.load();
+        const uint64_t allocs0 = alloc_counter::All();
         for (auto _ : state) {
             engine::GameObject* g = pool->GetSegment(kinds[next++ % 3]);
             if (!g) {
@@ -190,7 +174,7 @@ void BM_SegmentReuse(benchmark::State& state) {
             if (auto* seg = g->GetComponent<Korvane::Managers::LevelSegment>()) seg->ResetState();
             pool->ReturnSegment(g);
         }
-        state.counters["allocs_per_reuse"] = static_cast<double>(g_allocs.load() - allocs0) /
+        state.counters["allocs_per_reuse"] = static_cast<double>(alloc_counter::All() - allocs0) /
                                              static_cast<double>(std::max<int64_t>(1, state.iterations()));
         pool->ClearPool();
     }
