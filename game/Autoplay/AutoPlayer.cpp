@@ -528,16 +528,18 @@ LaunchResult GameSession::Launch(const AutoLaunch& launch) {
     return now;
 }
 
+void AddDistinctAngle(std::vector<float>& angles, float deg) {
+    deg = std::fmod(deg + 360.f, 360.f);
+    for (float a : angles) {
+        const float d = std::fabs(a - deg);
+        if (std::min(d, 360.f - d) < 1.f) return;
+    }
+    angles.push_back(deg);
+}
+
 std::vector<float> GameSession::CandidateAngles() const {
     std::vector<float> angles;
-    auto add = [&](float deg) {
-        deg = std::fmod(deg + 360.f, 360.f);
-        for (float a : angles) {
-            const float d = std::fabs(a - deg);
-            if (std::min(d, 360.f - d) < 1.f) return;
-        }
-        angles.push_back(deg);
-    };
+    auto add = [&](float deg) { AddDistinctAngle(angles, deg); };
     // Any gesture makes the tutorial's launch: one candidate is enough.
     if (TutorialAwaitsPress()) return {45.f};
     Hero* hero = Hero::Instance();

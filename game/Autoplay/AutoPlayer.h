@@ -24,6 +24,9 @@ class Level;
 
 namespace Korvane::Autoplay {
 
+// Adds `deg`, wrapped into [0, 360), unless an angle within 1 degree of it is there already.
+void AddDistinctAngle(std::vector<float>& angles, float deg);
+
 // One launch: the aim angle in degrees (counter-clockwise from +x on the screen) and the frames
 // waited after the hero is ready before the touch goes down.
 struct AutoLaunch {

@@ -44,14 +44,7 @@ struct Tried {
 
 std::vector<float> ClimbAngles() {
     std::vector<float> angles;
-    auto add = [&](float deg) {
-        deg = std::fmod(deg + 360.f, 360.f);
-        for (float a : angles) {
-            const float d = std::fabs(a - deg);
-            if (std::min(d, 360.f - d) < 1.f) return;
-        }
-        angles.push_back(deg);
-    };
+    auto add = [&](float deg) { AddDistinctAngle(angles, deg); };
     Hero* hero = Hero::Instance();
     if (hero) {
         const engine::Vector3 c = hero->Center();
