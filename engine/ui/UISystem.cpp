@@ -77,6 +77,9 @@ void UISystem::BuildPlan(Scene& scene) {
     rects_.resize(nodes_.size());
     memo_.assign(nodes_.size(), Memo{});
     activeSeen_.assign(nodes_.size(), 0);
+    seen_.assign(nodes_.size(), NodeSeen{});
+    visitIn_.assign(nodes_.size(), VisitIn{});
+    groupsSeen_.assign(groups_.size(), GroupSeen{});
     layoutValid_ = false;
 }
 
@@ -176,8 +179,26 @@ void UISystem::Rebuild() {
     const int w = TargetWidth(), h = TargetHeight();
     // Each canvas's root is fitted first: its rect fields and stamp then tell of screen changes.
     for (uint32_t ci : order_) canvases_[ci].canvas->UpdateLayout(w, h);
-    if (layoutValid_ && w == layoutWidth_ && h == layoutHeight_ && order_ == layoutOrder_ && LayoutCurrent())
-        return;
+    if (layoutValid_ && w == layoutWidth_ && h == layoutHeight_ && order_ == layoutOrder_) {
+        const Change c = Changes();
+        if (c == Change::None) return;
+        if (c == Change::Subtrees) {
+            blockingChanged_ = false;
+            // Within a canvas the dirty nodes come in tree order: a node inside the subtree
+            // laid out just before is covered by it.
+            uint32_t begin = 0, end = 0;
+            for (const Dirty& d : dirty_) {
+                if (d.node >= begin && d.node < end) continue;
+                Relayout(d);
+                begin = d.node;
+                end = nodes_[d.node].end;
+            }
+            // Hits depend only on the entries that block raycasts.
+            if (blockingChanged_) ++entriesVersion_;
+            latestSeen_ = Transform::LatestStamp();
+            return;
+        }
+    }
     Layout();
     RememberLayout(w, h);
 }
@@ -209,69 +230,101 @@ inline uint8_t UISystem::StatesOf(const CanvasGroup* g) {
                                 (g->blocksRaycasts ? 4 : 0));
 }
 
-// True when the last layout was made from what the active canvases hold now: laying them out
-// again would write the same positions and make the same list. Activation and the plan's objects
-// are not looked at here: they change the hierarchy version, and PlanHolds looks at them then.
-bool UISystem::LayoutCurrent() {
+inline uint8_t UISystem::EnabledOf(const Node& n) {
+    return static_cast<uint8_t>((n.graphic && n.graphic->IsActiveAndEnabled() ? 1 : 0) |
+                                (n.mask && n.mask->IsActiveAndEnabled() ? 2 : 0) |
+                                (n.rectMask && n.rectMask->IsActiveAndEnabled() ? 4 : 0));
+}
+
+// Laying a subtree out again writes what a whole layout would write there when the rest is as
+// the last layout left it: the same entries (activation and enabled states are unchanged, so the
+// same nodes make them, in the same places), rectangles and positions. Anything that adds or
+// removes entries or clips needs the whole layout. Activation and the plan's objects are not
+// looked at here: they change the hierarchy version, and PlanHolds looks at them then.
+UISystem::Change UISystem::Changes() {
+    dirty_.clear();
+    // No transform anywhere changed while the latest stamp stayed the same.
+    const bool stamps = Transform::LatestStamp() != latestSeen_;
     for (uint32_t ci : order_) {
-        // A world-space canvas is seen through a camera whose moves are not tracked here.
-        if (canvases_[ci].canvas->renderMode != RenderMode::ScreenSpaceOverlay) return false;
         const uint32_t root = canvases_[ci].root;
         const Node& rn = nodes_[root];
+        if (!rn.rect) continue;
         // The root's rect can depend on a parent rect outside the plan.
-        if (rn.rect && !SameBits(rn.rect->GetRect(), rects_[root])) return false;
-    }
-    // No transform anywhere changed while the latest stamp stayed the same.
-    const uint64_t latest = Transform::LatestStamp();
-    if (latest != latestSeen_) {
-        for (const StampSeen& s : stampsSeen_) {
-            const Transform* t = s.transform;
-            if ((s.chain ? t->ChainStamp() : t->ChangeStamp()) != s.stamp) return false;
+        if (!SameBits(rn.rect->GetRect(), rects_[root])) return Change::All;
+        // A world-space canvas is seen through a camera whose moves are not tracked here.
+        const bool world = canvases_[ci].canvas->renderMode != RenderMode::ScreenSpaceOverlay;
+        if (world) dirty_.push_back({ci, root});
+        for (uint32_t i = root; i < rn.end; ++i) {
+            const Node& n = nodes_[i];
+            const NodeSeen& s = seen_[i];
+            if (EnabledOf(n) != s.enabled) return Change::All;
+            if (world) continue;
+            bool dirty =
+                stamps && (i == root ? n.transform->ChainStamp() : n.transform->ChangeStamp()) != s.stamp;
+            if (const RectTransform* rt = n.rect; !dirty && rt)
+                dirty = !SameBits(rt->anchoredPosition, s.anchoredPosition) ||
+                        !SameBits(rt->sizeDelta, s.sizeDelta) || !SameBits(rt->anchorMin, s.anchorMin) ||
+                        !SameBits(rt->anchorMax, s.anchorMax) || !SameBits(rt->pivot, s.pivot);
+            if (!dirty && n.mask) dirty = n.mask->showMaskGraphic != s.showMaskGraphic;
+            for (uint32_t k = n.groupsBegin; !dirty && k < n.groupsEnd; ++k)
+                dirty = !SameBits(groups_[k]->alpha, groupsSeen_[k].alpha) ||
+                        StatesOf(groups_[k]) != groupsSeen_[k].states;
+            if (dirty) dirty_.push_back({ci, i});
         }
     }
-    for (const RectSeen& s : rectsSeen_) {
-        const RectTransform* rt = s.rect;
-        if (!SameBits(rt->anchoredPosition, s.anchoredPosition) || !SameBits(rt->sizeDelta, s.sizeDelta) ||
-            !SameBits(rt->anchorMin, s.anchorMin) || !SameBits(rt->anchorMax, s.anchorMax) ||
-            !SameBits(rt->pivot, s.pivot))
-            return false;
+    if (dirty_.empty()) {
+        latestSeen_ = Transform::LatestStamp();
+        return Change::None;
     }
-    for (const EnabledSeen& s : enabledSeen_)
-        if (s.component->IsActiveAndEnabled() != s.on) return false;
-    for (const MaskSeen& s : masksSeen_)
-        if (s.mask->showMaskGraphic != s.showMaskGraphic) return false;
-    for (const GroupSeen& s : groupsSeen_)
-        if (!SameBits(s.group->alpha, s.alpha) || StatesOf(s.group) != s.states) return false;
-    latestSeen_ = latest;
-    return true;
+    return Change::Subtrees;
+}
+
+// The steps of Layout for one subtree, then what it was made from.
+void UISystem::Relayout(const Dirty& d) {
+    Canvas* c = canvases_[d.canvas].canvas;
+    const uint32_t root = canvases_[d.canvas].root;
+    const Node& top = nodes_[d.node];
+    for (uint32_t i = d.node; i < top.end; ++i) {
+        const Node& n = nodes_[i];
+        if (i == root)
+            rects_[i] = n.rect->GetRect();
+        else if (n.rect)
+            rects_[i] = n.rect->GetRectIn(nodes_[n.parent].rect ? rects_[n.parent].Size() : Vector2());
+    }
+    for (uint32_t i = std::max(d.node, root + 1); i < top.end; ++i)
+        if (nodes_[i].synced) nodes_[i].rect->SyncLocalPosition(rects_[nodes_[i].parent]);
+    if (top.transform->gameObject()->ActiveInHierarchy()) {
+        const VisitIn in = visitIn_[d.node];
+        patching_ = true;
+        cursor_ = in.entry;
+        Visit(d.node, d.node != root, c, c->EventCamera(), in.alpha, in.blocks, in.hasClip, in.clip);
+        patching_ = false;
+    }
+    for (uint32_t i = d.node; i < top.end; ++i) RememberNode(i, i == root);
+}
+
+void UISystem::RememberNode(uint32_t i, bool root) {
+    const Node& n = nodes_[i];
+    NodeSeen& s = seen_[i];
+    s.stamp = root ? n.transform->ChainStamp() : n.transform->ChangeStamp();
+    if (const RectTransform* rt = n.rect) {
+        s.anchorMin = rt->anchorMin;
+        s.anchorMax = rt->anchorMax;
+        s.anchoredPosition = rt->anchoredPosition;
+        s.sizeDelta = rt->sizeDelta;
+        s.pivot = rt->pivot;
+    }
+    s.enabled = EnabledOf(n);
+    s.showMaskGraphic = n.mask && n.mask->showMaskGraphic;
+    for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k)
+        groupsSeen_[k] = {groups_[k]->alpha, StatesOf(groups_[k])};
 }
 
 void UISystem::RememberLayout(int width, int height) {
-    stampsSeen_.clear();
-    rectsSeen_.clear();
-    enabledSeen_.clear();
-    masksSeen_.clear();
-    groupsSeen_.clear();
     for (uint32_t ci : order_) {
         const uint32_t root = canvases_[ci].root;
         if (!nodes_[root].rect) continue;
-        for (uint32_t i = root; i < nodes_[root].end; ++i) {
-            const Node& n = nodes_[i];
-            const bool chain = i == root;
-            stampsSeen_.push_back(
-                {n.transform, chain ? n.transform->ChainStamp() : n.transform->ChangeStamp(), chain});
-            if (const RectTransform* rt = n.rect)
-                rectsSeen_.push_back(
-                    {rt, rt->anchorMin, rt->anchorMax, rt->anchoredPosition, rt->sizeDelta, rt->pivot});
-            if (n.graphic) enabledSeen_.push_back({n.graphic, n.graphic->IsActiveAndEnabled()});
-            if (n.mask) {
-                enabledSeen_.push_back({n.mask, n.mask->IsActiveAndEnabled()});
-                masksSeen_.push_back({n.mask, n.mask->showMaskGraphic});
-            }
-            if (n.rectMask) enabledSeen_.push_back({n.rectMask, n.rectMask->IsActiveAndEnabled()});
-            for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k)
-                groupsSeen_.push_back({groups_[k], groups_[k]->alpha, StatesOf(groups_[k])});
-        }
+        for (uint32_t i = root; i < nodes_[root].end; ++i) RememberNode(i, i == root);
     }
     for (size_t i = 0; i < nodes_.size(); ++i)
         activeSeen_[i] = nodes_[i].transform->gameObject()->ActiveInHierarchy() ? 1 : 0;
@@ -315,6 +368,8 @@ void UISystem::Visit(uint32_t node, bool hasParent, const Canvas* canvas, const 
     const Node& n = nodes_[node];
     const Transform* t = n.transform;
     if (!t->gameObject()->ActiveInHierarchy()) return;
+    visitIn_[node] = {patching_ ? cursor_ : static_cast<uint32_t>(entries_.size()), alpha, blocks, hasClip,
+                      clip};
     const Matrix4x4& world = WorldOf(node, hasParent);
     for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k) {
         const CanvasGroup* cg = groups_[k];
@@ -347,16 +402,33 @@ void UISystem::Visit(uint32_t node, bool hasParent, const Canvas* canvas, const 
     }
     const Mask* mask = n.mask && n.mask->IsActiveAndEnabled() ? n.mask : nullptr;
     if (Graphic* gr = n.graphic; gr && gr->IsActiveAndEnabled() && rt) {
-        Entry& e = entries_.emplace_back();
-        e.graphic = gr;
-        e.canvas = canvas;
-        e.camera = cam;
-        std::copy(corners, corners + 4, e.corners);
-        e.clip = clip;
-        e.clipped = hasClip;
-        e.blocksRaycasts = blocks;
-        e.alpha = alpha;
-        e.visible = !(mask && !mask->showMaskGraphic);
+        const bool visible = !(mask && !mask->showMaskGraphic);
+        if (patching_) {
+            // The same graphic's entry as in the last layout.
+            Entry& e = entries_[cursor_++];
+            const bool same = e.camera == cam && SameBits(e.corners, corners) && e.clipped == hasClip &&
+                              (!hasClip || SameBits(e.clip, clip)) && e.blocksRaycasts == blocks &&
+                              SameBits(e.alpha, alpha) && e.visible == visible;
+            if (!same && (e.blocksRaycasts || blocks)) blockingChanged_ = true;
+            std::copy(corners, corners + 4, e.corners);
+            e.camera = cam;
+            e.clip = clip;
+            e.clipped = hasClip;
+            e.blocksRaycasts = blocks;
+            e.alpha = alpha;
+            e.visible = visible;
+        } else {
+            Entry& e = entries_.emplace_back();
+            e.graphic = gr;
+            e.canvas = canvas;
+            e.camera = cam;
+            std::copy(corners, corners + 4, e.corners);
+            e.clip = clip;
+            e.clipped = hasClip;
+            e.blocksRaycasts = blocks;
+            e.alpha = alpha;
+            e.visible = visible;
+        }
     }
     if (rt && ((n.rectMask && n.rectMask->IsActiveAndEnabled()) || mask)) {
         Vector2 mn = corners[0], mx = corners[0];

@@ -45,8 +45,12 @@ public:
     static UISystem* Current();
 
     // Brings layout and the graphics list up to date for the current screen; when nothing they
-    // are made from changed since the last call, both are kept as they are.
+    // are made from changed since the last call, both are kept as they are, and when only poses,
+    // rect fields, canvas groups or mask graphics changed, only the subtrees under them are
+    // laid out again (world-space canvases every time: their camera is not tracked).
     void Rebuild();
+    // The next Rebuild lays everything out again.
+    void ForgetLayout() { layoutValid_ = false; }
     const std::vector<Entry>& Entries() const { return entries_; }
     // The top-most raycast target under the point (after the last Rebuild), or null.
     GameObject* Raycast(const Vector2& screenPoint) const;
@@ -92,30 +96,32 @@ private:
         Rect cornersRect;
         Vector2 corners[4];
     };
-    // What the last layout was made from, as flat lists of what can change without a new plan
-    // (activation and the plan's objects change the hierarchy version, which makes a new plan).
-    struct StampSeen {
-        const Transform* transform;
-        uint64_t stamp;
-        bool chain;  // a canvas's root: the newest stamp up its parent chain
-    };
-    struct RectSeen {
-        const RectTransform* rect;
+    // What the last layout was made from, by node of the active canvases (activation and the
+    // plan's objects change the hierarchy version, which makes a new plan).
+    struct NodeSeen {
+        uint64_t stamp = 0;  // a canvas's root: the newest stamp up its parent chain
         Vector2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
-    };
-    struct EnabledSeen {
-        const Component* component;
-        bool on;
-    };
-    struct MaskSeen {
-        const Mask* mask;
-        bool showMaskGraphic;
+        uint8_t enabled = 0;  // EnabledOf
+        bool showMaskGraphic = false;
     };
     struct GroupSeen {
-        const CanvasGroup* group;
-        float alpha;
-        uint8_t states;
+        float alpha = 1.f;
+        uint8_t states = 0;
     };
+    // What a node's visit started from (its parents' groups and clip) and where its entries begin.
+    struct VisitIn {
+        uint32_t entry = 0;
+        float alpha = 1.f;
+        bool blocks = true;
+        bool hasClip = false;
+        Rect clip;
+    };
+    // A subtree to lay out again: its canvas (index in canvases_) and its top node.
+    struct Dirty {
+        uint32_t canvas;
+        uint32_t node;
+    };
+    enum class Change { None, Subtrees, All };
     enum Kind : uint8_t { kRect = 1, kGroup = 2, kGraphic = 4, kMask = 8, kRectMask = 16 };
     uint8_t KindOf(Component* c);
     void FindCanvases(Scene& scene);
@@ -128,7 +134,12 @@ private:
                bool blocks, bool hasClip, const Rect& clip);
     void Layout();
     static uint8_t StatesOf(const CanvasGroup* g);
-    bool LayoutCurrent();
+    static uint8_t EnabledOf(const Node& n);
+    // Compares the active canvases with the last layout. Subtrees: only what `dirty_` lists changed
+    // (poses, rect fields, canvas groups, mask graphics; world-space canvases always).
+    Change Changes();
+    void Relayout(const Dirty& d);
+    void RememberNode(uint32_t node, bool root);
     void RememberLayout(int width, int height);
     bool Hit(const Entry& e, const Vector2& p) const;
     // The entries whose quad (and clip) hold a point asked for twice running, top-most first;
@@ -160,13 +171,15 @@ private:
     bool layoutValid_ = false;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::vector<uint32_t> layoutOrder_;
-    uint64_t latestSeen_ = 0;  // Transform::LatestStamp() when the stamps were last seen equal
-    std::vector<StampSeen> stampsSeen_;
-    std::vector<RectSeen> rectsSeen_;
-    std::vector<EnabledSeen> enabledSeen_;
-    std::vector<MaskSeen> masksSeen_;
-    std::vector<GroupSeen> groupsSeen_;
-    std::vector<uint8_t> activeSeen_;  // by node, for every canvas of the plan
+    uint64_t latestSeen_ = 0;            // Transform::LatestStamp() when the stamps were last seen equal
+    std::vector<NodeSeen> seen_;         // by node
+    std::vector<GroupSeen> groupsSeen_;  // by index in groups_
+    std::vector<uint8_t> activeSeen_;    // by node, for every canvas of the plan
+    std::vector<VisitIn> visitIn_;       // by node, for the active nodes of the last layout
+    std::vector<Dirty> dirty_;           // scratch: what Changes found
+    bool patching_ = false;              // Visit rewrites the entries from `cursor_` on
+    uint32_t cursor_ = 0;
+    bool blockingChanged_ = false;  // a patch changed an entry that blocks raycasts
     uint64_t stamp_ = 0;
     UIMesh mesh_;
     std::vector<Vertex2D> verts_;

@@ -380,15 +380,43 @@ std::pair<int, int> GameSession::Coins() const {
     return {taken, total};
 }
 
-std::vector<engine::Vector3> GameSession::ExtraTargets() const {
+namespace {
+// The level's girls and coins in one walk of its tree: the girls on active objects, every coin
+// with whether its object is active (the order of GetComponentsInChildren).
+struct LevelTargets {
+    std::vector<Korvane::Characters::Enemies::Girl*> girls;
+    std::vector<std::pair<Korvane::Managers::CoinTrigger*, bool>> coins;
+};
+LevelTargets ScanTargets(const Level* level) {
+    LevelTargets t;
+    if (!level || !level->gameObject()) return t;
+    level->gameObject()->VisitSubtree(true, [&t](engine::GameObject* g) {
+        const bool active = g->ActiveInHierarchy();
+        for (const auto& owned : g->Components()) {
+            engine::Component* c = owned.get();
+            if (auto* girl = dynamic_cast<Korvane::Characters::Enemies::Girl*>(c)) {
+                if (active) t.girls.push_back(girl);
+            } else if (auto* coin = dynamic_cast<Korvane::Managers::CoinTrigger*>(c)) {
+                t.coins.emplace_back(coin, active);
+            }
+        }
+        return true;
+    });
+    return t;
+}
+std::vector<engine::Vector3> ExtraTargetsOf(const LevelTargets& t) {
     std::vector<engine::Vector3> out;
-    Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
-    if (!level) return out;
-    for (auto* girl : level->GetComponentsInChildren<Korvane::Characters::Enemies::Girl>())
+    for (auto* girl : t.girls)
         if (!girl->RescueSequenceStarted() && !girl->isHit) out.push_back(EnemyAimPoint(girl));
-    for (auto* coin : level->GetComponentsInChildren<Korvane::Managers::CoinTrigger>())
-        if (!coin->IsCollected()) out.push_back(coin->transform()->Position());
+    for (const auto& [coin, active] : t.coins)
+        if (active && !coin->IsCollected()) out.push_back(coin->transform()->Position());
     return out;
+}
+}  // namespace
+
+std::vector<engine::Vector3> GameSession::ExtraTargets() const {
+    return ExtraTargetsOf(
+        ScanTargets(LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr));
 }
 
 Outcome GameSession::CurrentOutcome() const {
@@ -429,7 +457,8 @@ LaunchResult GameSession::Observe() const {
                                           engine::QueryTriggerInteraction::Ignore))
                 ++r.enemiesInSight;
         }
-        for (const engine::Vector3& p : ExtraTargets()) {
+        const LevelTargets targets = ScanTargets(level);
+        for (const engine::Vector3& p : ExtraTargetsOf(targets)) {
             const engine::Vector3 to = p - r.heroPosition;
             ++r.enemiesLeft;
             r.nearestEnemy = std::min(r.nearestEnemy, to.Magnitude());
@@ -439,7 +468,7 @@ LaunchResult GameSession::Observe() const {
         }
         // Coins taken count as kills and mark the state after the enemies' bits.
         int bit = static_cast<int>(level->allEnemies.size());
-        for (auto* coin : level->GetComponentsInChildren<Korvane::Managers::CoinTrigger>(true)) {
+        for (const auto& [coin, active] : targets.coins) {
             if (coin->IsCollected()) {
                 ++r.kills;
                 if (bit < 64) r.deadMask |= uint64_t{1} << bit;

@@ -102,6 +102,31 @@ public:
         return s;
     }
 
+    // The list and every laid-out position bit for bit.
+    std::string ExactDigest() const {
+        std::string s;
+        const auto bits = [&s](const auto& v) {
+            const auto* b = reinterpret_cast<const unsigned char*>(&v);
+            for (size_t i = 0; i < sizeof(v); ++i) s += "0123456789abcdef"[b[i] >> 4];
+            s += ' ';
+        };
+        for (const UISystem::Entry& e : UISystem::Current()->Entries()) {
+            s += e.graphic ? e.graphic->gameObject()->name : "?";
+            bits(e.corners);
+            bits(e.clip);
+            bits(e.alpha);
+            s += std::to_string(e.clipped) + std::to_string(e.blocksRaycasts) + std::to_string(e.visible) +
+                 ";";
+        }
+        std::function<void(const Transform*)> walk = [&](const Transform* t) {
+            bits(t->LocalPosition());
+            if (const auto* rt = dynamic_cast<const RectTransform*>(t)) bits(rt->anchoredPosition);
+            for (const Transform* c : t->Children()) walk(c);
+        };
+        walk(canvasGo->transform());
+        return s;
+    }
+
     RectTransform *panel = nullptr, *box = nullptr, *clip = nullptr, *inner = nullptr;
     CanvasGroup* group = nullptr;
     Image *boxImage = nullptr, *clipImage = nullptr;
@@ -222,6 +247,25 @@ const Case kCases[] = {
          t.box->gameObject()->SetActive(false);
      },
      [](LayoutCacheTest&) { CreateGameObject("Outside"); }},
+    {"two subtrees changed",
+     [](LayoutCacheTest& t) {
+         t.box->SetLocalScale(Vector3(0.5f, 2.f, 1.f));
+         t.inner->anchoredPosition = Vector2(-30, 40);
+     }},
+    {"a parent and its child changed",
+     [](LayoutCacheTest& t) {
+         t.panel->sizeDelta = Vector2(500, 700);
+         t.inner->SetLocalRotation(Quaternion::Euler(0.f, 0.f, 10.f));
+         t.group->alpha = 0.6f;
+     }},
+    {"moved under an enabled mask", [](LayoutCacheTest& t) { t.inner->anchoredPosition = Vector2(60, -80); },
+     [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
+    {"scaled while its group hides it",
+     [](LayoutCacheTest& t) { t.box->SetLocalScale(Vector3(1.2f, 1.2f, 1.f)); },
+     [](LayoutCacheTest& t) {
+         t.group->alpha = 0.f;
+         t.group->blocksRaycasts = false;
+     }},
     {"changed and changed back a frame later",
      [](LayoutCacheTest& t) {
          t.box->sizeDelta = Vector2(20, 20);
@@ -246,6 +290,11 @@ TEST_P(LayoutChangeTest, ShowsInTheNextFramesList) {
     engine.RunFrames(1);
     EXPECT_NE(ListDigest(), before) << GetParam().what;
     ExpectListMatchesTheScene(GetParam().what);
+    // What was laid out again is what a whole layout makes, bit for bit.
+    const std::string kept = ExactDigest();
+    UISystem::Current()->ForgetLayout();
+    UISystem::Current()->Rebuild();
+    EXPECT_EQ(ExactDigest(), kept) << GetParam().what;
     // And it stays right in the frames after, when nothing changes any more.
     engine.RunFrames(2);
     ExpectListMatchesTheScene(GetParam().what);
