@@ -85,7 +85,32 @@ const ImWchar* ChineseRanges(ImFontAtlas& atlas) {
     return ranges.Data;
 }
 
+bool InRanges(const ImWchar* r, unsigned c) {
+    for (; r[0]; r += 2)
+        if (c >= r[0] && c <= r[1]) return true;
+    return false;
+}
+
+ImFontConfig AtlasFontConfig() {
+    ImFontConfig cfg;
+    cfg.OversampleH = 1;
+    cfg.OversampleV = 1;
+    cfg.PixelSnapH = true;
+    return cfg;
+}
+
 }  // namespace
+
+// The glyphs measured so far at one font of the full atlas (by size, full or baked).
+struct GuiSystem::MeasureAtlas {
+    ImFontAtlas atlas;
+    ImFont* font = nullptr;
+    float size = 0.f;
+    bool baked = false;
+    std::string bakedText;          // the baked text the font was made for
+    ImFontGlyphRangesBuilder used;  // codepoints in the atlas
+    ImVector<ImWchar> ranges;
+};
 
 GuiSystem::GuiSystem() {
     ImGuiContext* prev = ImGui::GetCurrentContext();
@@ -127,6 +152,7 @@ bool GuiSystem::SetFonts(const GuiFontConfig& config) {
     fontConfig_ = config;
     if (fontConfig_.sizes.empty()) fontConfig_.sizes = {13.f};
     fontsBuilt_ = false;
+    measure_.reset();
     ContextScope scope(ctx_);
     EnsureFonts();
     return fontFileOk_;
@@ -135,6 +161,10 @@ bool GuiSystem::SetFonts(const GuiFontConfig& config) {
 void GuiSystem::EnsureFonts() {
     if (fontsBuilt_) return;
     fontsBuilt_ = true;
+    // The build holds every text baked so far: no rebuild is left to do.
+    bakePending_ = false;
+    ++atlasBuilds_;
+    measure_.reset();
     ImGuiIO& io = ImGui::GetIO();
     ImFontAtlas* atlas = io.Fonts;
     atlas->Clear();
@@ -149,10 +179,7 @@ void GuiSystem::EnsureFonts() {
     for (float px : fontConfig_.sizes) {
         ImFont* f = nullptr;
         if (haveFile) {
-            ImFontConfig cfg;
-            cfg.OversampleH = 1;
-            cfg.OversampleV = 1;
-            cfg.PixelSnapH = true;
+            ImFontConfig cfg = AtlasFontConfig();
             const ImWchar* ranges =
                 fontConfig_.chineseGlyphs ? ChineseRanges(*atlas) : atlas->GetGlyphRangesDefault();
             f = atlas->AddFontFromFileTTF(fontConfig_.file.c_str(), px, &cfg, ranges);
@@ -172,10 +199,7 @@ void GuiSystem::EnsureFonts() {
         b.AddText(text.data(), text.data() + text.size());
         ImVector<ImWchar> ranges;
         b.BuildRanges(&ranges);
-        ImFontConfig cfg;
-        cfg.OversampleH = 1;
-        cfg.OversampleV = 1;
-        cfg.PixelSnapH = true;
+        ImFontConfig cfg = AtlasFontConfig();
         // The atlas copies the ranges while building, below, so they must live until then.
         bakedRanges.push_back(std::move(ranges));
         if (ImFont* f =
@@ -231,8 +255,77 @@ ImFont* GuiSystem::Font(float pixels) {
     return best;
 }
 
+ImFont* GuiSystem::MeasureFont(std::string_view text, float pixels) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fontConfig_.file, ec))
+        return Font(pixels);  // the small built-in font
+    // The font Font(pixels) will give once the atlas is built, and the glyph ranges it is built with.
+    const auto bakedIt = bakedText_.find(pixels);
+    const bool baked = bakedIt != bakedText_.end();
+    float size = pixels;
+    if (!baked) {
+        float bestDiff = FLT_MAX;
+        for (float px : fontConfig_.sizes) {
+            if (std::abs(px - pixels) < bestDiff || (std::abs(px - pixels) == bestDiff && px < size)) {
+                bestDiff = std::abs(px - pixels);
+                size = px;
+            }
+        }
+    }
+    if (measure_ && (measure_->size != size || measure_->baked != baked ||
+                     (baked && measure_->bakedText != bakedIt->second)))
+        measure_.reset();
+    if (!measure_) {
+        measure_ = std::make_unique<MeasureAtlas>();
+        measure_->size = size;
+        measure_->baked = baked;
+        if (baked) measure_->bakedText = bakedIt->second;
+    }
+    MeasureAtlas& m = *measure_;
+    ImVector<ImWchar> bakedRanges;
+    const ImWchar* full = m.atlas.GetGlyphRangesDefault();
+    if (baked) {
+        ImFontGlyphRangesBuilder b;
+        b.AddRanges(full);
+        b.AddText(m.bakedText.data(), m.bakedText.data() + m.bakedText.size());
+        b.BuildRanges(&bakedRanges);
+        full = bakedRanges.Data;
+    } else if (fontConfig_.chineseGlyphs) {
+        full = ChineseRanges(m.atlas);
+    }
+    // The text's glyphs the full font has, and those its fallback and tab glyphs come from.
+    bool added = m.font == nullptr;
+    const auto add = [&](unsigned c) {
+        if (c > IM_UNICODE_CODEPOINT_MAX || !InRanges(full, c) || m.used.GetBit(c)) return;
+        m.used.SetBit(c);
+        added = true;
+    };
+    add(IM_UNICODE_CODEPOINT_INVALID);
+    add('?');
+    add(' ');
+    for (const char *p = text.data(), *end = text.data() + text.size(); p < end;) {
+        unsigned c = 0;
+        const int n = ImTextCharFromUtf8(&c, p, end);
+        if (n <= 0) break;
+        add(c);
+        p += n;
+    }
+    if (!added) return m.font;
+    m.atlas.Clear();
+    m.ranges.clear();
+    m.used.BuildRanges(&m.ranges);
+    ImFontConfig cfg = AtlasFontConfig();
+    m.font = m.atlas.AddFontFromFileTTF(fontConfig_.file.c_str(), size, &cfg, m.ranges.Data);
+    if (!m.font || !m.atlas.Build()) {
+        measure_.reset();
+        return Font(pixels);
+    }
+    m.atlas.ClearTexData();
+    return m.font;
+}
+
 Vector2 GuiSystem::CalcTextSize(std::string_view text, float pixels) {
-    ImFont* f = Font(pixels);
+    ImFont* f = fontsBuilt_ ? Font(pixels) : MeasureFont(text, pixels);
     if (!f) return {};
     ContextScope scope(ctx_);
     const ImVec2 s = f->CalcTextSizeA(pixels, FLT_MAX, 0.f, text.data(), text.data() + text.size());

@@ -68,7 +68,11 @@ public:
     // text drawn crisp instead of a small font scaled up; ready from the next GUI pass.
     void BakeText(std::string_view text, float pixels);
     // Width and height of `text` in pixels at that font size (single line unless it has '\n').
+    // Until the atlas is built this measures with a small atlas of just the text's glyphs from
+    // the font the full one would use (same result), so a measurement alone builds nothing.
     Vector2 CalcTextSize(std::string_view text, float pixels);
+    // How many times the font atlas was built (each build holds every text baked so far).
+    int AtlasBuilds() const { return atlasBuilds_; }
 
     // A drawer run every GUI pass until removed.
     int AddDrawer(std::function<void()> draw);
@@ -96,6 +100,7 @@ public:
 private:
     friend class GuiBehaviour;
     void EnsureFonts();
+    ImFont* MeasureFont(std::string_view text, float pixels);
     bool PassWanted() const;
     void RenderDrawData(ImDrawData* data);
 
@@ -108,6 +113,9 @@ private:
     std::map<float, ImFont*> bakedFonts_;
     std::map<float, std::string> bakedText_;  // by size: every text asked for at it
     bool bakePending_ = false;
+    int atlasBuilds_ = 0;
+    struct MeasureAtlas;
+    std::unique_ptr<MeasureAtlas> measure_;  // only while the atlas is not built
     std::shared_ptr<Texture> atlas_;
     std::vector<GuiBehaviour*> behaviours_;
     std::vector<std::pair<int, std::function<void()>>> drawers_;

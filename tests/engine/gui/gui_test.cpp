@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -211,6 +212,43 @@ TEST(GuiFonts, SizesMeasurementAndChineseGlyphs) {
     EXPECT_FALSE(gui.SetFonts({"/nonexistent/font.ttf", {13.f}, false}));
     EXPECT_TRUE(log.Contains(LogType::Warning, "font not found"));
     EXPECT_GT(gui.CalcTextSize("abc", 13.f).x, 5.f);
+}
+
+// Measuring before anything shows builds no atlas and gives what the built atlas gives.
+TEST(GuiFonts, MeasuresBeforeTheAtlasIsBuiltAsAfter) {
+    Engine quiet;
+    ASSERT_TRUE(quiet.GetModule<RenderSystem>().InitHeadless(320, 240));
+    GuiSystem& qgui = quiet.GetModule<GuiSystem>();
+    qgui.BakeText("baked", 64.f);
+    struct Case {
+        const char* text;
+        float px;
+    };
+    const Case cases[] = {
+        {"Ad not ready!", 118.f},
+        {"Level 12", 13.f},
+        {"Level 12", 14.f},  // between two sizes
+        {"广告加载失败，请稍后再试", 24.f},
+        {"a\tb", 20.f},
+        {"\u2603 \u20ac", 48.f},  // outside the glyph set: the fallback
+        {"两行\nWW", 96.f},
+        {"baked 作", 64.f},  // the baked font, with a glyph it lacks
+    };
+    std::vector<Vector2> before;
+    for (const Case& c : cases) before.push_back(qgui.CalcTextSize(c.text, c.px));
+    EXPECT_EQ(qgui.AtlasBuilds(), 0);
+    const int id = qgui.AddDrawer([] {});
+    quiet.RunFrames(2);
+    qgui.RemoveDrawer(id);
+    EXPECT_EQ(qgui.AtlasBuilds(), 1);  // the baked text came with the first build
+    EXPECT_EQ(qgui.Font(64.f)->FontSize, 64.f);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        const Vector2 after = qgui.CalcTextSize(cases[i].text, cases[i].px);
+        EXPECT_GT(after.x, 0.f);
+        EXPECT_FLOAT_EQ(before[i].x, after.x);
+        EXPECT_FLOAT_EQ(before[i].y, after.y);
+    }
 }
 
 }  // namespace

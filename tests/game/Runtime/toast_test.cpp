@@ -100,4 +100,23 @@ TEST_F(ToastTest, MeasuredWithTheGuiFontAndDrawnOnTop) {
     EXPECT_EQ(engine::GuiSystem::Get().DrawData(), nullptr);
 }
 
+// The first toast measures its text without the atlas and builds it once, with its own font.
+TEST_F(ToastTest, FirstToastBuildsTheFontAtlasOnce) {
+    ToastGUI::SetTextMeasure(nullptr);
+    engine::Screen::SetSize(1080, 1920);
+    engine::GuiSystem& gui = engine::GuiSystem::Get();
+    ASSERT_EQ(gui.AtlasBuilds(), 0);
+    ToastGUI* t = ToastGUI::Instance();
+    t->ShowToast("Ad playing...", 1.5f);
+    EXPECT_EQ(gui.AtlasBuilds(), 0);
+    engine.RunFrames(3);
+    EXPECT_EQ(gui.AtlasBuilds(), 1);
+    const float px = static_cast<float>(t->FontSize);
+    EXPECT_EQ(gui.Font(px)->FontSize, px);
+    EXPECT_FLOAT_EQ(t->RectLabel.width, gui.CalcTextSize("Ad playing...", px).x);
+    t->ShowToast("Ad playing...", 1.5f);  // nothing new to bake
+    engine.RunFrames(2);
+    EXPECT_EQ(gui.AtlasBuilds(), 1);
+}
+
 }  // namespace
