@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/HomeScreen.h"
+#include "../common/ShippedGame.h"
 #include "AllocCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -40,25 +40,7 @@ using Korvane::Managers::LevelManager;
 constexpr double kPlaySeconds = 60.0;
 constexpr double kWarmUpSeconds = 10.0;
 
-class TempStore {
-public:
-    explicit TempStore(int level) {
-        dir_ = fs::temp_directory_path() / ("korvane-bench-alloc-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        engine::Application::SetPersistentDataPath(dir_);
-        engine::Preferences::Open(dir_);
-        engine::Preferences::SetInt(LevelManager::CURRENT_LEVEL_KEY, level);
-        engine::Preferences::SetInt(LevelManager::UNLOCKED_MAX_LEVEL_KEY, level);
-        engine::Preferences::Save();
-    }
-    ~TempStore() {
-        engine::Preferences::Close();
-        fs::remove_all(dir_);
-    }
-
-private:
-    fs::path dir_;
-};
+using bench_common::TempStore;
 
 struct Counts {
     std::vector<uint64_t> perFrame;  // main thread, after the warm-up

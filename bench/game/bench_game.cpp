@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/HomeScreen.h"
+#include "../common/ShippedGame.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -36,30 +36,7 @@ namespace fs = std::filesystem;
 using Korvane::Characters::Hero;
 using Korvane::Managers::LevelManager;
 
-// A fresh preference store in a temporary folder; `level` is the saved progress (1 = Level2,
-// past the tutorial that starts by itself).
-class TempStore {
-public:
-    explicit TempStore(int level) {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("korvane-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        engine::Application::SetPersistentDataPath(dir_);
-        engine::Preferences::Open(dir_);
-        engine::Preferences::SetInt(LevelManager::CURRENT_LEVEL_KEY, level);
-        engine::Preferences::SetInt(LevelManager::UNLOCKED_MAX_LEVEL_KEY, level);
-        engine::Preferences::Save();
-    }
-    ~TempStore() {
-        engine::Preferences::Close();
-        fs::remove_all(dir_);
-    }
-    const fs::path& Dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-};
+using bench_common::TempStore;
 
 void Tap(engine::Engine& eng, engine::Vector2 p) {
     engine::Input::PointerDown(0, p);
