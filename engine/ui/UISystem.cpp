@@ -538,6 +538,19 @@ bool OpaqueRegion(const Texture& t, const SDL_Rect& src) {
 }
 }  // namespace
 
+namespace {
+// A quad's edges on whole pixels. Rectangles are drawn from a truncated origin and a truncated
+// size, so two quads sharing an edge at a fractional position would leave a pixel between them
+// (the seam of a small sliced image); snapping both edges first makes them meet.
+struct PixelEdges {
+    float x0, x1, y0, y1;
+};
+PixelEdges SnapEdges(const Vector2& a, const Vector2& b) {
+    return {std::floor(std::min(a.x, b.x)), std::floor(std::max(a.x, b.x)), std::floor(std::min(a.y, b.y)),
+            std::floor(std::max(a.y, b.y))};
+}
+}  // namespace
+
 // Meshes made only of upright quads are drawn as rectangle copies and fills, which the
 // software renderer does much faster than general triangles.
 bool UISystem::DrawAxisAlignedQuads() {
@@ -569,10 +582,8 @@ bool UISystem::DrawAxisAlignedQuads() {
         const uint8_t rgba[4] = {c32.r, c32.g, c32.b, c32.a};
         for (size_t q = 0; q < verts_.size(); q += 4) {
             const Vertex2D* v = &verts_[q];
-            const float x0 = std::min(v[0].position.x, v[2].position.x),
-                        x1 = std::max(v[0].position.x, v[2].position.x);
-            const float y0 = std::min(v[0].position.y, v[2].position.y),
-                        y1 = std::max(v[0].position.y, v[2].position.y);
+            const PixelEdges e = SnapEdges(v[0].position, v[2].position);
+            const float x0 = e.x0, x1 = e.x1, y0 = e.y0, y1 = e.y1;
             if (!img) {
                 raster.FillRect(x0, y0, x1 - x0, y1 - y0, rgba, true, pool);
                 continue;
@@ -603,10 +614,8 @@ bool UISystem::DrawAxisAlignedQuads() {
                     th = static_cast<float>(mesh_.texture->Height());
         for (size_t q = 0; q < verts_.size(); q += 4) {
             const Vertex2D* v = &verts_[q];
-            const float x0 = std::min(v[0].position.x, v[2].position.x),
-                        x1 = std::max(v[0].position.x, v[2].position.x);
-            const float y0 = std::min(v[0].position.y, v[2].position.y),
-                        y1 = std::max(v[0].position.y, v[2].position.y);
+            const PixelEdges e = SnapEdges(v[0].position, v[2].position);
+            const float x0 = e.x0, x1 = e.x1, y0 = e.y0, y1 = e.y1;
             if (x1 <= x0 || y1 <= y0) continue;
             const float u0 = std::min(v[0].uv.x, v[2].uv.x) * tw, u1 = std::max(v[0].uv.x, v[2].uv.x) * tw;
             const float t0 = std::min(v[0].uv.y, v[2].uv.y) * th, t1 = std::max(v[0].uv.y, v[2].uv.y) * th;
@@ -632,10 +641,8 @@ bool UISystem::DrawAxisAlignedQuads() {
     SDL_SetRenderDrawColor(r, c32.r, c32.g, c32.b, c32.a);
     for (size_t q = 0; q < verts_.size(); q += 4) {
         const Vertex2D* v = &verts_[q];
-        const float x0 = std::min(v[0].position.x, v[2].position.x),
-                    x1 = std::max(v[0].position.x, v[2].position.x);
-        const float y0 = std::min(v[0].position.y, v[2].position.y),
-                    y1 = std::max(v[0].position.y, v[2].position.y);
+        const PixelEdges e = SnapEdges(v[0].position, v[2].position);
+        const float x0 = e.x0, x1 = e.x1, y0 = e.y0, y1 = e.y1;
         const SDL_FRect rect{x0, y0, x1 - x0, y1 - y0};
         SDL_RenderFillRectF(r, &rect);
     }

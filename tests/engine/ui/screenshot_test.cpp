@@ -2,10 +2,12 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -188,6 +190,56 @@ TEST(UiScreenshotTest, OpaqueAndSeeThroughTextureRegionsDrawLikeBlending) {
         EXPECT_EQ(p[3], 255);
     }
     SDL_FreeSurface(frame);
+}
+
+// A sliced image smaller than its borders is four corner pieces meeting in its middle; wherever
+// it lands between pixels, the pieces meet with no background showing between them.
+TEST(UiScreenshotTest, SlicedPiecesMeetWithoutASeamAtAnyFractionalPosition) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    Engine engine;
+    ASSERT_TRUE(engine.GetModule<RenderSystem>().InitHeadless(540, 960));
+    GameObject* c = CreateGameObject("Canvas");
+    c->AddComponent<Canvas>();
+    c->AddComponent<CanvasScaler>();
+    auto* back = Child("Back", c->transform(), Vector2(0, 0), Vector2(1080, 1920));
+    back->gameObject()->AddComponent<Image>()->color = Color(0.f, 0.f, 0.f, 1.f);
+    // Canvas units are half a pixel at 540x960: offsets of 0.3 to 1.5 units move the dot by
+    // fractions of a pixel; sizes of 42 to 47 units make its half-width fractional too.
+    const float offsets[] = {0.f, 0.3f, 0.6f, 0.9f, 1.1f, 1.5f};
+    const float sizes[] = {42.f, 43.f, 44.f, 45.f, 47.f};
+    std::vector<std::pair<float, float>> placed;
+    float x = -480.f;
+    for (float size : sizes)
+        for (float off : offsets) {
+            const Vector2 pos(x + off, 300.f + off);
+            auto* img =
+                Child("Dot", c->transform(), pos, Vector2(size, size))->gameObject()->AddComponent<Image>();
+            img->sprite = Sprite::Builtin("builtin/rounded");
+            img->type = ImageType::Sliced;
+            img->color = Color(1.f, 1.f, 1.f, 1.f);
+            placed.emplace_back(pos.x, pos.y);
+            x += 32.f;
+        }
+    engine.RunFrames(1);
+    SDL_Surface* frame = engine.GetModule<RenderSystem>().CaptureLastFrame();
+    ASSERT_NE(frame, nullptr);
+    SDL_Surface* f = SDL_ConvertSurfaceFormat(frame, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(frame);
+    for (const auto& [px, py] : placed) {
+        // The dot's centre on the screen, then its middle row and column, 6 pixels each way.
+        const int cx = static_cast<int>(std::lround(270.f + px / 2.f));
+        const int cy = static_cast<int>(std::lround(480.f - py / 2.f));
+        for (int d = -6; d <= 6; ++d) {
+            const auto* h = static_cast<const uint8_t*>(f->pixels) + cy * f->pitch + (cx + d) * 4;
+            const auto* v = static_cast<const uint8_t*>(f->pixels) + (cy + d) * f->pitch + cx * 4;
+            SCOPED_TRACE(testing::Message()
+                         << "dot at " << px << "," << py << ", " << d << " from its centre");
+            EXPECT_GT(h[0], 200);
+            EXPECT_GT(v[0], 200);
+        }
+    }
+    SDL_FreeSurface(f);
 }
 
 }  // namespace
