@@ -556,6 +556,19 @@ void InGamePanel::ColorIcon(int index, const engine::Color& color) {
     engine::GameObject* icon = enemyIcons[index].Get();
     if (!icon) return;
     if (auto* img = icon->GetComponent<engine::Image>()) img->color = color;
+    // The images drawn on the icon (its face) take the tint over their own colour in the template.
+    const engine::GameObject* prefab = enemyIconPrefab.Get();
+    engine::Transform* t = icon->transform();
+    for (int i = 0; i < t->ChildCount(); ++i) {
+        auto* child = t->GetChild(i)->gameObject()->GetComponent<engine::Image>();
+        if (!child) continue;
+        engine::Color base(1.f, 1.f, 1.f, 1.f);
+        if (prefab && i < prefab->transform()->ChildCount())
+            if (const auto* own =
+                    prefab->transform()->GetChild(i)->gameObject()->GetComponent<engine::Image>())
+                base = own->color;
+        child->color = base * color;
+    }
 }
 
 void InGamePanel::MarkEnemyDefeated(int enemyIndex) {

@@ -51,10 +51,15 @@ protected:
         hud->enemyCountPanel = panel->transform();
         engine::GameObject* icon = engine::CreateGameObject("Icon", canvas->transform());
         icon->AddComponent<engine::Image>();
+        engine::CreateGameObject("Face", icon->transform())->AddComponent<engine::Image>()->color = kFace;
         icon->SetActive(false);
         hud->enemyIconPrefab = icon;
         canvas->SetActive(true);
         engine.RunFrames(1);
+    }
+    static constexpr engine::Color kFace{0.92f, 0.3f, 0.28f, 1.f};
+    static engine::Color FaceColor(engine::GameObject* icon) {
+        return icon->transform()->GetChild(0)->gameObject()->GetComponent<engine::Image>()->color;
     }
     engine::GameObject* Enemy(bool active = true) {
         engine::GameObject* e = engine::CreateGameObject("Enemy");
@@ -92,10 +97,16 @@ TEST_F(HudTest, HandOverShowsTheHudAndCountsActiveEnemiesInCreationOrder) {
     EXPECT_TRUE(Visible(hud->buffSpeedHeroSkillButton->gameObject()));
     EXPECT_TRUE(Visible(icons[0]));
 
+    EXPECT_FLOAT_EQ(FaceColor(icons[0]).r, kFace.r);
     for (int i = 0; i < 4; ++i) InGamePanel::OnEnemyDefeated();  // the fourth changes nothing
     EXPECT_EQ(hud->GetRemainingEnemyCount(), 0);
     EXPECT_TRUE(hud->AreAllEnemiesDefeated());
-    for (auto* icon : icons) EXPECT_FLOAT_EQ(icon->GetComponent<engine::Image>()->color.r, 60.f / 255.f);
+    for (auto* icon : icons) {
+        EXPECT_FLOAT_EQ(icon->GetComponent<engine::Image>()->color.r, 60.f / 255.f);
+        // The face darkens with its icon.
+        EXPECT_FLOAT_EQ(FaceColor(icon).r, kFace.r * 60.f / 255.f);
+        EXPECT_FLOAT_EQ(FaceColor(icon).g, kFace.g * 60.f / 255.f);
+    }
 
     // Taken back: reset, icons gone.
     HomePanel::OnPlayerControlStateChanged.Invoke(false);
