@@ -532,11 +532,6 @@ void GameStateManager::ReportSpecialLevelProgress(int progressValue) {
                     {"lv_num", GetLevelPlayCount(levelId)}});
 }
 
-void GameStateManager::TrackLevelStart(bool vertical) {
-    LevelManager* lm = LevelManager::Instance();
-    TrackLevelReport("start", vertical, lm ? lm->CurrentLevelIndex() : 0, !vertical);
-}
-
 // numFirst: the key order "lv_num, res_id, lv_id" of the normal start and retry reports;
 // otherwise "lv_num, lv_id, res_id".
 void GameStateManager::TrackLevelReport(const std::string& status, bool vertical, int levelIndex,

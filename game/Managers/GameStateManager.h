@@ -76,8 +76,6 @@ public:
     void TrackVerticalModeEndIfNeeded();
     void ReportLevelProgress(int levelIndex, int defeatedCount, int totalCount);
     void ReportSpecialLevelProgress(int progressValue);
-    // The "start" report of a level or vertical start (sent by the home screen).
-    void TrackLevelStart(bool vertical);
 
     using AnalyticsValue = std::variant<std::string, int, float>;
     using AnalyticsItems = std::vector<std::pair<std::string, AnalyticsValue>>;
