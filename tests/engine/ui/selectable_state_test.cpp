@@ -74,7 +74,7 @@ const Case kCases[] = {
      [](SelectableStateTest& t) { t.button->transform()->SetParent(t.other); }, false, true},
     {"inner group ignores its parents",
      [](SelectableStateTest& t) {
-         t.inner->gameObject()->GetComponent<CanvasGroup>()->ignoreParentGroups = true;
+         t.inner->gameObject()->GetComponent<CanvasGroup>()->SetIgnoreParentGroups(true);
      },
      [](SelectableStateTest& t) {
          t.outerGroup->interactable = false;
