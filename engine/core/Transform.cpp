@@ -94,6 +94,13 @@ uint64_t watch::StructureVersion() noexcept {
     return g_structureVersion;
 }
 
+bool watch::Watched(const Transform* t) noexcept {
+    if (!t || t->WatchKey() == 0) return false;
+    for (uint32_t k : LiveKeys())
+        if (k == t->WatchKey()) return true;
+    return false;
+}
+
 Transform::~Transform() {
     if (!noted_) return;
     auto& list = NotedList();

@@ -12,6 +12,9 @@ class Transform;
 namespace watch {
 void NoteStructure(const Transform* t) noexcept;
 uint64_t StructureVersion() noexcept;
+// True when the transform is tagged with a key not released: its structure changes show in
+// StructureVersion() for as long as the key lives (releasing it makes the version grow).
+bool Watched(const Transform* t) noexcept;
 }  // namespace watch
 
 }  // namespace engine

@@ -45,7 +45,7 @@ const std::vector<Canvas*>& Canvas::All() {
 
 bool ui_detail::ChainWatched(const Transform* t) {
     for (; t; t = t->Parent())
-        if (t->WatchKey() == 0) return false;
+        if (!watch::Watched(t)) return false;
     return true;
 }
 
