@@ -20,15 +20,15 @@ inline void BuildUiScene() {
     auto rounded = Sprite::Builtin("builtin/rounded");
     for (int row = 0; row < 20; ++row) {
         auto* card = CreateGameObject("Row", c->transform())->UseTransform<RectTransform>();
-        card->anchoredPosition = Vector2(0, 900 - row * 95.f);
-        card->sizeDelta = Vector2(1000, 90);
+        card->SetAnchoredPosition(Vector2(0, 900 - row * 95.f));
+        card->SetSizeDelta(Vector2(1000, 90));
         auto* bg = card->gameObject()->AddComponent<Image>();
         bg->sprite = rounded;
         bg->type = ImageType::Sliced;
         for (int k = 0; k < 9; ++k) {
             auto* e = CreateGameObject("E", card)->UseTransform<RectTransform>();
-            e->anchoredPosition = Vector2(-450 + k * 110.f, 0);
-            e->sizeDelta = Vector2(100, 70);
+            e->SetAnchoredPosition(Vector2(-450 + k * 110.f, 0));
+            e->SetSizeDelta(Vector2(100, 70));
             if (k == 1 || k == 5) {
                 auto* t = e->gameObject()->AddComponent<Text>();
                 t->text = k == 1 ? "关卡 12" : "Play";

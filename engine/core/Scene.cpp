@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/Watch.h"
 
 namespace engine {
 
@@ -49,6 +50,7 @@ GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
     raw->components_.push_back(std::move(t));
     MarkHierarchyChanged();
     if (parent) {
+        watch::NoteStructure(parent);
         raw->transform_->parent_ = parent;
         parent->children_.push_back(raw->transform_);
         raw->UpdateHierarchyActive(parent->gameObject()->activeInHierarchy_);
@@ -90,6 +92,8 @@ void Scene::OnComponentEnabledState(Component* c, bool enabledNow) {
             ListRemove(i, c);
     }
     if (enabledNow && !c->started_) QueueStart(c);
+    // What watches the object (the UI's layout) reads enabled states.
+    if (c->gameObject_ && c->gameObject_->transform_) c->gameObject_->transform_->NoteChange();
 }
 
 void Scene::ListAdd(int which, Component* c) {
@@ -253,6 +257,7 @@ void Scene::DestroyComponent(Component* c) {
             std::unique_ptr<Component> dead = std::move(*it);
             comps.erase(it);
             MarkHierarchyChanged();
+            watch::NoteStructure(g->transform_);
             break;
         }
     }
@@ -261,6 +266,8 @@ void Scene::DestroyComponent(Component* c) {
 void Scene::DestroyObjectTree(GameObject* root) {
     if (root->removing_) return;
     MarkHierarchyChanged();
+    watch::NoteStructure(root->transform_);
+    if (root->transform_) watch::NoteStructure(root->transform_->parent_);
     // Collect the subtree, parents before children.
     std::vector<GameObject*> tree;
     root->VisitImpl(true, [&](GameObject* g) {
@@ -370,6 +377,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c, uint8_t cal
     raw->callbacks_ = callbackMask;
     components_.push_back(std::move(c));
     if (scene_) scene_->MarkHierarchyChanged();
+    watch::NoteStructure(transform_);
     if (activeInHierarchy_) {
         if (!raw->awoken_) {
             raw->awoken_ = true;
@@ -386,6 +394,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c, uint8_t cal
 
 void GameObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     Transform* old = transform_;
+    watch::NoteStructure(old);
     Transform* raw = t.get();
     raw->gameObject_ = this;
     raw->awoken_ = true;
@@ -417,6 +426,7 @@ void GameObject::UpdateHierarchyActive(bool parentActive) {
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     if (scene_) scene_->MarkHierarchyChanged();
+    watch::NoteStructure(transform_);
     Ref<GameObject> self(this);
     if (now) {
         for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {

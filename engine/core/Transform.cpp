@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Watch.h"
 
 namespace engine {
 
@@ -45,6 +46,66 @@ Vector3 Transform::Position() const {
 }
 
 uint64_t Transform::latestStamp_ = 0;
+
+namespace {
+// Keys handed out and not released; there are few (one per UI).
+std::vector<uint32_t>& LiveKeys() noexcept {
+    static auto* keys = new std::vector<uint32_t>();  // outlives every transform
+    return *keys;
+}
+uint32_t g_lastKey = 0;
+uint64_t g_structureVersion = 0;
+}  // namespace
+
+std::vector<Transform*>& Transform::NotedList() noexcept {
+    static auto* list = new std::vector<Transform*>();  // outlives every transform
+    return *list;
+}
+
+bool Transform::KeyLive(uint32_t key) noexcept {
+    for (uint32_t k : LiveKeys())
+        if (k == key) return true;
+    return false;
+}
+
+uint32_t Transform::NewWatchKey() {
+    if (++g_lastKey == 0) ++g_lastKey;
+    LiveKeys().push_back(g_lastKey);
+    return g_lastKey;
+}
+
+void Transform::ReleaseWatchKey(uint32_t key) {
+    auto& keys = LiveKeys();
+    keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
+    // Its transforms stop telling of structure changes.
+    ++g_structureVersion;
+}
+
+void Transform::Note() noexcept {
+    noted_ = true;
+    NotedList().push_back(this);
+}
+
+void watch::NoteStructure(const Transform* t) noexcept {
+    if (t && t->WatchKey() != 0) ++g_structureVersion;
+}
+
+uint64_t watch::StructureVersion() noexcept {
+    return g_structureVersion;
+}
+
+bool watch::Watched(const Transform* t) noexcept {
+    if (!t || t->WatchKey() == 0) return false;
+    for (uint32_t k : LiveKeys())
+        if (k == t->WatchKey()) return true;
+    return false;
+}
+
+Transform::~Transform() {
+    if (!noted_) return;
+    auto& list = NotedList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
 
 void Transform::SetPosition(const Vector3& p) {
     Assign(localPosition_, parent_ ? parent_->InverseTransformPoint(p) : p);
@@ -103,6 +164,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     GameObject* g = gameObject();
     Scene* scene = g->GetScene();
+    watch::NoteStructure(this);
+    watch::NoteStructure(parent_);
+    watch::NoteStructure(parent);
     const Vector3 wp = Position();
     const Quaternion wr = Rotation();
     const Vector3 ws = LossyScale();
@@ -185,6 +249,7 @@ void Transform::SetSiblingIndex(int index) {
     sib->erase(std::remove(sib->begin(), sib->end(), this), sib->end());
     index = std::clamp(index, 0, static_cast<int>(sib->size()));
     sib->insert(sib->begin() + index, this);
+    watch::NoteStructure(this);
     if (gameObject() && gameObject()->GetScene()) gameObject()->GetScene()->MarkHierarchyChanged();
 }
 

@@ -18,7 +18,7 @@ namespace engine {
 class Transform : public Component {
 public:
     Transform() noexcept { MarkChanged(); }
-    ~Transform() override = default;
+    ~Transform() override;
 
     // Local pose.
     const Vector3& LocalPosition() const noexcept { return localPosition_; }
@@ -41,6 +41,43 @@ public:
         return s;
     }
     static uint64_t LatestStamp() noexcept { return latestStamp_; }
+
+    // Watching. An observer of derived data (the UI's layout) tags the transforms it reads with a
+    // key of its own (NewWatchKey) and an index. A tagged transform is put once on a process-wide
+    // list at its next change: of the pose or parent, of a derived transform's fields, or whatever
+    // else NoteChange is called for (the states of components on the object). TakeNoted hands the
+    // observer its transforms from the list; transforms tagged with a released key are untagged.
+    static uint32_t NewWatchKey();
+    static void ReleaseWatchKey(uint32_t key);
+    void Watch(uint32_t key, uint32_t index) noexcept {
+        watchKey_ = key;
+        watchIndex_ = index;
+    }
+    uint32_t WatchKey() const noexcept { return watchKey_; }
+    uint32_t WatchIndex() const noexcept { return watchIndex_; }
+    void NoteChange() noexcept {
+        if (watchKey_ != 0 && !noted_) Note();
+    }
+    // Calls f(transform) for each noted transform tagged with `key`, taking it off the list.
+    template <typename F>
+    static void TakeNoted(uint32_t key, F&& f) {
+        std::vector<Transform*>& list = NotedList();
+        if (list.empty()) return;
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            Transform* t = list[i];
+            if (t->watchKey_ == key) {
+                t->noted_ = false;
+                f(t);
+            } else if (!KeyLive(t->watchKey_)) {
+                t->noted_ = false;
+                t->watchKey_ = 0;
+            } else {
+                list[kept++] = t;
+            }
+        }
+        list.resize(kept);
+    }
 
     // World pose.
     Vector3 Position() const;
@@ -104,7 +141,10 @@ public:
 
 protected:
     // For derived transforms whose own fields (anchors, sizes) change what they place.
-    void MarkChanged() noexcept { stamp_ = ++latestStamp_; }
+    void MarkChanged() noexcept {
+        stamp_ = ++latestStamp_;
+        NoteChange();
+    }
     // Writes a pose field; the stamp moves only when the bits change (writing the same value
     // again changes nothing that could be derived from it).
     template <typename T>
@@ -125,6 +165,12 @@ private:
     std::vector<Transform*> children_;
     uint64_t stamp_ = 0;
     static uint64_t latestStamp_;
+    uint32_t watchKey_ = 0;
+    uint32_t watchIndex_ = 0;
+    bool noted_ = false;
+    void Note() noexcept;
+    static std::vector<Transform*>& NotedList() noexcept;
+    static bool KeyLive(uint32_t key) noexcept;
 };
 
 }  // namespace engine

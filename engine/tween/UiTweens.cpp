@@ -8,9 +8,9 @@ namespace engine {
 
 Tween Tween::AnchorPos(RectTransform* t, const Vector2& end, float duration) {
     Ref<RectTransform> r(t);
-    return To<Vector2>([r] { return r ? r->anchoredPosition : Vector2::Zero(); },
+    return To<Vector2>([r] { return r ? r->AnchoredPosition() : Vector2::Zero(); },
                        [r](const Vector2& v) {
-                           if (r) r->anchoredPosition = v;
+                           if (r) r->SetAnchoredPosition(v);
                        },
                        end, duration)
         .SetTarget(t);
@@ -18,9 +18,9 @@ Tween Tween::AnchorPos(RectTransform* t, const Vector2& end, float duration) {
 
 Tween Tween::SizeDelta(RectTransform* t, const Vector2& end, float duration) {
     Ref<RectTransform> r(t);
-    return To<Vector2>([r] { return r ? r->sizeDelta : Vector2::Zero(); },
+    return To<Vector2>([r] { return r ? r->SizeDelta() : Vector2::Zero(); },
                        [r](const Vector2& v) {
-                           if (r) r->sizeDelta = v;
+                           if (r) r->SetSizeDelta(v);
                        },
                        end, duration)
         .SetTarget(t);
@@ -28,9 +28,9 @@ Tween Tween::SizeDelta(RectTransform* t, const Vector2& end, float duration) {
 
 Tween Tween::Fade(CanvasGroup* g, float end, float duration) {
     Ref<CanvasGroup> r(g);
-    return To<float>([r] { return r ? r->alpha : 0.f; },
+    return To<float>([r] { return r ? r->Alpha() : 0.f; },
                      [r](const float& v) {
-                         if (r) r->alpha = v;
+                         if (r) r->SetAlpha(v);
                      },
                      end, duration)
         .SetTarget(g);

@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SameBits.h"
+#include "engine/core/Watch.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
@@ -42,9 +43,18 @@ const std::vector<Canvas*>& Canvas::All() {
     return LiveCanvases();
 }
 
+bool ui_detail::ChainWatched(const Transform* t) {
+    for (; t; t = t->Parent())
+        if (!watch::Watched(t)) return false;
+    return true;
+}
+
 const Canvas::Lookups& Canvas::Cached() const {
     const Scene* scene = gameObject() ? gameObject()->GetScene() : nullptr;
-    if (scene && scene == cached_.scene && scene->HierarchyVersion() == cached_.version) return cached_;
+    if (scene && scene == cached_.scene &&
+        (scene->HierarchyVersion() == cached_.version ||
+         (cached_.watched && cached_.structure == watch::StructureVersion())))
+        return cached_;
     using ui_detail::IsA;
     Transform* p = transform() ? transform()->Parent() : nullptr;
     // A canvas on any object above, inactive ones included.
@@ -67,6 +77,8 @@ const Canvas::Lookups& Canvas::Cached() const {
     // Without a scene nothing tells of changes: looked up again next time.
     cached_.scene = scene;
     cached_.version = scene ? scene->HierarchyVersion() : 0;
+    cached_.structure = watch::StructureVersion();
+    cached_.watched = ui_detail::ChainWatched(transform());
     return cached_;
 }
 
@@ -121,14 +133,19 @@ void Canvas::UpdateLayout(int screenWidth, int screenHeight) {
     RectTransform* rt = l.rect;
     if (!l.root || !rt) return;
     const float s = std::max(1e-4f, ScaleFactor());
-    rt->anchorMin = rt->anchorMax = Vector2::Zero();
-    rt->pivot = Vector2(0.5f, 0.5f);
-    rt->sizeDelta = Vector2(static_cast<float>(screenWidth) / s, static_cast<float>(screenHeight) / s);
+    if (fit_.rect == rt && fit_.stamp == rt->ChangeStamp() && fit_.width == screenWidth &&
+        fit_.height == screenHeight && SameBits(fit_.scale, s) && !rt->ParentRect())
+        return;
+    rt->SetAnchorMin(Vector2::Zero());
+    rt->SetAnchorMax(Vector2::Zero());
+    rt->SetPivot(Vector2(0.5f, 0.5f));
+    rt->SetSizeDelta(Vector2(static_cast<float>(screenWidth) / s, static_cast<float>(screenHeight) / s));
     rt->SetLocalScale(Vector3(s, s, s));
     rt->SetLocalRotation(Quaternion::Identity());
-    rt->anchoredPosition = Vector2(screenWidth * 0.5f, screenHeight * 0.5f);
+    rt->SetAnchoredPosition(Vector2(screenWidth * 0.5f, screenHeight * 0.5f));
     rt->SetLocalPosition(Vector3(screenWidth * 0.5f, screenHeight * 0.5f, 0.f));
     rt->SyncLocalPosition();
+    fit_ = {rt, rt->ChangeStamp(), screenWidth, screenHeight, s};
 }
 
 void Canvas::Awake() {
@@ -161,11 +178,15 @@ struct GroupLink {
 struct GroupChains {
     const Scene* scene = nullptr;
     uint64_t version = 0;
-    uint64_t epoch = 1;  // grows whenever the chains are dropped
-    // By instance id. A hierarchy change marks every chain stale (its epoch is old) and each is
-    // refilled in place when next asked for, so steady play reuses the nodes and their storage.
+    uint64_t epoch = 1;       // grows with every hierarchy change
+    uint64_t generation = 1;  // grows whenever the entries are dropped
+    // By instance id. A hierarchy change marks every chain stale (its epoch is old) unless the
+    // chain's objects are all watched and no watched structure changed; a stale one is refilled
+    // in place when next asked for, so steady play reuses the nodes and their storage.
     struct Entry {
         uint64_t epoch = 0;
+        uint64_t structure = 0;
+        bool watched = false;
         std::vector<GroupLink> links;
     };
     std::unordered_map<uint64_t, Entry> byObject;
@@ -184,22 +205,38 @@ void CollectGroups(const GameObject* go, std::vector<GroupLink>& out) {
     }
 }
 
-// The chain of `go` (which has a scene) in the kept chains; the pointer stays valid while
-// g_chains.epoch does (elements of an unordered_map keep their address).
-const std::vector<GroupLink>& KeptChain(const GameObject* go, const Scene* scene) {
-    if (scene != g_chains.scene || scene->HierarchyVersion() != g_chains.version) {
-        if (scene != g_chains.scene || g_chains.byObject.size() > kMaxKeptChains) g_chains.byObject.clear();
-        g_chains.scene = scene;
-        g_chains.version = scene->HierarchyVersion();
-        ++g_chains.epoch;
+void SyncChains(const Scene* scene) {
+    if (scene == g_chains.scene && scene->HierarchyVersion() == g_chains.version) return;
+    if (scene != g_chains.scene || g_chains.byObject.size() > kMaxKeptChains) {
+        g_chains.byObject.clear();
+        ++g_chains.generation;
     }
+    g_chains.scene = scene;
+    g_chains.version = scene->HierarchyVersion();
+    ++g_chains.epoch;
+}
+
+bool Fresh(const GroupChains::Entry& e) {
+    return e.epoch == g_chains.epoch || (e.watched && e.structure == watch::StructureVersion());
+}
+
+// The chain of `go` (which has a scene) in the kept chains, after SyncChains; the entry's address
+// stays valid while g_chains.generation does (elements of an unordered_map keep their address).
+GroupChains::Entry& KeptEntry(const GameObject* go) {
     GroupChains::Entry& e = g_chains.byObject[go->GetInstanceID()];
-    if (e.epoch != g_chains.epoch) {
+    if (!Fresh(e)) {
         e.links.clear();
         CollectGroups(go, e.links);
         e.epoch = g_chains.epoch;
+        e.structure = watch::StructureVersion();
+        e.watched = ui_detail::ChainWatched(go->transform());
     }
-    return e.links;
+    return e;
+}
+
+const std::vector<GroupLink>& KeptChain(const GameObject* go, const Scene* scene) {
+    SyncChains(scene);
+    return KeptEntry(go).links;
 }
 
 template <typename F>
@@ -208,7 +245,7 @@ void ForChain(const std::vector<GroupLink>& chain, F&& f) {
     for (const GroupLink& l : chain) {
         if (l.group->IsActiveAndEnabled()) {
             f(*l.group);
-            if (l.group->ignoreParentGroups) stop = true;
+            if (l.group->IgnoreParentGroups()) stop = true;
         }
         if (l.lastOfObject && stop) return;
     }
@@ -234,20 +271,52 @@ bool ui_detail::EffectiveInteractable(const GameObject* go, GroupChainMemo& memo
         memo.chain = nullptr;
         return CanvasGroup::EffectiveInteractable(go);
     }
-    if (!memo.chain || memo.epoch != g_chains.epoch || scene != g_chains.scene ||
-        scene->HierarchyVersion() != g_chains.version) {
-        memo.chain = &KeptChain(go, scene);
-        memo.epoch = g_chains.epoch;
+    SyncChains(scene);
+    if (!memo.chain || memo.generation != g_chains.generation ||
+        !Fresh(*static_cast<const GroupChains::Entry*>(memo.chain))) {
+        memo.chain = &KeptEntry(go);
+        memo.generation = g_chains.generation;
     }
     bool v = true;
-    ForChain(*static_cast<const std::vector<GroupLink>*>(memo.chain),
+    ForChain(static_cast<const GroupChains::Entry*>(memo.chain)->links,
              [&](const CanvasGroup& g) { v = v && g.interactable; });
     return v;
 }
 
+namespace {
+// Tells a watching UI that what it laid out from the component's object changed.
+void NoteOn(const Component* c) noexcept {
+    if (c->gameObject()) c->transform()->NoteChange();
+}
+}  // namespace
+
+void CanvasGroup::SetAlpha(float a) noexcept {
+    if (SameBits(alpha_, a)) return;
+    alpha_ = a;
+    NoteOn(this);
+}
+
+void CanvasGroup::SetBlocksRaycasts(bool b) noexcept {
+    if (blocksRaycasts_ == b) return;
+    blocksRaycasts_ = b;
+    NoteOn(this);
+}
+
+void CanvasGroup::SetIgnoreParentGroups(bool b) noexcept {
+    if (ignoreParentGroups_ == b) return;
+    ignoreParentGroups_ = b;
+    NoteOn(this);
+}
+
+void Mask::SetShowMaskGraphic(bool show) noexcept {
+    if (showMaskGraphic_ == show) return;
+    showMaskGraphic_ = show;
+    NoteOn(this);
+}
+
 float CanvasGroup::EffectiveAlpha(const GameObject* go) {
     float a = 1.f;
-    ForGroups(go, [&](const CanvasGroup& g) { a *= g.alpha; });
+    ForGroups(go, [&](const CanvasGroup& g) { a *= g.Alpha(); });
     return a;
 }
 
@@ -259,7 +328,7 @@ bool CanvasGroup::EffectiveInteractable(const GameObject* go) {
 
 bool CanvasGroup::EffectiveBlocksRaycasts(const GameObject* go) {
     bool v = true;
-    ForGroups(go, [&](const CanvasGroup& g) { v = v && g.blocksRaycasts; });
+    ForGroups(go, [&](const CanvasGroup& g) { v = v && g.BlocksRaycasts(); });
     return v;
 }
 

@@ -44,10 +44,13 @@ public:
     void OnEnable() override;
 
 private:
-    // Lookups that only change with the hierarchy, kept for the scene's hierarchy version.
+    // Lookups that only change with the hierarchy, kept for the scene's hierarchy version (or,
+    // when the object and all above it are watched, while no watched structure changed).
     struct Lookups {
         const Scene* scene = nullptr;
         uint64_t version = 0;
+        uint64_t structure = 0;  // watch::StructureVersion() when looked up
+        bool watched = false;    // the object and every one above it were watched then
         bool root = true;
         RectTransform* rect = nullptr;
         const CanvasScaler* scaler = nullptr;
@@ -65,6 +68,15 @@ private:
         float result = 1.f;
     };
     mutable ScaleMemo scaleMemo_;
+    // What the root was last fitted to: fitting again changes nothing while the root's stamp,
+    // the screen and the scale factor stay the same (and no parent rect places it).
+    struct FitMemo {
+        const RectTransform* rect = nullptr;
+        uint64_t stamp = 0;
+        int width = 0, height = 0;
+        float scale = 0.f;
+    };
+    FitMemo fit_;
 };
 
 // The scale factor of an overlay canvas: constant, or from a reference resolution matched by
@@ -83,23 +95,37 @@ public:
 // unless one ignores its parents.
 class CanvasGroup : public Component {
 public:
-    float alpha = 1.f;
     bool interactable = true;
-    bool blocksRaycasts = true;
-    bool ignoreParentGroups = false;
+
+    // What the UI's layout reads; a write that changes the value makes it lay the subtree out again.
+    float Alpha() const noexcept { return alpha_; }
+    void SetAlpha(float a) noexcept;
+    bool BlocksRaycasts() const noexcept { return blocksRaycasts_; }
+    void SetBlocksRaycasts(bool b) noexcept;
+    bool IgnoreParentGroups() const noexcept { return ignoreParentGroups_; }
+    void SetIgnoreParentGroups(bool b) noexcept;
 
     // The combined values of the groups above `go` (itself included).
     static float EffectiveAlpha(const GameObject* go);
     static bool EffectiveInteractable(const GameObject* go);
     static bool EffectiveBlocksRaycasts(const GameObject* go);
+
+private:
+    friend struct UiFieldAccess;  // the type registry: templates write the fields of new objects
+    float alpha_ = 1.f;
+    bool blocksRaycasts_ = true;
+    bool ignoreParentGroups_ = false;
 };
 
 namespace ui_detail {
-// One object's canvas-group chain, looked up once and kept while the kept chains are.
+// One object's canvas-group chain, looked up once and kept while it is current.
 struct GroupChainMemo {
-    const void* chain = nullptr;
-    uint64_t epoch = 0;
+    const void* chain = nullptr;  // the kept chain's entry
+    uint64_t generation = 0;      // of the kept chains when `chain` was taken
 };
+// True when the transform and all above it are watched: structure changes there then show in
+// watch::StructureVersion().
+bool ChainWatched(const Transform* t);
 // CanvasGroup::EffectiveInteractable(go); `memo` must always be used with the same object.
 bool EffectiveInteractable(const GameObject* go, GroupChainMemo& memo);
 }  // namespace ui_detail
@@ -110,7 +136,13 @@ class RectMask2D : public Component {};
 // Clips its children to its rectangle; its own graphic is drawn unless showMaskGraphic is off.
 class Mask : public Component {
 public:
-    bool showMaskGraphic = true;
+    bool ShowMaskGraphic() const noexcept { return showMaskGraphic_; }
+    // A change makes the UI's layout lay the mask out again.
+    void SetShowMaskGraphic(bool show) noexcept;
+
+private:
+    friend struct UiFieldAccess;
+    bool showMaskGraphic_ = true;
 };
 
 }  // namespace engine

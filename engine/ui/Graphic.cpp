@@ -100,8 +100,8 @@ void Graphic::Awake() {
 void Image::SetNativeSize() {
     RectTransform* rt = rectTransform();
     if (!rt || !sprite) return;
-    rt->anchorMax = rt->anchorMin;
-    rt->sizeDelta = Vector2(sprite->rect.width, sprite->rect.height);
+    rt->SetAnchorMax(rt->AnchorMin());
+    rt->SetSizeDelta(Vector2(sprite->rect.width, sprite->rect.height));
 }
 
 void Image::BuildMesh(UIMesh& m, const Color& col) const {
@@ -118,11 +118,11 @@ void Image::BuildMesh(UIMesh& m, const Color& col) const {
         const float spriteAspect = s->rect.width / s->rect.height;
         if (r.width / r.height > spriteAspect) {
             const float w = r.height * spriteAspect;
-            r.x += (r.width - w) * rt->pivot.x;
+            r.x += (r.width - w) * rt->Pivot().x;
             r.width = w;
         } else {
             const float h = r.width / spriteAspect;
-            r.y += (r.height - h) * rt->pivot.y;
+            r.y += (r.height - h) * rt->Pivot().y;
             r.height = h;
         }
     }

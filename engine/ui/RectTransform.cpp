@@ -27,9 +27,9 @@ Rect RectTransform::GetRect() const {
 }
 
 Rect RectTransform::GetRectIn(const Vector2& parentSize) const {
-    const Vector2 size{parentSize.x * (anchorMax.x - anchorMin.x) + sizeDelta.x,
-                       parentSize.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-    return Rect(-pivot.x * size.x, -pivot.y * size.y, size.x, size.y);
+    const Vector2 size{parentSize.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
+                       parentSize.y * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
+    return Rect(-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y);
 }
 
 Vector2 RectTransform::AnchorReference() const {
@@ -39,46 +39,48 @@ Vector2 RectTransform::AnchorReference() const {
 }
 
 Vector2 RectTransform::AnchorReference(const Rect& pr) const {
-    const Vector2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x,
-                    anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
+    const Vector2 a{anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x,
+                    anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y};
     return {pr.x + pr.width * a.x, pr.y + pr.height * a.y};
 }
 
 // Edges relative to the anchors.
 Vector2 RectTransform::OffsetMin() const {
-    return {anchoredPosition.x - sizeDelta.x * pivot.x, anchoredPosition.y - sizeDelta.y * pivot.y};
+    return {anchoredPosition_.x - sizeDelta_.x * pivot_.x, anchoredPosition_.y - sizeDelta_.y * pivot_.y};
 }
 
 Vector2 RectTransform::OffsetMax() const {
-    return {anchoredPosition.x + sizeDelta.x * (1.f - pivot.x),
-            anchoredPosition.y + sizeDelta.y * (1.f - pivot.y)};
+    return {anchoredPosition_.x + sizeDelta_.x * (1.f - pivot_.x),
+            anchoredPosition_.y + sizeDelta_.y * (1.f - pivot_.y)};
 }
 
 // Moves one edge pair while keeping the other: size and position change together.
 void RectTransform::SetOffsetMin(const Vector2& v) {
     const Vector2 delta = v - OffsetMin();
-    sizeDelta -= delta;
-    anchoredPosition += Vector2(delta.x * (1.f - pivot.x), delta.y * (1.f - pivot.y));
+    SetSizeDelta(sizeDelta_ - delta);
+    SetAnchoredPosition(anchoredPosition_ + Vector2(delta.x * (1.f - pivot_.x), delta.y * (1.f - pivot_.y)));
 }
 
 void RectTransform::SetOffsetMax(const Vector2& v) {
     const Vector2 delta = v - OffsetMax();
-    sizeDelta += delta;
-    anchoredPosition += Vector2(delta.x * pivot.x, delta.y * pivot.y);
+    SetSizeDelta(sizeDelta_ + delta);
+    SetAnchoredPosition(anchoredPosition_ + Vector2(delta.x * pivot_.x, delta.y * pivot_.y));
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     Vector2 parentSize;
     if (RectTransform* p = ParentRect()) parentSize = p->GetRect().Size();
     const int i = axis == Axis::Horizontal ? 0 : 1;
-    sizeDelta[i] = size - parentSize[i] * (anchorMax[i] - anchorMin[i]);
+    Vector2 d = sizeDelta_;
+    d[i] = size - parentSize[i] * (anchorMax_[i] - anchorMin_[i]);
+    SetSizeDelta(d);
 }
 
 void RectTransform::StretchToParent() {
-    anchorMin = Vector2::Zero();
-    anchorMax = Vector2::One();
-    anchoredPosition = Vector2::Zero();
-    sizeDelta = Vector2::Zero();
+    SetAnchorMin(Vector2::Zero());
+    SetAnchorMax(Vector2::One());
+    SetAnchoredPosition(Vector2::Zero());
+    SetSizeDelta(Vector2::Zero());
 }
 
 void RectTransform::GetLocalCorners(Vector3 out[4]) const {
@@ -106,17 +108,17 @@ void RectTransform::SyncLocalPosition(const Rect& parentRect) {
 void RectTransform::SyncLocalPositionTo(const Vector2& ref) {
     const Vector3 local = LocalPosition();
     const bool anchoredChanged =
-        anchoredPosition.x != lastAnchored_.x || anchoredPosition.y != lastAnchored_.y;
+        anchoredPosition_.x != lastAnchored_.x || anchoredPosition_.y != lastAnchored_.y;
     const bool localChanged = local.x != syncedLocal_.x || local.y != syncedLocal_.y;
     if (synced_ && !anchoredChanged && localChanged) {
         // Someone moved the transform directly: follow it.
-        anchoredPosition = Vector2(local.x - ref.x, local.y - ref.y);
+        SetAnchoredPosition(Vector2(local.x - ref.x, local.y - ref.y));
     } else if (!synced_ && !anchoredChanged && (local.x != 0.f || local.y != 0.f)) {
-        anchoredPosition = Vector2(local.x - ref.x, local.y - ref.y);
+        SetAnchoredPosition(Vector2(local.x - ref.x, local.y - ref.y));
     }
-    const Vector3 next(ref.x + anchoredPosition.x, ref.y + anchoredPosition.y, local.z);
+    const Vector3 next(ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, local.z);
     SetLocalPosition(next);
-    lastAnchored_ = anchoredPosition;
+    lastAnchored_ = anchoredPosition_;
     syncedLocal_ = next;
     synced_ = true;
 }
@@ -130,11 +132,12 @@ void RectTransform::SyncSubtree() {
 void RectTransform::CopyTransformFrom(const Transform& from) {
     Transform::CopyTransformFrom(from);
     if (auto* rt = dynamic_cast<const RectTransform*>(&from)) {
-        anchorMin = rt->anchorMin;
-        anchorMax = rt->anchorMax;
-        anchoredPosition = rt->anchoredPosition;
-        sizeDelta = rt->sizeDelta;
-        pivot = rt->pivot;
+        anchorMin_ = rt->anchorMin_;
+        anchorMax_ = rt->anchorMax_;
+        anchoredPosition_ = rt->anchoredPosition_;
+        sizeDelta_ = rt->sizeDelta_;
+        pivot_ = rt->pivot_;
+        MarkChanged();
     }
 }
 
@@ -209,9 +212,12 @@ void SafeArea::AnchorsFor(const Rect& safeArea, int screenWidth, int screenHeigh
 
 void SafeArea::Apply(RectTransform* rt) {
     if (!rt) return;
-    AnchorsFor(Screen::SafeArea(), Screen::Width(), Screen::Height(), rt->anchorMin, rt->anchorMax);
-    rt->anchoredPosition = Vector2::Zero();
-    rt->sizeDelta = Vector2::Zero();
+    Vector2 mn, mx;
+    AnchorsFor(Screen::SafeArea(), Screen::Width(), Screen::Height(), mn, mx);
+    rt->SetAnchorMin(mn);
+    rt->SetAnchorMax(mx);
+    rt->SetAnchoredPosition(Vector2::Zero());
+    rt->SetSizeDelta(Vector2::Zero());
 }
 
 }  // namespace engine

@@ -17,11 +17,18 @@ class RectTransform : public Transform {
 public:
     enum class Axis { Horizontal, Vertical };
 
-    Vector2 anchorMin{0.5f, 0.5f};
-    Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 anchoredPosition;
-    Vector2 sizeDelta{100.f, 100.f};
-    Vector2 pivot{0.5f, 0.5f};
+    // The layout fields. A write that changes their bits marks the transform changed (its
+    // stamp grows and a watching UI lays it out again).
+    const Vector2& AnchorMin() const noexcept { return anchorMin_; }
+    void SetAnchorMin(const Vector2& v) noexcept { Assign(anchorMin_, v); }
+    const Vector2& AnchorMax() const noexcept { return anchorMax_; }
+    void SetAnchorMax(const Vector2& v) noexcept { Assign(anchorMax_, v); }
+    const Vector2& AnchoredPosition() const noexcept { return anchoredPosition_; }
+    void SetAnchoredPosition(const Vector2& v) noexcept { Assign(anchoredPosition_, v); }
+    const Vector2& SizeDelta() const noexcept { return sizeDelta_; }
+    void SetSizeDelta(const Vector2& v) noexcept { Assign(sizeDelta_, v); }
+    const Vector2& Pivot() const noexcept { return pivot_; }
+    void SetPivot(const Vector2& v) noexcept { Assign(pivot_, v); }
 
     // The rectangle in local space (relative to the pivot).
     Rect GetRect() const;
@@ -52,9 +59,15 @@ public:
     void CopyTransformFrom(const Transform& from) override;
 
 private:
+    friend struct UiFieldAccess;  // the type registry: templates write the fields of new objects
     Vector2 AnchorReference() const;
     Vector2 AnchorReference(const Rect& parentRect) const;
     void SyncLocalPositionTo(const Vector2& ref);
+    Vector2 anchorMin_{0.5f, 0.5f};
+    Vector2 anchorMax_{0.5f, 0.5f};
+    Vector2 anchoredPosition_;
+    Vector2 sizeDelta_{100.f, 100.f};
+    Vector2 pivot_{0.5f, 0.5f};
     // The parent's type, looked up once per parent (instance ids are never reused).
     mutable uint64_t parentId_ = 0;
     mutable RectTransform* parentRect_ = nullptr;

@@ -43,7 +43,7 @@ void ScrollRect::Awake() {
 }
 
 void ScrollRect::OnEnable() {
-    if (content) prevPosition_ = content->anchoredPosition;
+    if (content) prevPosition_ = content->AnchoredPosition();
 }
 
 void ScrollRect::OnDisable() {
@@ -70,7 +70,7 @@ bool ScrollRect::Bounds(Rect& cb, Rect& vb) const {
     for (int a = 0; a < 2; ++a) {
         const float excess = vb.Size()[a] - size[a];
         if (excess > 0.f) {
-            center[a] -= excess * (c->pivot[a] - 0.5f);
+            center[a] -= excess * (c->Pivot()[a] - 0.5f);
             size[a] = vb.Size()[a];
         }
     }
@@ -98,11 +98,11 @@ Vector2 ScrollRect::CalculateOffset(const Vector2& delta) const {
 void ScrollRect::SetContentPosition(const Vector2& p) {
     RectTransform* c = content.Get();
     if (!c) return;
-    Vector2 next = c->anchoredPosition;
+    Vector2 next = c->AnchoredPosition();
     if (horizontal) next.x = p.x;
     if (vertical) next.y = p.y;
-    if (next.x == c->anchoredPosition.x && next.y == c->anchoredPosition.y) return;
-    c->anchoredPosition = next;
+    if (next.x == c->AnchoredPosition().x && next.y == c->AnchoredPosition().y) return;
+    c->SetAnchoredPosition(next);
     c->SyncLocalPosition();
     NotifyIfMoved(true);
 }
@@ -112,12 +112,12 @@ void ScrollRect::NotifyIfMoved(bool moved) {
     if (!c) return;
     Rect cb, vb;
     if (!Bounds(cb, vb)) return;
-    if (c->anchoredPosition.x == notifiedPosition_.x && c->anchoredPosition.y == notifiedPosition_.y &&
+    if (c->AnchoredPosition().x == notifiedPosition_.x && c->AnchoredPosition().y == notifiedPosition_.y &&
         cb == notifiedContent_ && vb == notifiedView_)
         return;
     // The first look only takes the baseline, unless the content was moved by this scroll view.
     const bool baselineOnly = !moved && notifiedPosition_.x > 1e29f;
-    notifiedPosition_ = c->anchoredPosition;
+    notifiedPosition_ = c->AnchoredPosition();
     notifiedContent_ = cb;
     notifiedView_ = vb;
     if (!baselineOnly) onValueChanged.Invoke(NormalizedPosition());
@@ -145,9 +145,9 @@ void ScrollRect::SetNormalizedPositionAxis(float v, int axis) {
     const float wantedMin = vb.Min()[axis] - v * range;
     const float delta = wantedMin - cb.Min()[axis];
     if (std::fabs(delta) < 1e-4f) return;
-    Vector2 p = c->anchoredPosition;
+    Vector2 p = c->AnchoredPosition();
     p[axis] += delta;
-    c->anchoredPosition = p;
+    c->SetAnchoredPosition(p);
     c->SyncLocalPosition();
     velocity[axis] = 0.f;
     NotifyIfMoved(true);
@@ -168,7 +168,7 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(view, e.position, nullptr,
                                                                   pointerStartLocal_))
         return;
-    contentStartPosition_ = content->anchoredPosition;
+    contentStartPosition_ = content->AnchoredPosition();
     dragging_ = true;
     dragPointer_ = e.pointerId;
 }
@@ -179,7 +179,7 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     Vector2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(view, e.position, nullptr, local)) return;
     Vector2 position = contentStartPosition_ + (local - pointerStartLocal_);
-    const Vector2 offset = CalculateOffset(position - content->anchoredPosition);
+    const Vector2 offset = CalculateOffset(position - content->AnchoredPosition());
     position += offset;
     if (movementType == MovementType::Elastic) {
         Rect cb, vb;
@@ -200,12 +200,12 @@ void ScrollRect::LateUpdate() {
     const float dt = Time::UnscaledDeltaTime();
     const Vector2 offset = CalculateOffset(Vector2::Zero());
     if (!dragging_ && (offset != Vector2::Zero() || velocity != Vector2::Zero()) && dt > 0.f) {
-        Vector2 position = c->anchoredPosition;
+        Vector2 position = c->AnchoredPosition();
         for (int a = 0; a < 2; ++a) {
             if (movementType == MovementType::Elastic && offset[a] != 0.f) {
                 float speed = velocity[a];
-                position[a] = SmoothDamp(c->anchoredPosition[a], c->anchoredPosition[a] + offset[a], speed,
-                                         elasticity, dt);
+                position[a] = SmoothDamp(c->AnchoredPosition()[a], c->AnchoredPosition()[a] + offset[a],
+                                         speed, elasticity, dt);
                 if (std::fabs(speed) < 1.f) speed = 0.f;
                 velocity[a] = speed;
             } else if (inertia) {
@@ -217,14 +217,14 @@ void ScrollRect::LateUpdate() {
             }
         }
         if (movementType == MovementType::Clamped)
-            position += CalculateOffset(position - c->anchoredPosition);
+            position += CalculateOffset(position - c->AnchoredPosition());
         SetContentPosition(position);
     }
     if (dragging_ && inertia && dt > 0.f) {
-        const Vector2 v = (c->anchoredPosition - prevPosition_) / dt;
+        const Vector2 v = (c->AnchoredPosition() - prevPosition_) / dt;
         velocity = Vector2::Lerp(velocity, v, dt * 10.f);
     }
-    prevPosition_ = c->anchoredPosition;
+    prevPosition_ = c->AnchoredPosition();
     NotifyIfMoved(false);
 }
 

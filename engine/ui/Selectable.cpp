@@ -170,17 +170,17 @@ void Slider::UpdateVisuals() {
         direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
     const int axis = vertical ? 1 : 0;
     if (RectTransform* f = fillRect.Get()) {
-        Vector2 mn = f->anchorMin, mx = f->anchorMax;
+        Vector2 mn = f->AnchorMin(), mx = f->AnchorMax();
         mn[axis] = reversed ? 1.f - n : 0.f;
         mx[axis] = reversed ? 1.f : n;
-        f->anchorMin = mn;
-        f->anchorMax = mx;
+        f->SetAnchorMin(mn);
+        f->SetAnchorMax(mx);
     }
     if (RectTransform* h = handleRect.Get()) {
-        Vector2 mn = h->anchorMin, mx = h->anchorMax;
+        Vector2 mn = h->AnchorMin(), mx = h->AnchorMax();
         mn[axis] = mx[axis] = reversed ? 1.f - n : n;
-        h->anchorMin = mn;
-        h->anchorMax = mx;
+        h->SetAnchorMin(mn);
+        h->SetAnchorMax(mx);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SameBits.h"
+#include "engine/core/Watch.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Draw2D.h"
@@ -62,7 +63,21 @@ void UISystem::FindCanvases(Scene& scene) {
               [this](const CanvasPlan& a, const CanvasPlan& b) { return paths_[a.root] < paths_[b.root]; });
 }
 
+UISystem::~UISystem() {
+    if (watchKey_) Transform::ReleaseWatchKey(watchKey_);
+}
+
+// The objects above each root canvas are watched too: their poses and rects place the root.
+void UISystem::WatchAncestors() {
+    for (const CanvasPlan& p : canvases_)
+        for (Transform* t = p.canvas->transform()->Parent(); t; t = t->Parent())
+            t->Watch(watchKey_, kAncestor);
+}
+
 void UISystem::BuildPlan(Scene& scene) {
+    // A new key: transforms tagged for the old plan are no longer reported.
+    if (watchKey_) Transform::ReleaseWatchKey(watchKey_);
+    watchKey_ = Transform::NewWatchKey();
     planScene_ = &scene;
     planVersion_ = scene.HierarchyVersion();
     nodes_.clear();
@@ -74,6 +89,8 @@ void UISystem::BuildPlan(Scene& scene) {
         p.root = static_cast<uint32_t>(nodes_.size());
         AddNodes(p.canvas->transform(), p.root, false, true);
     }
+    WatchAncestors();
+    structureSeen_ = watch::StructureVersion();
     rects_.resize(nodes_.size());
     memo_.assign(nodes_.size(), Memo{});
     activeSeen_.assign(nodes_.size(), 0);
@@ -87,12 +104,17 @@ void UISystem::BuildPlan(Scene& scene) {
 // same order over the same objects (by instance id, so a new object at a freed address is not
 // taken for the old one) with the same components. The plan then stays; a changed activation
 // under a canvas still lays out anew. Only live objects are looked at: the plan's pointers are
-// compared, never followed, until they are known to be current.
+// compared, never followed, until they are known to be current. The trees are walked only when a
+// structure change touched a watched transform since the plan was last known to hold.
 bool UISystem::PlanHolds(Scene& scene) {
     FindCanvases(scene);
     if (found_.size() != canvases_.size()) return false;
     for (size_t i = 0; i < found_.size(); ++i)
         if (found_[i].canvas != canvases_[i].canvas || found_[i].id != canvases_[i].id) return false;
+    if (watch::StructureVersion() == structureSeen_) {
+        planVersion_ = scene.HierarchyVersion();
+        return true;
+    }
     uint32_t node = 0;
     bool activation = false;
     for (const CanvasPlan& p : canvases_)
@@ -100,6 +122,8 @@ bool UISystem::PlanHolds(Scene& scene) {
     if (node != nodes_.size()) return false;
     if (activation) layoutValid_ = false;
     planVersion_ = scene.HierarchyVersion();
+    WatchAncestors();
+    structureSeen_ = watch::StructureVersion();
     return true;
 }
 
@@ -132,6 +156,7 @@ void UISystem::AddNodes(Transform* t, uint32_t parent, bool synced, bool childre
     GameObject* g = t->gameObject();
     Node n;
     n.transform = t;
+    t->Watch(watchKey_, i);
     n.parent = parent;
     n.rect = (KindOf(t) & kRect) ? static_cast<RectTransform*>(t) : nullptr;
     n.synced = synced && n.rect;
@@ -177,7 +202,7 @@ void UISystem::Rebuild() {
         order_[j] = v;
     }
     const int w = TargetWidth(), h = TargetHeight();
-    // Each canvas's root is fitted first: its rect fields and stamp then tell of screen changes.
+    // Each canvas's root is fitted first: a screen change then shows as a change of the root.
     for (uint32_t ci : order_) canvases_[ci].canvas->UpdateLayout(w, h);
     if (layoutValid_ && w == layoutWidth_ && h == layoutHeight_ && order_ == layoutOrder_) {
         const Change c = Changes();
@@ -195,12 +220,19 @@ void UISystem::Rebuild() {
             }
             // Hits depend only on the entries that block raycasts.
             if (blockingChanged_) ++entriesVersion_;
-            latestSeen_ = Transform::LatestStamp();
+            DropOwnNotes();
             return;
         }
     }
     Layout();
     RememberLayout(w, h);
+    DropOwnNotes();
+}
+
+// What the layout itself wrote (local positions following anchors) is laid out already; changes
+// from before the layout are covered by it too.
+void UISystem::DropOwnNotes() {
+    Transform::TakeNoted(watchKey_, [](Transform*) {});
 }
 
 void UISystem::Layout() {
@@ -226,8 +258,8 @@ void UISystem::Layout() {
 }
 
 inline uint8_t UISystem::StatesOf(const CanvasGroup* g) {
-    return static_cast<uint8_t>((g->IsActiveAndEnabled() ? 1 : 0) | (g->ignoreParentGroups ? 2 : 0) |
-                                (g->blocksRaycasts ? 4 : 0));
+    return static_cast<uint8_t>((g->IsActiveAndEnabled() ? 1 : 0) | (g->IgnoreParentGroups() ? 2 : 0) |
+                                (g->BlocksRaycasts() ? 4 : 0));
 }
 
 inline uint8_t UISystem::EnabledOf(const Node& n) {
@@ -243,39 +275,62 @@ inline uint8_t UISystem::EnabledOf(const Node& n) {
 // looked at here: they change the hierarchy version, and PlanHolds looks at them then.
 UISystem::Change UISystem::Changes() {
     dirty_.clear();
-    // No transform anywhere changed while the latest stamp stayed the same.
-    const bool stamps = Transform::LatestStamp() != latestSeen_;
+    // Only the watched transforms that changed (pose, rect fields, enabled states, groups, masks)
+    // can have; the rest is as the last layout saw it.
+    noted_.clear();
+    bool ancestors = false;
+    Transform::TakeNoted(watchKey_, [this, &ancestors](Transform* t) {
+        const uint32_t i = t->WatchIndex();
+        if (i == kAncestor)
+            ancestors = true;
+        else if (i < nodes_.size() && nodes_[i].transform == t)
+            noted_.push_back(i);
+    });
+    std::sort(noted_.begin(), noted_.end());
     for (uint32_t ci : order_) {
         const uint32_t root = canvases_[ci].root;
         const Node& rn = nodes_[root];
         if (!rn.rect) continue;
-        // The root's rect can depend on a parent rect outside the plan.
-        if (!SameBits(rn.rect->GetRect(), rects_[root])) return Change::All;
+        const auto first = std::lower_bound(noted_.begin(), noted_.end(), root);
+        const auto last = std::lower_bound(first, noted_.end(), rn.end);
+        // The root's rect changes with its fields (which report the root) or a parent rect
+        // outside the plan.
+        if ((ancestors || (first != last && *first == root) || rn.rect->ParentRect()) &&
+            !SameBits(rn.rect->GetRect(), rects_[root]))
+            return Change::All;
         // A world-space canvas is seen through a camera whose moves are not tracked here.
-        const bool world = canvases_[ci].canvas->renderMode != RenderMode::ScreenSpaceOverlay;
-        if (world) dirty_.push_back({ci, root});
-        for (uint32_t i = root; i < rn.end; ++i) {
-            const Node& n = nodes_[i];
-            const NodeSeen& s = seen_[i];
-            if (EnabledOf(n) != s.enabled) return Change::All;
-            if (world) continue;
-            bool dirty =
-                stamps && (i == root ? n.transform->ChainStamp() : n.transform->ChangeStamp()) != s.stamp;
-            if (const RectTransform* rt = n.rect; !dirty && rt)
-                dirty = !SameBits(rt->anchoredPosition, s.anchoredPosition) ||
-                        !SameBits(rt->sizeDelta, s.sizeDelta) || !SameBits(rt->anchorMin, s.anchorMin) ||
-                        !SameBits(rt->anchorMax, s.anchorMax) || !SameBits(rt->pivot, s.pivot);
-            if (!dirty && n.mask) dirty = n.mask->showMaskGraphic != s.showMaskGraphic;
-            for (uint32_t k = n.groupsBegin; !dirty && k < n.groupsEnd; ++k)
-                dirty = !SameBits(groups_[k]->alpha, groupsSeen_[k].alpha) ||
-                        StatesOf(groups_[k]) != groupsSeen_[k].states;
-            if (dirty) dirty_.push_back({ci, i});
+        if (canvases_[ci].canvas->renderMode != RenderMode::ScreenSpaceOverlay) {
+            for (auto it = first; it != last; ++it)
+                if (EnabledOf(nodes_[*it]) != seen_[*it].enabled) return Change::All;
+            dirty_.push_back({ci, root});
+            continue;
         }
+        // Moves above the root show in its chain stamp.
+        if (ancestors && (first == last || *first != root)) {
+            const Change c = NodeChange(ci, root, true);
+            if (c == Change::All) return c;
+        }
+        for (auto it = first; it != last; ++it)
+            if (NodeChange(ci, *it, *it == root) == Change::All) return Change::All;
     }
-    if (dirty_.empty()) {
-        latestSeen_ = Transform::LatestStamp();
-        return Change::None;
-    }
+    return dirty_.empty() ? Change::None : Change::Subtrees;
+}
+
+// Compares one noted node with what the last layout saw; a changed subtree goes on `dirty_`.
+UISystem::Change UISystem::NodeChange(uint32_t ci, uint32_t i, bool root) {
+    const Node& n = nodes_[i];
+    const NodeSeen& s = seen_[i];
+    if (EnabledOf(n) != s.enabled) return Change::All;
+    bool dirty = (root ? n.transform->ChainStamp() : n.transform->ChangeStamp()) != s.stamp;
+    if (const RectTransform* rt = n.rect; !dirty && rt)
+        dirty = !SameBits(rt->AnchoredPosition(), s.anchoredPosition) ||
+                !SameBits(rt->SizeDelta(), s.sizeDelta) || !SameBits(rt->AnchorMin(), s.anchorMin) ||
+                !SameBits(rt->AnchorMax(), s.anchorMax) || !SameBits(rt->Pivot(), s.pivot);
+    if (!dirty && n.mask) dirty = n.mask->ShowMaskGraphic() != s.showMaskGraphic;
+    for (uint32_t k = n.groupsBegin; !dirty && k < n.groupsEnd; ++k)
+        dirty = !SameBits(groups_[k]->Alpha(), groupsSeen_[k].alpha) ||
+                StatesOf(groups_[k]) != groupsSeen_[k].states;
+    if (dirty) dirty_.push_back({ci, i});
     return Change::Subtrees;
 }
 
@@ -308,16 +363,16 @@ void UISystem::RememberNode(uint32_t i, bool root) {
     NodeSeen& s = seen_[i];
     s.stamp = root ? n.transform->ChainStamp() : n.transform->ChangeStamp();
     if (const RectTransform* rt = n.rect) {
-        s.anchorMin = rt->anchorMin;
-        s.anchorMax = rt->anchorMax;
-        s.anchoredPosition = rt->anchoredPosition;
-        s.sizeDelta = rt->sizeDelta;
-        s.pivot = rt->pivot;
+        s.anchorMin = rt->AnchorMin();
+        s.anchorMax = rt->AnchorMax();
+        s.anchoredPosition = rt->AnchoredPosition();
+        s.sizeDelta = rt->SizeDelta();
+        s.pivot = rt->Pivot();
     }
     s.enabled = EnabledOf(n);
-    s.showMaskGraphic = n.mask && n.mask->showMaskGraphic;
+    s.showMaskGraphic = n.mask && n.mask->ShowMaskGraphic();
     for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k)
-        groupsSeen_[k] = {groups_[k]->alpha, StatesOf(groups_[k])};
+        groupsSeen_[k] = {groups_[k]->Alpha(), StatesOf(groups_[k])};
 }
 
 void UISystem::RememberLayout(int width, int height) {
@@ -328,7 +383,6 @@ void UISystem::RememberLayout(int width, int height) {
     }
     for (size_t i = 0; i < nodes_.size(); ++i)
         activeSeen_[i] = nodes_[i].transform->gameObject()->ActiveInHierarchy() ? 1 : 0;
-    latestSeen_ = Transform::LatestStamp();
     layoutOrder_ = order_;
     layoutWidth_ = width;
     layoutHeight_ = height;
@@ -374,12 +428,12 @@ void UISystem::Visit(uint32_t node, bool hasParent, const Canvas* canvas, const 
     for (uint32_t k = n.groupsBegin; k < n.groupsEnd; ++k) {
         const CanvasGroup* cg = groups_[k];
         if (!cg->IsActiveAndEnabled()) continue;
-        if (cg->ignoreParentGroups) {
-            alpha = cg->alpha;
-            blocks = cg->blocksRaycasts;
+        if (cg->IgnoreParentGroups()) {
+            alpha = cg->Alpha();
+            blocks = cg->BlocksRaycasts();
         } else {
-            alpha *= cg->alpha;
-            blocks = blocks && cg->blocksRaycasts;
+            alpha *= cg->Alpha();
+            blocks = blocks && cg->BlocksRaycasts();
         }
     }
     RectTransform* rt = n.rect;
@@ -402,7 +456,7 @@ void UISystem::Visit(uint32_t node, bool hasParent, const Canvas* canvas, const 
     }
     const Mask* mask = n.mask && n.mask->IsActiveAndEnabled() ? n.mask : nullptr;
     if (Graphic* gr = n.graphic; gr && gr->IsActiveAndEnabled() && rt) {
-        const bool visible = !(mask && !mask->showMaskGraphic);
+        const bool visible = !(mask && !mask->ShowMaskGraphic());
         if (patching_) {
             // The same graphic's entry as in the last layout.
             Entry& e = entries_[cursor_++];

@@ -39,6 +39,7 @@ public:
         float alpha = 1.f;
     };
 
+    ~UISystem() override;
     int Order() const override { return 100; }
     void OnRender() override;
 
@@ -47,7 +48,9 @@ public:
     // Brings layout and the graphics list up to date for the current screen; when nothing they
     // are made from changed since the last call, both are kept as they are, and when only poses,
     // rect fields, canvas groups or mask graphics changed, only the subtrees under them are
-    // laid out again (world-space canvases every time: their camera is not tracked).
+    // laid out again (world-space canvases every time: their camera is not tracked). What
+    // changed is learnt from the transforms the plan watches (Transform::Watch), not by
+    // comparing every node.
     void Rebuild();
     // The next Rebuild lays everything out again.
     void ForgetLayout() { layoutValid_ = false; }
@@ -138,6 +141,9 @@ private:
     // Compares the active canvases with the last layout. Subtrees: only what `dirty_` lists changed
     // (poses, rect fields, canvas groups, mask graphics; world-space canvases always).
     Change Changes();
+    Change NodeChange(uint32_t canvas, uint32_t node, bool root);
+    void WatchAncestors();
+    void DropOwnNotes();
     void Relayout(const Dirty& d);
     void RememberNode(uint32_t node, bool root);
     void RememberLayout(int width, int height);
@@ -171,7 +177,10 @@ private:
     bool layoutValid_ = false;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::vector<uint32_t> layoutOrder_;
-    uint64_t latestSeen_ = 0;            // Transform::LatestStamp() when the stamps were last seen equal
+    static constexpr uint32_t kAncestor = 0xffffffffu;  // watch index of the objects above a root canvas
+    uint32_t watchKey_ = 0;                             // the plan's key for Transform::Watch
+    std::vector<uint32_t> noted_;                       // scratch: nodes reported changed
+    uint64_t structureSeen_ = 0;         // watch::StructureVersion() when the plan was last known to hold
     std::vector<NodeSeen> seen_;         // by node
     std::vector<GroupSeen> groupsSeen_;  // by index in groups_
     std::vector<uint8_t> activeSeen_;    // by node, for every canvas of the plan

@@ -12,6 +12,21 @@
 
 using namespace engine;
 
+namespace engine {
+// The UI's private fields, for templates (they write them only while objects are made).
+struct UiFieldAccess {
+    static constexpr auto anchorMin = &RectTransform::anchorMin_;
+    static constexpr auto anchorMax = &RectTransform::anchorMax_;
+    static constexpr auto anchoredPosition = &RectTransform::anchoredPosition_;
+    static constexpr auto sizeDelta = &RectTransform::sizeDelta_;
+    static constexpr auto pivot = &RectTransform::pivot_;
+    static constexpr auto alpha = &CanvasGroup::alpha_;
+    static constexpr auto blocksRaycasts = &CanvasGroup::blocksRaycasts_;
+    static constexpr auto ignoreParentGroups = &CanvasGroup::ignoreParentGroups_;
+    static constexpr auto showMaskGraphic = &Mask::showMaskGraphic_;
+};
+}  // namespace engine
+
 REGISTER_ENUM(RenderMode, {"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
               {"WorldSpace", RenderMode::WorldSpace});
 REGISTER_ENUM(ScaleMode, {"ConstantPixelSize", ScaleMode::ConstantPixelSize},
@@ -48,11 +63,11 @@ REGISTER_RECORD(ColorBlock) {
 
 REGISTER_COMPONENT(engine::RectTransform) {
     t.Base<engine::Transform>();
-    t.Field("anchorMin", &RectTransform::anchorMin);
-    t.Field("anchorMax", &RectTransform::anchorMax);
-    t.Field("anchoredPosition", &RectTransform::anchoredPosition);
-    t.Field("sizeDelta", &RectTransform::sizeDelta);
-    t.Field("pivot", &RectTransform::pivot);
+    t.Field("anchorMin", UiFieldAccess::anchorMin);
+    t.Field("anchorMax", UiFieldAccess::anchorMax);
+    t.Field("anchoredPosition", UiFieldAccess::anchoredPosition);
+    t.Field("sizeDelta", UiFieldAccess::sizeDelta);
+    t.Field("pivot", UiFieldAccess::pivot);
 }
 
 REGISTER_COMPONENT(engine::Canvas) {
@@ -72,10 +87,10 @@ REGISTER_COMPONENT(engine::CanvasScaler) {
 
 REGISTER_COMPONENT(engine::CanvasGroup) {
     t.Base<engine::Component>();
-    t.Field("alpha", &CanvasGroup::alpha);
+    t.Field("alpha", UiFieldAccess::alpha);
     t.Field("interactable", &CanvasGroup::interactable);
-    t.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
-    t.Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+    t.Field("blocksRaycasts", UiFieldAccess::blocksRaycasts);
+    t.Field("ignoreParentGroups", UiFieldAccess::ignoreParentGroups);
 }
 
 REGISTER_COMPONENT(engine::RectMask2D) {
@@ -84,7 +99,7 @@ REGISTER_COMPONENT(engine::RectMask2D) {
 
 REGISTER_COMPONENT(engine::Mask) {
     t.Base<engine::Component>();
-    t.Field("showMaskGraphic", &Mask::showMaskGraphic);
+    t.Field("showMaskGraphic", UiFieldAccess::showMaskGraphic);
 }
 
 REGISTER_COMPONENT(engine::Graphic) {

@@ -20,9 +20,9 @@ void UIPanel::Awake() {
     m_CanvasGroup = cg;
     if (m_HideOnAwake) {
         gameObject()->SetActive(false);
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         cg->interactable = false;
-        cg->blocksRaycasts = false;
+        cg->SetBlocksRaycasts(false);
     }
     OnPanelAwake();
 }
@@ -70,9 +70,9 @@ void UIPanel::Transition(bool open, bool instant, std::function<void()> onComple
     engine::CanvasGroup* cg = CanvasGroup();
     if (open) gameObject()->SetActive(true);
     if (cg) {
-        cg->alpha = open ? 1.f : 0.f;
+        cg->SetAlpha(open ? 1.f : 0.f);
         cg->interactable = open;
-        cg->blocksRaycasts = open;
+        cg->SetBlocksRaycasts(open);
     }
     if (!open) gameObject()->SetActive(false);
     done();

@@ -12,7 +12,7 @@ namespace Framework {
 namespace {
 void SetInput(engine::CanvasGroup* cg, bool on) {
     cg->interactable = on;
-    cg->blocksRaycasts = on;
+    cg->SetBlocksRaycasts(on);
 }
 
 void SetButtonInteractable(engine::GameObject* go, bool on) {
@@ -36,7 +36,7 @@ UIPanelFaderService::FadeState& UIPanelFaderService::EnsureState(engine::GameObj
         engine::CanvasGroup* cg = GetOrAddGroup(panel);
         s.canvasGroup = cg;
         if (!panel->ActiveSelf()) {
-            cg->alpha = 0.f;
+            cg->SetAlpha(0.f);
             SetInput(cg, false);
         }
     }
@@ -89,7 +89,7 @@ engine::Routine UIPanelFaderService::FadeTo(engine::Ref<engine::CanvasGroup> cg,
                                             uint64_t token) {
     engine::CanvasGroup* g = cg.Get();
     if (!g) co_return;
-    const float start = g->alpha;
+    const float start = g->Alpha();
     float t = 0.f;
     const bool visible = target >= 0.999f;
     SetInput(g, false);
@@ -99,8 +99,8 @@ engine::Routine UIPanelFaderService::FadeTo(engine::Ref<engine::CanvasGroup> cg,
             t += FrameTime();
             g = cg.Get();
             if (!g) co_return;
-            g->alpha = start + (target - start) * std::clamp(t / duration, 0.f, 1.f);
-            if (visible && !interactableEnabled && g->alpha >= interactableEnableThreshold) {
+            g->SetAlpha(start + (target - start) * std::clamp(t / duration, 0.f, 1.f));
+            if (visible && !interactableEnabled && g->Alpha() >= interactableEnableThreshold) {
                 SetInput(g, true);
                 interactableEnabled = true;
             }
@@ -109,7 +109,7 @@ engine::Routine UIPanelFaderService::FadeTo(engine::Ref<engine::CanvasGroup> cg,
     }
     g = cg.Get();
     if (!g) co_return;
-    g->alpha = target;
+    g->SetAlpha(target);
     if (!visible) {
         if (g->gameObject()->ActiveSelf()) g->gameObject()->SetActive(false);
         SetInput(g, false);
@@ -130,7 +130,7 @@ void UIPanelFaderService::ShowInstant(engine::GameObject* panel, std::function<v
     FadeState& s = EnsureState(panel);
     if (!panel->ActiveSelf()) panel->SetActive(true);
     if (engine::CanvasGroup* cg = s.canvasGroup.Get()) {
-        cg->alpha = 1.f;
+        cg->SetAlpha(1.f);
         SetInput(cg, true);
     }
     StopFade(s);
@@ -141,7 +141,7 @@ void UIPanelFaderService::HideInstant(engine::GameObject* panel, std::function<v
     if (!panel) return;
     FadeState& s = EnsureState(panel);
     if (engine::CanvasGroup* cg = s.canvasGroup.Get()) {
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         SetInput(cg, false);
     }
     if (panel->ActiveSelf()) panel->SetActive(false);
@@ -153,7 +153,7 @@ void UIPanelFaderService::InitializeButtonForDelayedShow(engine::GameObject* but
     if (!button) return;
     FadeState& s = EnsureState(button);
     if (engine::CanvasGroup* cg = s.canvasGroup.Get()) {
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         SetInput(cg, false);
     }
     SetButtonInteractable(button, false);
@@ -213,7 +213,7 @@ void UIPanelFaderService::ResetButtonState(engine::GameObject* button) {
     if (!button) return;
     FadeState& s = EnsureState(button);
     if (engine::CanvasGroup* cg = s.canvasGroup.Get()) {
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         SetInput(cg, false);
     }
     SetButtonInteractable(button, false);

@@ -83,23 +83,23 @@ void TutorialManager::Awake() {
     if (engine::GameObject* panel = specialRescueTutorialPanel.Get()) {
         if (auto* rt = dynamic_cast<engine::RectTransform*>(panel->transform())) {
             cachedSpecialPanelRectTransform = rt;
-            specialPanelOriginalAnchoredPos = rt->anchoredPosition;
+            specialPanelOriginalAnchoredPos = rt->AnchoredPosition();
         }
         panel->SetActive(false);
     }
     hasShownSpecialRescueTutorial = engine::Preferences::GetInt(SPECIAL_RESCUE_TUTORIAL_SHOWN_KEY, 0) == 1;
     if (engine::RectTransform* finger = fingerIcon.Get()) {
         engine::CanvasGroup* cg = GroupOf(finger);
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         cg->interactable = false;
-        cg->blocksRaycasts = false;
+        cg->SetBlocksRaycasts(false);
         cachedFingerCanvasGroup = cg;
         finger->gameObject()->SetActive(false);
         if (engine::Canvas* c = finger->GetComponentInParent<engine::Canvas>(true)) cachedFingerCanvas = c;
     }
     if (engine::Text* tip = finalTipText.Get()) {
         engine::CanvasGroup* cg = GroupOf(tip);
-        cg->alpha = 1.f;
+        cg->SetAlpha(1.f);
         cachedFinalTipCanvasGroup = cg;
     }
     cachedFirstMoveDir = Flat(firstMoveDirection);
@@ -260,7 +260,7 @@ engine::Routine TutorialManager::TutorialSequence() {
     }
     if (engine::Text* fin = finalTipText.Get()) {
         fin->text = finalTipContent;
-        if (engine::CanvasGroup* cg = cachedFinalTipCanvasGroup.Get()) cg->alpha = 1.f;
+        if (engine::CanvasGroup* cg = cachedFinalTipCanvasGroup.Get()) cg->SetAlpha(1.f);
         fin->gameObject()->SetActive(true);
         Show(fin->gameObject());
         engine::Transform* ft = fin->transform();
@@ -322,8 +322,8 @@ void TutorialManager::CreateFingerLoopSequence(engine::Vector2 targetPos) {
     engine::CanvasGroup* cg = cachedFingerCanvasGroup.Get();
     if (!finger || !cg) return;
     if (currentFingerLoopSeq.IsActive()) currentFingerLoopSeq.Kill();
-    cg->alpha = 0.f;
-    finger->anchoredPosition = fingerStartAnchoredPos;
+    cg->SetAlpha(0.f);
+    finger->SetAnchoredPosition(fingerStartAnchoredPos);
     finger->gameObject()->SetActive(true);
     engine::Ref<engine::RectTransform> ref(finger);
     const engine::Vector2 start = fingerStartAnchoredPos;
@@ -333,7 +333,7 @@ void TutorialManager::CreateFingerLoopSequence(engine::Vector2 targetPos) {
             engine::Tween::AnchorPos(finger, targetPos, fingerMoveDuration).SetEase(engine::Ease::OutQuad))
         .Append(engine::Tween::Fade(cg, 0.f, 0.2f).SetEase(engine::Ease::InQuad))
         .AppendCallback([ref, start] {
-            if (engine::RectTransform* f = ref.Get()) f->anchoredPosition = start;
+            if (engine::RectTransform* f = ref.Get()) f->SetAnchoredPosition(start);
         })
         .AppendInterval(0.3f);
     seq.SetLoops(-1, engine::LoopType::Restart).SetTarget(finger);
@@ -386,8 +386,8 @@ engine::Routine TutorialManager::TryShowSpecialRescueTutorial() {
     WithdrawPlayerControl();
     if (currentSpecialPanelTweener.IsActive()) currentSpecialPanelTweener.Kill();
     if (engine::RectTransform* rt = cachedSpecialPanelRectTransform.Get()) {
-        rt->anchoredPosition =
-            specialPanelOriginalAnchoredPos + engine::Vector2(0.f, specialPanelOffScreenOffset);
+        rt->SetAnchoredPosition(specialPanelOriginalAnchoredPos +
+                                engine::Vector2(0.f, specialPanelOffScreenOffset));
         Show(panel);
         currentSpecialPanelTweener =
             engine::Tween::AnchorPos(rt, specialPanelOriginalAnchoredPos, specialPanelSlideInDuration)
@@ -420,7 +420,7 @@ void TutorialManager::CancelSpecialRescueTutorial() {
     if (currentSpecialPanelTweener.IsActive()) currentSpecialPanelTweener.Kill();
     if (engine::GameObject* panel = specialRescueTutorialPanel.Get()) panel->SetActive(false);
     if (engine::RectTransform* rt = cachedSpecialPanelRectTransform.Get())
-        rt->anchoredPosition = specialPanelOriginalAnchoredPos;
+        rt->SetAnchoredPosition(specialPanelOriginalAnchoredPos);
     if (PlayerControlAggregator* gate = Gate()) gate->RemoveBlock(PlayerControlAggregator::Block_Tutorial);
 }
 
@@ -446,7 +446,7 @@ void TutorialManager::CloseSpecialPanel() {
             .SetTarget(rt)
             .OnComplete([pref, rref, rest] {
                 if (engine::GameObject* p = pref.Get()) p->SetActive(false);
-                if (engine::RectTransform* r = rref.Get()) r->anchoredPosition = rest;
+                if (engine::RectTransform* r = rref.Get()) r->SetAnchoredPosition(rest);
             });
 }
 

@@ -47,9 +47,10 @@ void DailyRewardUI::Initialize(int day, std::function<void(int)> onClaimClicked,
             if (!tick) {
                 engine::GameObject* go = engine::CreateGameObject("ClaimedOverlay", container->transform());
                 auto* rt = go->UseTransform<engine::RectTransform>();
-                rt->anchorMin = rt->anchorMax = engine::Vector2{0.5f, 0.5f};
-                rt->sizeDelta = engine::Vector2{90.f, 90.f};
-                rt->anchoredPosition = engine::Vector2{0.f, 0.f};
+                rt->SetAnchorMin(engine::Vector2{0.5f, 0.5f});
+                rt->SetAnchorMax(engine::Vector2{0.5f, 0.5f});
+                rt->SetSizeDelta(engine::Vector2{90.f, 90.f});
+                rt->SetAnchoredPosition(engine::Vector2{0.f, 0.f});
                 tick = go->AddComponent<engine::Image>();
                 tick->sprite = claimedOverlaySprite;
                 tick->preserveAspect = true;

@@ -22,8 +22,9 @@ namespace {
 void SetGroup(engine::GameObject* go, bool visible) {
     auto* cg = go->GetComponent<engine::CanvasGroup>();
     if (!cg) cg = go->AddComponent<engine::CanvasGroup>();
-    cg->alpha = visible ? 1.f : 0.f;
-    cg->interactable = cg->blocksRaycasts = visible;
+    cg->SetAlpha(visible ? 1.f : 0.f);
+    cg->interactable = visible;
+    cg->SetBlocksRaycasts(visible);
 }
 }  // namespace
 

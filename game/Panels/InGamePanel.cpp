@@ -173,9 +173,9 @@ void InGamePanel::BindButtons(bool bind) {
 void InGamePanel::SetPanelInteractable(bool enabled, bool keepAlpha) {
     engine::CanvasGroup* cg = rootCanvasGroup.Get();
     if (!cg) return;
-    cg->alpha = (keepAlpha || enabled) ? 1.f : 0.f;
+    cg->SetAlpha((keepAlpha || enabled) ? 1.f : 0.f);
     cg->interactable = enabled;
-    cg->blocksRaycasts = enabled;
+    cg->SetBlocksRaycasts(enabled);
 }
 
 std::vector<engine::GameObject*> InGamePanel::SkillAndQuitButtons() const {
@@ -514,14 +514,15 @@ void InGamePanel::CreateEnemyIcons(int targetCount) {
         if (!icon) continue;
         icon->name = "EnemyIcon" + std::to_string(i);
         if (auto* rt = dynamic_cast<engine::RectTransform*>(icon->transform()))
-            rt->anchoredPosition.x =
-                (static_cast<float>(i) - static_cast<float>(targetCount - 1) * 0.5f) * enemyIconSpacing;
+            rt->SetAnchoredPosition(
+                {(static_cast<float>(i) - static_cast<float>(targetCount - 1) * 0.5f) * enemyIconSpacing,
+                 rt->AnchoredPosition().y});
         if (!icon->ActiveSelf()) icon->SetActive(true);
         auto* cg = icon->GetComponent<engine::CanvasGroup>();
         if (!cg) cg = icon->AddComponent<engine::CanvasGroup>();
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         cg->interactable = false;
-        cg->blocksRaycasts = false;
+        cg->SetBlocksRaycasts(false);
         enemyIcons.emplace_back(icon);
         enemyDefeatedStates.push_back(false);
         if (hasShownInGameUI && show) show->ShowUI(icon, kFade);
@@ -682,7 +683,7 @@ void InGamePanel::EnterCountdownCritical() {
     isCountdownInCritical = true;
     if (engine::Text* t = countdownText.Get()) t->color = engine::Color(1.f, 0.f, 0.f, 1.f);
     if (engine::Image* glow = redGlowOverlay.Get()) {
-        if (engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup()) cg->alpha = 0.f;
+        if (engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup()) cg->SetAlpha(0.f);
         glow->gameObject()->SetActive(true);
     }
 }
@@ -712,7 +713,7 @@ engine::CanvasGroup* InGamePanel::EnsureRedGlowCanvasGroup() {
     engine::CanvasGroup* cg = glow->GetComponent<engine::CanvasGroup>();
     if (!cg) cg = glow->gameObject()->AddComponent<engine::CanvasGroup>();
     cg->interactable = false;
-    cg->blocksRaycasts = false;
+    cg->SetBlocksRaycasts(false);
     redGlowCanvasGroup = cg;
     return cg;
 }
@@ -720,7 +721,7 @@ engine::CanvasGroup* InGamePanel::EnsureRedGlowCanvasGroup() {
 void InGamePanel::EnsureRedGlowHidden() {
     engine::Image* glow = redGlowOverlay.Get();
     if (!glow) return;
-    if (engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup()) cg->alpha = 0.f;
+    if (engine::CanvasGroup* cg = EnsureRedGlowCanvasGroup()) cg->SetAlpha(0.f);
     glow->gameObject()->SetActive(false);
 }
 
@@ -734,7 +735,7 @@ void InGamePanel::StartRedGlowPulse(float duration, bool loop) {
     if (!glow || !cg) return;
     KillRedGlowSequence();
     glow->gameObject()->SetActive(true);
-    cg->alpha = 0.f;
+    cg->SetAlpha(0.f);
     const float half = duration * 0.5f;
     engine::Sequence seq;
     seq.Append(engine::Tween::Fade(cg, redGlowMaxAlpha, half)).Append(engine::Tween::Fade(cg, 0.f, half));
@@ -773,8 +774,8 @@ void InGamePanel::ShowCountdownBonus(int seconds) {
     engine::Tween::KillAll(bonus, false);
     auto* rt = dynamic_cast<engine::RectTransform*>(bonus->transform());
     // A bonus shown while the last one still floats starts from where that one started.
-    if (rt && !bonusTextMoving) bonusTextRestPosition = rt->anchoredPosition;
-    if (rt) rt->anchoredPosition = bonusTextRestPosition;
+    if (rt && !bonusTextMoving) bonusTextRestPosition = rt->AnchoredPosition();
+    if (rt) rt->SetAnchoredPosition(bonusTextRestPosition);
     bonus->color.a = 1.f;
     engine::Sequence seq;
     seq.Append(engine::Tween::Fade(bonus, 0.f, 1.f));
@@ -789,7 +790,7 @@ void InGamePanel::ShowCountdownBonus(int seconds) {
         engine::Text* b = ref.Get();
         if (!hud || !b) return;
         if (auto* r = dynamic_cast<engine::RectTransform*>(b->transform()))
-            r->anchoredPosition = hud->bonusTextRestPosition;
+            r->SetAnchoredPosition(hud->bonusTextRestPosition);
         hud->bonusTextMoving = false;
         b->gameObject()->SetActive(false);
     });
@@ -808,7 +809,7 @@ void InGamePanel::PlayCountdownPanelIntro(float duration) {
     engine::Tween::KillAll(cg, true);
     const engine::Vector3 target = rt->LocalScale();
     rt->SetLocalScale(engine::Vector3(0.5f, 0.5f, 0.5f));
-    cg->alpha = 0.f;
+    cg->SetAlpha(0.f);
     engine::Tween::Scale(rt, target, duration).SetEase(engine::Ease::OutBack).SetTarget(rt);
     engine::Tween::Fade(cg, 1.f, duration).SetTarget(cg);
 }

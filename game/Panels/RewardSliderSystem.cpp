@@ -55,7 +55,7 @@ void RewardSliderSystem::InitializeSliderDimensions() {
 void RewardSliderSystem::ResetSliderPosition() {
     engine::RectTransform* marker = slider.Get();
     if (!marker) return;
-    marker->anchoredPosition.x = minX;
+    marker->SetAnchoredPosition({minX, marker->AnchoredPosition().y});
     movingRight = true;
     UpdateCurrentMultiplier();
 }
@@ -70,7 +70,7 @@ float RewardSliderSystem::Progress(float x) const {
 void RewardSliderSystem::UpdateCurrentMultiplier() {
     if (multiplierZones.empty()) return;
     engine::RectTransform* marker = slider.Get();
-    const float t = Progress(marker ? marker->anchoredPosition.x : minX);
+    const float t = Progress(marker ? marker->AnchoredPosition().x : minX);
     const size_t zones = std::min(multiplierZones.size(), zoneWidthPercentages.size());
     float sum = 0.f;
     for (size_t i = 0; i < zones; ++i) {
@@ -124,7 +124,7 @@ engine::Routine RewardSliderSystem::SliderMovement() {
     while (isSliding) {
         engine::RectTransform* marker = slider.Get();
         if (!marker) co_return;
-        float x = marker->anchoredPosition.x;
+        float x = marker->AnchoredPosition().x;
         const float s = std::sin(Progress(x) * 3.1415927f);
         float f = 1.f;
         if (accelerateTowardsCenter)
@@ -143,7 +143,7 @@ engine::Routine RewardSliderSystem::SliderMovement() {
                 movingRight = true;
             }
         }
-        marker->anchoredPosition.x = x;
+        marker->SetAnchoredPosition({x, marker->AnchoredPosition().y});
         UpdateCurrentMultiplier();
         UpdateAwardText();
         co_await engine::NextFrame{};

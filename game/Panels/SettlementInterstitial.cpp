@@ -24,8 +24,9 @@ void SettlementInterstitial::RevealButton(engine::Button* button, float delay, f
     }
     button->SetInteractable(true);
     if (auto* cg = button->GetComponent<engine::CanvasGroup>()) {
-        cg->alpha = 1.f;
-        cg->interactable = cg->blocksRaycasts = true;
+        cg->SetAlpha(1.f);
+        cg->interactable = true;
+        cg->SetBlocksRaycasts(true);
     }
     if (then) then();
 }

@@ -10,7 +10,7 @@
 namespace {
 void SetInput(engine::CanvasGroup* cg, bool on) {
     cg->interactable = on;
-    cg->blocksRaycasts = on;
+    cg->SetBlocksRaycasts(on);
 }
 }  // namespace
 
@@ -40,7 +40,7 @@ void UIShowManager::ShowUI(engine::GameObject* uiObject, float duration, std::fu
     uiObject->transform()->SetLocalScale(engine::Vector3(1.f, 1.f, 1.f));
     CleanupUIAnimations(uiObject);
     SetInput(cg, true);
-    cg->alpha = 0.f;
+    cg->SetAlpha(0.f);
     engine::Tween::Fade(cg, 1.f, Duration(duration))
         .SetEase(fadeEaseType)
         .OnComplete([onComplete = std::move(onComplete)] {
@@ -51,7 +51,7 @@ void UIShowManager::ShowUI(engine::GameObject* uiObject, float duration, std::fu
 void UIShowManager::HideUI(engine::GameObject* uiObject, float duration, std::function<void()> onComplete) {
     if (!uiObject) return;
     engine::CanvasGroup* cg = Group(uiObject);
-    if (cg->alpha <= 0.f) {
+    if (cg->Alpha() <= 0.f) {
         if (onComplete) onComplete();
         return;
     }
@@ -103,7 +103,7 @@ void UIShowManager::HideUIBatch(const std::vector<engine::GameObject*>& uiObject
     for (engine::GameObject* go : uiObjects) {
         if (!go) continue;
         auto* cg = go->GetComponent<engine::CanvasGroup>();
-        if (!cg || cg->alpha > 0.f) visible.push_back(go);
+        if (!cg || cg->Alpha() > 0.f) visible.push_back(go);
     }
     if (visible.empty()) {
         if (onAllComplete) onAllComplete();
@@ -122,14 +122,14 @@ void UIShowManager::ShowUIImmediate(engine::GameObject* uiObject) {
     if (!uiObject) return;
     engine::CanvasGroup* cg = Group(uiObject);
     uiObject->transform()->SetLocalScale(engine::Vector3(1.f, 1.f, 1.f));
-    cg->alpha = 1.f;
+    cg->SetAlpha(1.f);
     SetInput(cg, true);
 }
 
 void UIShowManager::HideUIImmediate(engine::GameObject* uiObject) {
     if (!uiObject) return;
     engine::CanvasGroup* cg = Group(uiObject);
-    cg->alpha = 0.f;
+    cg->SetAlpha(0.f);
     SetInput(cg, false);
 }
 
@@ -147,7 +147,7 @@ void UIShowManager::ShowElementAfterDelay(engine::GameObject* uiObject, float de
     if (!uiObject) return;
     engine::CanvasGroup* cg = Group(uiObject);
     CleanupUIAnimations(uiObject);
-    cg->alpha = 0.f;
+    cg->SetAlpha(0.f);
     SetInput(cg, false);
     engine::Sequence seq;
     if (delay > 0.f) seq.AppendInterval(delay);

@@ -26,9 +26,9 @@ void VictoryPanel::OnPanelAwake() {
     UIPanel::OnPanelAwake();
     // Stays active and transparent until opened, so the scene's lookups find it.
     if (engine::CanvasGroup* cg = CanvasGroup()) {
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         cg->interactable = false;
-        cg->blocksRaycasts = false;
+        cg->SetBlocksRaycasts(false);
     }
     if (!victoryPanel) victoryPanel = gameObject();
     if (engine::Button* b = confirmButton.Get()) {

@@ -106,9 +106,9 @@ void HeroModelViewer::ShowViewer() {
     if (UIShowManager* show = UIShowManager::Instance()) {
         show->ShowUIImmediate(modelViewerPanel.Get());
     } else {
-        cg->alpha = 1.f;
+        cg->SetAlpha(1.f);
         cg->interactable = true;
-        cg->blocksRaycasts = true;
+        cg->SetBlocksRaycasts(true);
     }
     isViewerVisible = true;
     isInteractionEnabled = true;
@@ -124,9 +124,9 @@ void HeroModelViewer::HideViewer() {
     if (UIShowManager* show = UIShowManager::Instance()) {
         show->HideUIImmediate(modelViewerPanel.Get());
     } else {
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         cg->interactable = false;
-        cg->blocksRaycasts = false;
+        cg->SetBlocksRaycasts(false);
     }
     isViewerVisible = false;
     isInteractionEnabled = false;

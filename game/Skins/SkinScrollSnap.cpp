@@ -103,13 +103,13 @@ void SkinScrollSnap::RebuildItemsAndSnapTo(int index) {
     FindParts();
     engine::RectTransform* c = content.Get();
     if (!c || !itemTemplate) return;
-    c->anchorMin = {0.f, 1.f};
-    c->anchorMax = {1.f, 1.f};
-    c->pivot = {0.5f, 1.f};
+    c->SetAnchorMin({0.f, 1.f});
+    c->SetAnchorMax({1.f, 1.f});
+    c->SetPivot({0.5f, 1.f});
     BuildUnlockSourceMap();
     RecycleAll();
     _lastVisibleStartRow = _lastVisibleEndRow = -1;
-    c->sizeDelta = {c->sizeDelta.x, ContentHeightFor(ItemsCount())};
+    c->SetSizeDelta({c->SizeDelta().x, ContentHeightFor(ItemsCount())});
     _currentIndex = ItemsCount() == 0 ? -1 : std::clamp(index, 0, ItemsCount() - 1);
     if (engine::UISystem* ui = engine::UISystem::Current()) ui->Rebuild();
     UpdateVisibleItems();
@@ -129,7 +129,7 @@ void SkinScrollSnap::UpdateVisibleItems() {
     if (!viewport) return;
     const int cols = std::max(columns, 1);
     const float step = cellHeight + spacingY;
-    const float y = c->anchoredPosition.y;
+    const float y = c->AnchoredPosition().y;
     const int startRow = std::max(0, static_cast<int>(std::floor((y - paddingTop) / step)) - bufferRows);
     const int lastRow = (ItemsCount() + cols - 1) / cols - 1;
     const int endRow =
@@ -197,10 +197,11 @@ void SkinScrollSnap::ShowItem(int localIndex) {
     cell->transform()->SetParent(content.Get(), false);
     cell->gameObject()->SetActive(true);
     if (engine::RectTransform* r = cell->Rect()) {
-        r->anchorMin = r->anchorMax = {0.5f, 1.f};
-        r->pivot = {0.5f, 0.5f};
-        r->sizeDelta = {cellWidth, cellHeight};
-        r->anchoredPosition = CellPosition(localIndex);
+        r->SetAnchorMin({0.5f, 1.f});
+        r->SetAnchorMax({0.5f, 1.f});
+        r->SetPivot({0.5f, 0.5f});
+        r->SetSizeDelta({cellWidth, cellHeight});
+        r->SetAnchoredPosition(CellPosition(localIndex));
     }
     ConfigureItem(cell, localIndex);
     _activeItems[localIndex] = cell;
@@ -259,7 +260,7 @@ void SkinScrollSnap::ScrollToItem(int index, bool forceImmediate) {
                        (cellHeight + spacingY) * static_cast<float>(index / cols) - viewHeight / 2.f,
                    0.f, contentHeight - viewHeight);
     if (forceImmediate || !IsActiveAndEnabled()) {
-        c->anchoredPosition = {c->anchoredPosition.x, target};
+        c->SetAnchoredPosition({c->AnchoredPosition().x, target});
         UpdateVisibleItems();
         return;
     }
@@ -270,18 +271,18 @@ void SkinScrollSnap::ScrollToItem(int index, bool forceImmediate) {
 engine::Routine SkinScrollSnap::SmoothScroll(float target) {
     engine::Ref<engine::RectTransform> c = content;
     if (!c) co_return;
-    const float start = c->anchoredPosition.y;
+    const float start = c->AnchoredPosition().y;
     float elapsed = 0.f;
     while (elapsed < kScrollDuration) {
         elapsed += engine::Time::DeltaTime();
         const float s = std::clamp(elapsed / kScrollDuration, 0.f, 1.f);
         const float eased = s * s * (3.f - 2.f * s);
-        c->anchoredPosition = {c->anchoredPosition.x, start + eased * (target - start)};
+        c->SetAnchoredPosition({c->AnchoredPosition().x, start + eased * (target - start)});
         UpdateVisibleItems();
         co_await engine::NextFrame();
         if (!c) co_return;
     }
-    c->anchoredPosition = {c->anchoredPosition.x, target};
+    c->SetAnchoredPosition({c->AnchoredPosition().x, target});
     UpdateVisibleItems();
     _scrollSequence = {};
 }

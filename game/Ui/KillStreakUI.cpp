@@ -81,7 +81,7 @@ void KillStreakUI::UpdateProgressBar(float remainingTime) {
     const float ratio = timeout > 0.f ? std::clamp(remainingTime / timeout, 0.f, 1.f) : 0.f;
     bar->transform()->SetLocalScale(engine::Vector3(ratio, 1.f, 1.f));
     if (engine::CanvasGroup* cg = canvasGroup.Get(); cg && !hideRoutine.IsRunning())
-        cg->alpha = ratio >= 0.8f ? 1.f : ratio / 0.8f * 0.7f + 0.3f;
+        cg->SetAlpha(ratio >= 0.8f ? 1.f : ratio / 0.8f * 0.7f + 0.3f);
 }
 
 void KillStreakUI::StopPendingHide() {
@@ -100,9 +100,9 @@ void KillStreakUI::Show() {
     if (engine::GameObject* p = streakPanel.Get(); p && !p->ActiveSelf()) p->SetActive(true);
     CleanupTweens();
     if (engine::CanvasGroup* cg = canvasGroup.Get()) {
-        cg->alpha = 1.f;
+        cg->SetAlpha(1.f);
         cg->interactable = false;
-        cg->blocksRaycasts = false;
+        cg->SetBlocksRaycasts(false);
     }
 }
 
@@ -175,9 +175,9 @@ void KillStreakUI::HideImmediate() {
     StopPendingHide();
     lastKillCount = -1;
     if (engine::CanvasGroup* cg = canvasGroup.Get()) {
-        cg->alpha = 0.f;
+        cg->SetAlpha(0.f);
         cg->interactable = false;
-        cg->blocksRaycasts = false;
+        cg->SetBlocksRaycasts(false);
     }
     if (engine::Image* bar = progressFill.Get()) {
         bar->transform()->SetLocalScale(engine::Vector3(0.f, 1.f, 1.f));
@@ -196,7 +196,7 @@ void KillStreakUI::CleanupTweens() {
 void KillStreakUI::EnterVictoryMode() {
     isVictoryFrozen = true;
     StopPendingHide();
-    if (engine::CanvasGroup* cg = canvasGroup.Get()) cg->alpha = 1.f;
+    if (engine::CanvasGroup* cg = canvasGroup.Get()) cg->SetAlpha(1.f);
     if (engine::Image* bar = progressFill.Get()) {
         bar->gameObject()->SetActive(true);
         bar->transform()->SetLocalScale(engine::Vector3(1.f, 1.f, 1.f));
@@ -238,11 +238,11 @@ void KillStreakUI::OnCoinRewardTriggered(int amount) {
     engine::Transform* lt = item->transform();
     auto* labelRT = dynamic_cast<engine::RectTransform*>(lt);
     if (engine::RectTransform* panelRT = streakPanelRT.Get(); labelRT && panelRT) {
-        labelRT->anchorMin = panelRT->anchorMin;
-        labelRT->anchorMax = panelRT->anchorMax;
-        labelRT->pivot = panelRT->pivot;
-        labelRT->anchoredPosition =
-            panelRT->anchoredPosition + engine::Vector2(rewardOffset.x, rewardOffset.y);
+        labelRT->SetAnchorMin(panelRT->AnchorMin());
+        labelRT->SetAnchorMax(panelRT->AnchorMax());
+        labelRT->SetPivot(panelRT->Pivot());
+        labelRT->SetAnchoredPosition(panelRT->AnchoredPosition() +
+                                     engine::Vector2(rewardOffset.x, rewardOffset.y));
         lt->SetLocalScale(engine::Vector3(0.f, 0.f, 0.f));
     }
     item->SetAmount(amount);

@@ -49,7 +49,7 @@ void BossHp::EnsureInitialized() {
 }
 
 void BossHp::SetAlpha(float alpha) {
-    if (engine::CanvasGroup* group = bossHpCanvasGroup.Get()) group->alpha = alpha;
+    if (engine::CanvasGroup* group = bossHpCanvasGroup.Get()) group->SetAlpha(alpha);
 }
 
 void BossHp::ShowBossHp() {

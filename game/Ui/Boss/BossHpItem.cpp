@@ -27,16 +27,16 @@ void BossHpItem::CaptureRestingState() {
     captured_ = true;
     originalScale = transform()->LocalScale();
     if (engine::RectTransform* rt = rectTransform.Get())
-        originalPosition = engine::Vector3(rt->anchoredPosition.x, rt->anchoredPosition.y, 0.f);
+        originalPosition = engine::Vector3(rt->AnchoredPosition().x, rt->AnchoredPosition().y, 0.f);
     engine::CanvasGroup* group = canvasGroup.Get();
-    originalAlpha = group && group->alpha > 0.f ? group->alpha : 1.f;
-    if (isActive && group && group->alpha <= 0.f) group->alpha = originalAlpha;
+    originalAlpha = group && group->Alpha() > 0.f ? group->Alpha() : 1.f;
+    if (isActive && group && group->Alpha() <= 0.f) group->SetAlpha(originalAlpha);
 }
 
 void BossHpItem::SetHpActive(bool active) {
     isActive = active;
     if (engine::CanvasGroup* group = canvasGroup.Get())
-        group->alpha = active ? (originalAlpha <= 0.f ? 1.f : originalAlpha) : 0.f;
+        group->SetAlpha(active ? (originalAlpha <= 0.f ? 1.f : originalAlpha) : 0.f);
 }
 
 engine::Routine BossHpItem::PlayLossAnimation(float duration, engine::Ease ease) {
@@ -61,8 +61,8 @@ void BossHpItem::ResetToFull() {
     isActive = true;
     transform()->SetLocalScale(originalScale);
     if (engine::RectTransform* rt = rectTransform.Get())
-        rt->anchoredPosition = engine::Vector2(originalPosition.x, originalPosition.y);
-    if (engine::CanvasGroup* group = canvasGroup.Get()) group->alpha = originalAlpha;
+        rt->SetAnchoredPosition(engine::Vector2(originalPosition.x, originalPosition.y));
+    if (engine::CanvasGroup* group = canvasGroup.Get()) group->SetAlpha(originalAlpha);
 }
 
 void BossHpItem::OnDestroy() {

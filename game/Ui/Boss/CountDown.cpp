@@ -30,7 +30,7 @@ void CountDown::Awake() {
 }
 
 void CountDown::SetAlpha(float alpha) {
-    if (engine::CanvasGroup* group = canvasGroup.Get()) group->alpha = alpha;
+    if (engine::CanvasGroup* group = canvasGroup.Get()) group->SetAlpha(alpha);
 }
 
 void CountDown::SetFill(float amount) {

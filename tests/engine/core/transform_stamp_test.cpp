@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 
@@ -108,6 +110,52 @@ TEST(TransformStampTest, ChainStampGrowsWithEveryPoseChangeUpTheChain) {
             EXPECT_GT(Transform::LatestStamp(), latest) << c.what;
         }
     }
+}
+
+// A watched transform is reported once per batch of changes, under its own key only, and never
+// after it is gone or its key is released; writing the same bits again reports nothing.
+TEST(TransformStampTest, WatchedTransformsAreReportedOnceAfterAChange) {
+    Engine engine;
+    Chain chain;
+    const uint32_t key = Transform::NewWatchKey(), other = Transform::NewWatchKey();
+    Transform* b = chain.b->transform();
+    Transform* c = chain.c->transform();
+    Transform* d = chain.d->transform();
+    b->Watch(key, 1);
+    c->Watch(key, 2);
+    d->Watch(other, 3);
+    const auto taken = [](uint32_t k) {
+        std::vector<uint32_t> out;
+        Transform::TakeNoted(k, [&out](Transform* t) { out.push_back(t->WatchIndex()); });
+        return out;
+    };
+    taken(key);
+    taken(other);
+
+    c->SetLocalPosition({1, 0, 0});
+    c->SetLocalScale({2, 2, 2});
+    b->SetLocalPosition(b->LocalPosition());  // the same bits
+    d->SetLocalPosition({0, 1, 0});
+    chain.a->transform()->SetLocalPosition({5, 0, 0});  // not watched
+    EXPECT_EQ(taken(key), std::vector<uint32_t>{2});
+    EXPECT_TRUE(taken(key).empty());
+    EXPECT_EQ(taken(other), std::vector<uint32_t>{3});
+
+    c->NoteChange();  // what a component on the object reports
+    b->SetParent(chain.d->transform());
+    EXPECT_EQ(taken(key), (std::vector<uint32_t>{2, 1}));
+
+    // Gone before it was taken: no dangling report.
+    c->SetLocalPosition({3, 0, 0});
+    DestroyImmediate(chain.c);
+    EXPECT_TRUE(taken(key).empty());
+
+    // A released key's transforms are reported to no one, then no longer watched.
+    Transform::ReleaseWatchKey(other);
+    d->SetLocalPosition({0, 2, 0});
+    EXPECT_TRUE(taken(key).empty());
+    EXPECT_EQ(d->WatchKey(), 0u);
+    Transform::ReleaseWatchKey(key);
 }
 
 }  // namespace

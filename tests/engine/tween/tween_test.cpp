@@ -305,8 +305,8 @@ TEST_F(TweenTest, UiValuesTween) {
     EXPECT_GT(img->fillAmount, 0.4f);
     EXPECT_LT(img->fillAmount, 0.6f);
     engine.RunSeconds(0.5);
-    EXPECT_EQ(rt->anchoredPosition, Vector2(-100.f, 0.f));
-    EXPECT_EQ(group->alpha, 0.f);
+    EXPECT_EQ(rt->AnchoredPosition(), Vector2(-100.f, 0.f));
+    EXPECT_EQ(group->Alpha(), 0.f);
     EXPECT_EQ(img->fillAmount, 1.f);
     EXPECT_EQ(img->color, Color(1, 0, 0, 1));
 }

@@ -33,8 +33,8 @@ protected:
     RectTransform* Rt(const char* name, Transform* parent, Vector2 pos, Vector2 size) {
         GameObject* g = CreateGameObject(name, parent ? parent : root);
         auto* rt = g->UseTransform<RectTransform>();
-        rt->anchoredPosition = pos;
-        rt->sizeDelta = size;
+        rt->SetAnchoredPosition(pos);
+        rt->SetSizeDelta(size);
         return rt;
     }
     Button* MakeButton(const char* name, Transform* parent, Vector2 pos, Vector2 size, int* clicks) {

@@ -17,16 +17,16 @@ protected:
         view->gameObject()->AddComponent<RectMask2D>();
         scroll = view->gameObject()->AddComponent<ScrollRect>();
         content = Rt("Content", view, {0, 0}, {0, 3000});
-        content->anchorMin = Vector2(0, 1);
-        content->anchorMax = Vector2(1, 1);
-        content->pivot = Vector2(0.5f, 1);
+        content->SetAnchorMin(Vector2(0, 1));
+        content->SetAnchorMax(Vector2(1, 1));
+        content->SetPivot(Vector2(0.5f, 1));
         scroll->content = content;
         scroll->onValueChanged.Add([this](Vector2) { ++changes; });
         button = MakeButton("Button", content, {0, -50}, {400, 200}, &clicks);
-        button->transform()->gameObject()->GetComponent<RectTransform>()->anchorMin = Vector2(0.5f, 1);
+        button->transform()->gameObject()->GetComponent<RectTransform>()->SetAnchorMin(Vector2(0.5f, 1));
         auto* brt = static_cast<RectTransform*>(button->transform());
-        brt->anchorMax = Vector2(0.5f, 1);
-        brt->pivot = Vector2(0.5f, 1);
+        brt->SetAnchorMax(Vector2(0.5f, 1));
+        brt->SetPivot(Vector2(0.5f, 1));
         engine.RunFrames(1);
     }
     ScrollRect* scroll = nullptr;
@@ -42,7 +42,7 @@ TEST_F(ScrollViewTest, AClickOnAButtonOverAScrollViewGoesToTheButton) {
     Move(onButton + Vector2(3, 2));  // under the drag threshold
     Up(onButton + Vector2(3, 2));
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(content->anchoredPosition, Vector2(0, 0));
+    EXPECT_EQ(content->AnchoredPosition(), Vector2(0, 0));
     EXPECT_EQ(changes, 0);
     // Released off the button: no click.
     Down(onButton);
@@ -60,15 +60,15 @@ TEST_F(ScrollViewTest, ADragMovesTheScrollViewAndClicksNothing) {
     EXPECT_TRUE(scroll->IsDragging());
     EXPECT_EQ(button->CurrentState(), Selectable::State::Normal);  // released when the drag began
     // 90 px after the 10 px threshold, two units per pixel.
-    EXPECT_NEAR(content->anchoredPosition.y, 180.f, 0.5f);
+    EXPECT_NEAR(content->AnchoredPosition().y, 180.f, 0.5f);
     Up(onButton + Vector2(0, 100));
     EXPECT_EQ(clicks, 0);
     EXPECT_GE(changes, moves - 1);
     EXPECT_LT(scroll->VerticalNormalizedPosition(), 1.f);
     // Inertia carries it on, then it comes to rest.
-    const float atRelease = content->anchoredPosition.y;
+    const float atRelease = content->AnchoredPosition().y;
     engine.RunFrames(5);
-    EXPECT_GT(content->anchoredPosition.y, atRelease);
+    EXPECT_GT(content->AnchoredPosition().y, atRelease);
     engine.RunSeconds(5.0);
     EXPECT_EQ(scroll->velocity, Vector2::Zero());
 }
@@ -76,17 +76,17 @@ TEST_F(ScrollViewTest, ADragMovesTheScrollViewAndClicksNothing) {
 TEST_F(ScrollViewTest, ElasticContentSpringsBackInsideTheView) {
     Down(Vector2(270, 300));
     for (int i = 1; i <= 10; ++i) Move(Vector2(270, 300 - 20.f * i));  // pulls the top edge down
-    const float pulled = content->anchoredPosition.y;
+    const float pulled = content->AnchoredPosition().y;
     EXPECT_LT(pulled, 0.f);
     EXPECT_GT(pulled, -380.f);  // rubber band: less than the pointer's travel
     Up(Vector2(270, 100));
     const int before = changes;
     engine.RunSeconds(2.0);
-    EXPECT_NEAR(content->anchoredPosition.y, 0.f, 0.5f);
+    EXPECT_NEAR(content->AnchoredPosition().y, 0.f, 0.5f);
     EXPECT_GT(changes, before + 3);
     EXPECT_NEAR(scroll->VerticalNormalizedPosition(), 1.f, 1e-3f);
     scroll->SetVerticalNormalizedPosition(0.f);
-    EXPECT_NEAR(content->anchoredPosition.y, 2000.f, 0.5f);
+    EXPECT_NEAR(content->AnchoredPosition().y, 2000.f, 0.5f);
 }
 
 TEST_F(ScrollViewTest, ClippedChildrenAreNotHit) {
@@ -94,7 +94,9 @@ TEST_F(ScrollViewTest, ClippedChildrenAreNotHit) {
     int hidden = 0;
     auto* b = MakeButton("Hidden", content, {0, -1500}, {400, 200}, &hidden);
     auto* brt = static_cast<RectTransform*>(b->transform());
-    brt->anchorMin = brt->anchorMax = brt->pivot = Vector2(0.5f, 1);
+    brt->SetAnchorMin(Vector2(0.5f, 1));
+    brt->SetAnchorMax(Vector2(0.5f, 1));
+    brt->SetPivot(Vector2(0.5f, 1));
     engine.RunFrames(1);
     // Its screen rect: content top 730 - 750 px = -20 .. -120: below the viewport (and the screen).
     scroll->SetVerticalNormalizedPosition(0.5f);  // content up by 1000 units = 500 px
@@ -131,19 +133,19 @@ TEST_F(EventTest, ACanvasGroupThatDoesNotBlockRaycastsLetsThePointerThrough) {
     engine.RunFrames(1);
     Tap(Vector2(270, 480));
     EXPECT_EQ(clicks, 0);  // the cover takes the pointer
-    group->blocksRaycasts = false;
+    group->SetBlocksRaycasts(false);
     Tap(Vector2(270, 480));
     EXPECT_EQ(clicks, 1);
     // Inherited: a group above the cover's parent switches it off too.
-    group->blocksRaycasts = true;
+    group->SetBlocksRaycasts(true);
     auto* rootGroup = canvasGo->AddComponent<CanvasGroup>();
-    rootGroup->blocksRaycasts = false;
+    rootGroup->SetBlocksRaycasts(false);
     Tap(Vector2(270, 480));
     EXPECT_EQ(clicks, 1);  // nothing blocks, nothing is hit
     EXPECT_FALSE(EventSystem::IsPointerOverUI());
     // A non-interactable group disables the button but still blocks.
-    rootGroup->blocksRaycasts = true;
-    group->blocksRaycasts = false;
+    rootGroup->SetBlocksRaycasts(true);
+    group->SetBlocksRaycasts(false);
     rootGroup->interactable = false;
     Tap(Vector2(270, 480));
     EXPECT_EQ(clicks, 1);
@@ -298,8 +300,8 @@ TEST_F(EventTest, TogglesAndSliders) {
     track->gameObject()->AddComponent<Image>();
     auto* slider = track->gameObject()->AddComponent<Slider>();
     RectTransform* fill = Rt("Fill", track, {0, 0}, {0, 0});
-    fill->anchorMin = Vector2(0, 0);
-    fill->anchorMax = Vector2(0, 1);
+    fill->SetAnchorMin(Vector2(0, 0));
+    fill->SetAnchorMax(Vector2(0, 1));
     slider->fillRect = fill;
     slider->maxValue = 10.f;
     slider->wholeNumbers = true;
@@ -312,7 +314,7 @@ TEST_F(EventTest, TogglesAndSliders) {
     for (int i = 1; i <= 5; ++i) Move(Vector2(70 + 400 * 0.31f + 30.f * i, 280));
     Up(Vector2(70 + 400 * 0.31f + 150.f, 280));
     EXPECT_EQ(slider->value, 7.f);
-    EXPECT_FLOAT_EQ(fill->anchorMax.x, 0.7f);
+    EXPECT_FLOAT_EQ(fill->AnchorMax().x, 0.7f);
     EXPECT_EQ(values.front(), 3.f);
     EXPECT_EQ(values.back(), 7.f);
     slider->SetValue(42.f);

@@ -127,7 +127,7 @@ const Case kCases[] = {
      [](HitListRefreshTest& t) {
          GameObject* g = t.Box("Mover", t.root, {0, 0});
          t.engine.RunFrames(1);
-         static_cast<RectTransform*>(g->transform())->anchoredPosition = Vector2(300, 300);
+         static_cast<RectTransform*>(g->transform())->SetAnchoredPosition(Vector2(300, 300));
      },
      {300, 300},
      "Mover"},
@@ -138,7 +138,7 @@ const Case kCases[] = {
          t.engine.RunFrames(1);
          g->SetActive(false);
          t.engine.RunFrames(1);
-         parent->anchoredPosition = Vector2(-300, 400);
+         parent->SetAnchoredPosition(Vector2(-300, 400));
          t.engine.RunFrames(1);
          g->SetActive(true);
      },
@@ -214,14 +214,14 @@ const Case kAskedAgain[] = {
     {"another point", [](HitListRefreshTest&) {}, {300, 300}, ""},
     {"top moved away, a frame later",
      [](HitListRefreshTest& t) {
-         static_cast<RectTransform*>(t.root->Find("Front"))->anchoredPosition = Vector2(300, 300);
+         static_cast<RectTransform*>(t.root->Find("Front"))->SetAnchoredPosition(Vector2(300, 300));
          t.engine.RunFrames(1);
      },
      {0, 0},
      "Back"},
     {"top stops blocking, a frame later",
      [](HitListRefreshTest& t) {
-         t.root->Find("Front")->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+         t.root->Find("Front")->gameObject()->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false);
          t.engine.RunFrames(1);
      },
      {0, 0},

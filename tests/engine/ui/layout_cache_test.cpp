@@ -86,7 +86,7 @@ public:
                 EXPECT_NEAR(e.clip.YMax(), r.YMax(), 1e-3f) << what << " " << go->name;
             }
             const Mask* own = go->GetComponent<Mask>();
-            EXPECT_EQ(e.visible, !(own && own->IsActiveAndEnabled() && !own->showMaskGraphic)) << what;
+            EXPECT_EQ(e.visible, !(own && own->IsActiveAndEnabled() && !own->ShowMaskGraphic())) << what;
         }
     }
     // A digest of the list, to tell that a change did show.
@@ -120,7 +120,7 @@ public:
         }
         std::function<void(const Transform*)> walk = [&](const Transform* t) {
             bits(t->LocalPosition());
-            if (const auto* rt = dynamic_cast<const RectTransform*>(t)) bits(rt->anchoredPosition);
+            if (const auto* rt = dynamic_cast<const RectTransform*>(t)) bits(rt->AnchoredPosition());
             for (const Transform* c : t->Children()) walk(c);
         };
         walk(canvasGo->transform());
@@ -140,41 +140,66 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"anchored position", [](LayoutCacheTest& t) { t.box->anchoredPosition = Vector2(-150, 90); }},
-    {"size", [](LayoutCacheTest& t) { t.box->sizeDelta = Vector2(50, 300); }},
+    {"anchored position", [](LayoutCacheTest& t) { t.box->SetAnchoredPosition(Vector2(-150, 90)); }},
+    {"size", [](LayoutCacheTest& t) { t.box->SetSizeDelta(Vector2(50, 300)); }},
     {"anchors",
      [](LayoutCacheTest& t) {
-         t.box->anchorMin = Vector2(0, 0);
-         t.box->anchorMax = Vector2(0.5f, 1);
+         t.box->SetAnchorMin(Vector2(0, 0));
+         t.box->SetAnchorMax(Vector2(0.5f, 1));
      }},
-    {"pivot", [](LayoutCacheTest& t) { t.box->pivot = Vector2(0, 1); }},
-    {"parent's size", [](LayoutCacheTest& t) { t.panel->sizeDelta = Vector2(900, 200); },
-     [](LayoutCacheTest& t) { t.box->anchorMin = t.box->anchorMax = Vector2(0, 0); }},
-    {"parent's anchored position", [](LayoutCacheTest& t) { t.panel->anchoredPosition = Vector2(40, -300); }},
+    {"pivot", [](LayoutCacheTest& t) { t.box->SetPivot(Vector2(0, 1)); }},
+    {"offset min", [](LayoutCacheTest& t) { t.box->SetOffsetMin(Vector2(-250, -40)); }},
+    {"offset max", [](LayoutCacheTest& t) { t.box->SetOffsetMax(Vector2(30, 160)); }},
+    {"size along an axis",
+     [](LayoutCacheTest& t) { t.box->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, 120.f); }},
+    {"stretched over its parent", [](LayoutCacheTest& t) { t.box->StretchToParent(); }},
+    {"parent's size", [](LayoutCacheTest& t) { t.panel->SetSizeDelta(Vector2(900, 200)); },
+     [](LayoutCacheTest& t) {
+         t.box->SetAnchorMin(Vector2(0, 0));
+         t.box->SetAnchorMax(Vector2(0, 0));
+     }},
+    {"parent's anchored position",
+     [](LayoutCacheTest& t) { t.panel->SetAnchoredPosition(Vector2(40, -300)); }},
     {"parent scaled", [](LayoutCacheTest& t) { t.panel->SetLocalScale(Vector3(1.5f, 0.5f, 1.f)); }},
     {"rotated", [](LayoutCacheTest& t) { t.box->SetLocalRotation(Quaternion::Euler(0.f, 0.f, 30.f)); }},
     {"moved directly", [](LayoutCacheTest& t) { t.box->SetLocalPosition(Vector3(70, 80, 0)); }},
     {"moved in world space", [](LayoutCacheTest& t) { t.box->SetPosition(Vector3(100, 100, 0)); }},
-    {"group alpha", [](LayoutCacheTest& t) { t.group->alpha = 0.25f; }},
-    {"group stops blocking", [](LayoutCacheTest& t) { t.group->blocksRaycasts = false; }},
+    {"group alpha", [](LayoutCacheTest& t) { t.group->SetAlpha(0.25f); }},
+    {"group stops blocking", [](LayoutCacheTest& t) { t.group->SetBlocksRaycasts(false); }},
     {"group disabled", [](LayoutCacheTest& t) { t.group->SetEnabled(false); },
-     [](LayoutCacheTest& t) { t.group->alpha = 0.5f; }},
-    {"inner group ignores its parents",
-     [](LayoutCacheTest& t) { t.box->gameObject()->GetComponent<CanvasGroup>()->ignoreParentGroups = true; },
+     [](LayoutCacheTest& t) { t.group->SetAlpha(0.5f); }},
+    {"group enabled", [](LayoutCacheTest& t) { t.group->SetEnabled(true); },
      [](LayoutCacheTest& t) {
-         t.group->alpha = 0.5f;
-         t.box->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.8f;
+         t.group->SetAlpha(0.5f);
+         t.group->SetEnabled(false);
+     }},
+    {"group blocks again", [](LayoutCacheTest& t) { t.group->SetBlocksRaycasts(true); },
+     [](LayoutCacheTest& t) { t.group->SetBlocksRaycasts(false); }},
+    {"inner group ignores its parents",
+     [](LayoutCacheTest& t) {
+         t.box->gameObject()->GetComponent<CanvasGroup>()->SetIgnoreParentGroups(true);
+     },
+     [](LayoutCacheTest& t) {
+         t.group->SetAlpha(0.5f);
+         t.box->gameObject()->AddComponent<CanvasGroup>()->SetAlpha(0.8f);
      }},
     {"mask enabled", [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
     {"mask disabled", [](LayoutCacheTest& t) { t.rectMask->SetEnabled(false); },
      [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
     {"mask graphic hidden",
-     [](LayoutCacheTest& t) { t.clip->gameObject()->GetComponent<Mask>()->showMaskGraphic = false; },
+     [](LayoutCacheTest& t) { t.clip->gameObject()->GetComponent<Mask>()->SetShowMaskGraphic(false); },
      [](LayoutCacheTest& t) { t.clip->gameObject()->AddComponent<Mask>(); }},
-    {"masking parent moved", [](LayoutCacheTest& t) { t.clip->anchoredPosition = Vector2(200, 120); },
+    {"mask graphic shown again",
+     [](LayoutCacheTest& t) { t.clip->gameObject()->GetComponent<Mask>()->SetShowMaskGraphic(true); },
+     [](LayoutCacheTest& t) { t.clip->gameObject()->AddComponent<Mask>()->SetShowMaskGraphic(false); }},
+    {"mask component disabled",
+     [](LayoutCacheTest& t) { t.clip->gameObject()->GetComponent<Mask>()->SetEnabled(false); },
+     [](LayoutCacheTest& t) { t.clip->gameObject()->AddComponent<Mask>(); }},
+    {"masking parent moved", [](LayoutCacheTest& t) { t.clip->SetAnchoredPosition(Vector2(200, 120)); },
      [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
     {"graphic enabled", [](LayoutCacheTest& t) { t.boxImage->SetEnabled(true); },
      [](LayoutCacheTest& t) { t.boxImage->SetEnabled(false); }},
+    {"graphic disabled", [](LayoutCacheTest& t) { t.boxImage->SetEnabled(false); }},
     {"scaler's match",
      [](LayoutCacheTest& t) { t.canvasGo->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1.f; },
      [](LayoutCacheTest& t) {
@@ -194,13 +219,23 @@ const Case kCases[] = {
     {"canvas disabled", [](LayoutCacheTest& t) { t.canvas->SetEnabled(false); }},
     {"canvas enabled after a change while it was off",
      [](LayoutCacheTest& t) {
-         t.panel->anchoredPosition = Vector2(100, 100);  // while nothing was laid out
+         t.panel->SetAnchoredPosition(Vector2(100, 100));  // while nothing was laid out
          t.engine.RunFrames(1);
          t.canvas->SetEnabled(true);
      },
      [](LayoutCacheTest& t) { t.canvas->SetEnabled(false); }},
     {"canvas's parent moved",
      [](LayoutCacheTest& t) { t.canvasGo->transform()->Parent()->SetLocalPosition(Vector3(30, -40, 0)); },
+     [](LayoutCacheTest& t) {
+         t.canvasGo->transform()->SetParent(CreateGameObject("Holder")->transform(), false);
+     }},
+    {"canvas's holder reparented, then moved",
+     [](LayoutCacheTest& t) {
+         GameObject* outer = CreateGameObject("Outer");
+         t.canvasGo->transform()->Parent()->SetParent(outer->transform(), false);
+         t.engine.RunFrames(1);
+         outer->transform()->SetLocalPosition(Vector3(-20, 60, 0));
+     },
      [](LayoutCacheTest& t) {
          t.canvasGo->transform()->SetParent(CreateGameObject("Holder")->transform(), false);
      }},
@@ -218,6 +253,17 @@ const Case kCases[] = {
      [](LayoutCacheTest& t) {
          t.Rt("New", t.panel, {0, 300}, {50, 50})->gameObject()->AddComponent<Image>();
      }},
+    {"moved a frame after an object was made under the canvas",
+     [](LayoutCacheTest& t) {
+         t.Rt("New", t.panel, {0, 300}, {50, 50});
+         t.engine.RunFrames(1);
+         t.box->SetAnchoredPosition(Vector2(-120, 40));
+     }},
+    {"resized in the frame something outside the UI was made",
+     [](LayoutCacheTest& t) {
+         CreateGameObject("Outside");
+         t.box->SetSizeDelta(Vector2(80, 60));
+     }},
     {"object destroyed under the canvas", [](LayoutCacheTest& t) { DestroyImmediate(t.box->gameObject()); }},
     {"object destroyed and another made in its place",
      [](LayoutCacheTest& t) {
@@ -225,7 +271,7 @@ const Case kCases[] = {
          RectTransform* again = t.Rt("Box", t.panel, {-100, 0}, {200, 200});
          again->SetAsFirstSibling();
          again->gameObject()->AddComponent<Image>();
-         again->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;
+         again->gameObject()->AddComponent<CanvasGroup>()->SetAlpha(0.5f);
      }},
     {"sibling order changed", [](LayoutCacheTest& t) { t.box->SetAsLastSibling(); }},
     {"reparented inside the canvas", [](LayoutCacheTest& t) { t.box->SetParent(t.clip, false); },
@@ -233,7 +279,7 @@ const Case kCases[] = {
     {"graphic added", [](LayoutCacheTest& t) { t.panel->gameObject()->AddComponent<Image>(); }},
     {"graphic removed", [](LayoutCacheTest& t) { DestroyImmediate(t.boxImage); }},
     {"group added",
-     [](LayoutCacheTest& t) { t.box->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f; }},
+     [](LayoutCacheTest& t) { t.box->gameObject()->AddComponent<CanvasGroup>()->SetAlpha(0.5f); }},
     {"mask added", [](LayoutCacheTest& t) { t.panel->gameObject()->AddComponent<Mask>(); }},
     {"deactivated in the frame something outside the UI was made",
      [](LayoutCacheTest& t) {
@@ -250,28 +296,29 @@ const Case kCases[] = {
     {"two subtrees changed",
      [](LayoutCacheTest& t) {
          t.box->SetLocalScale(Vector3(0.5f, 2.f, 1.f));
-         t.inner->anchoredPosition = Vector2(-30, 40);
+         t.inner->SetAnchoredPosition(Vector2(-30, 40));
      }},
     {"a parent and its child changed",
      [](LayoutCacheTest& t) {
-         t.panel->sizeDelta = Vector2(500, 700);
+         t.panel->SetSizeDelta(Vector2(500, 700));
          t.inner->SetLocalRotation(Quaternion::Euler(0.f, 0.f, 10.f));
-         t.group->alpha = 0.6f;
+         t.group->SetAlpha(0.6f);
      }},
-    {"moved under an enabled mask", [](LayoutCacheTest& t) { t.inner->anchoredPosition = Vector2(60, -80); },
+    {"moved under an enabled mask",
+     [](LayoutCacheTest& t) { t.inner->SetAnchoredPosition(Vector2(60, -80)); },
      [](LayoutCacheTest& t) { t.rectMask->SetEnabled(true); }},
     {"scaled while its group hides it",
      [](LayoutCacheTest& t) { t.box->SetLocalScale(Vector3(1.2f, 1.2f, 1.f)); },
      [](LayoutCacheTest& t) {
-         t.group->alpha = 0.f;
-         t.group->blocksRaycasts = false;
+         t.group->SetAlpha(0.f);
+         t.group->SetBlocksRaycasts(false);
      }},
     {"changed and changed back a frame later",
      [](LayoutCacheTest& t) {
-         t.box->sizeDelta = Vector2(20, 20);
+         t.box->SetSizeDelta(Vector2(20, 20));
          t.engine.RunFrames(1);
-         t.box->sizeDelta = Vector2(200, 200);
-         t.group->alpha = 0.5f;
+         t.box->SetSizeDelta(Vector2(200, 200));
+         t.group->SetAlpha(0.5f);
      }},
 };
 
@@ -317,12 +364,23 @@ TEST_F(LayoutCacheTest, UnchangedFramesWriteNothingAndChangesAreLaidOutBeforeUpd
     EXPECT_EQ(root->ChangeStamp(), rootStamp);
     EXPECT_EQ(box->ChangeStamp(), boxStamp);
 
-    box->anchoredPosition = Vector2(-100, 300);
+    box->SetAnchoredPosition(Vector2(-100, 300));
     engine.RunFrames(1);
     EXPECT_GT(box->ChangeStamp(), boxStamp);
     // Panel at the centre (270, 480) in pixels; two units per pixel.
     EXPECT_NEAR(box->Position().x, 270.f - 50.f, 1e-3f);
     EXPECT_NEAR(box->Position().y, 480.f + 150.f, 1e-3f);
+}
+
+// The root is fitted to the screen again after a change by hand, as a whole layout would.
+TEST_F(LayoutCacheTest, TheRootIsFittedAgainAfterAChangeByHand) {
+    engine.RunFrames(2);
+    const std::string before = ExactDigest();
+    root->SetSizeDelta(Vector2(10, 10));
+    root->SetAnchoredPosition(Vector2(3, 4));
+    root->SetLocalScale(Vector3(1, 1, 1));
+    engine.RunFrames(1);
+    EXPECT_EQ(ExactDigest(), before);
 }
 
 // Objects made, destroyed, activated or moved outside the canvases leave the list as it was, and
@@ -367,7 +425,7 @@ TEST_F(LayoutCacheTest, AWorldSpaceCanvasFollowsItsCamera) {
     camGo->transform()->SetPosition(Vector3(0, 0, -10));
     canvas->renderMode = RenderMode::WorldSpace;
     canvas->worldCamera = cam;
-    root->sizeDelta = Vector2(4, 4);
+    root->SetSizeDelta(Vector2(4, 4));
     root->SetLocalScale(Vector3(0.01f, 0.01f, 0.01f));
     engine.RunFrames(2);
     ExpectListMatchesTheScene("before", cam);

@@ -50,9 +50,9 @@ TEST_F(LayoutTest, AnchorsPivotAndOffsetsPlaceTheRect) {
     int i = 0;
     for (auto& c : cases) {
         RectTransform* rt = Rt("r", root, c.pos, c.size);
-        rt->anchorMin = c.anchorMin;
-        rt->anchorMax = c.anchorMax;
-        rt->pivot = c.pivot;
+        rt->SetAnchorMin(c.anchorMin);
+        rt->SetAnchorMax(c.anchorMax);
+        rt->SetPivot(c.pivot);
         rt->SyncLocalPosition();
         const Rect s = RectTransformUtility::ScreenRect(rt);
         EXPECT_EQ(s.Min(), c.bottomLeftScreen) << "case " << i;
@@ -64,8 +64,8 @@ TEST_F(LayoutTest, AnchorsPivotAndOffsetsPlaceTheRect) {
 TEST_F(LayoutTest, OffsetsSizesAndDirectMovesStayConsistent) {
     UISystem::Current()->Rebuild();
     RectTransform* rt = Rt("r", root, {0, 0}, {0, 0});
-    rt->anchorMin = Vector2(0, 0);
-    rt->anchorMax = Vector2(1, 1);
+    rt->SetAnchorMin(Vector2(0, 0));
+    rt->SetAnchorMax(Vector2(1, 1));
     rt->SetOffsetMin(Vector2(10, 20));
     rt->SetOffsetMax(Vector2(-30, -40));
     EXPECT_EQ(rt->OffsetMin(), Vector2(10, 20));
@@ -79,9 +79,9 @@ TEST_F(LayoutTest, OffsetsSizesAndDirectMovesStayConsistent) {
     child->SyncLocalPosition();
     child->SetLocalPosition(child->LocalPosition() + Vector3(7, -3, 0));
     child->SyncLocalPosition();
-    EXPECT_EQ(child->anchoredPosition, Vector2(107, 47));
+    EXPECT_EQ(child->AnchoredPosition(), Vector2(107, 47));
     // And writing the anchored position wins over the old local position.
-    child->anchoredPosition = Vector2(0, 0);
+    child->SetAnchoredPosition(Vector2(0, 0));
     child->SyncLocalPosition();
     EXPECT_EQ(Vector2(child->LocalPosition()), Vector2(0, 0));
 }
@@ -105,8 +105,8 @@ TEST_F(LayoutTest, SafeAreaBecomesAnchors) {
     RectTransform* rt = Rt("safe", root, {5, 5}, {5, 5});
     SafeArea::Apply(rt);
     Screen::ResetSafeArea();
-    EXPECT_EQ(rt->anchorMin, Vector2(0.f, 40.f / 960.f));
-    EXPECT_EQ(rt->anchorMax, Vector2(1.f, 920.f / 960.f));
+    EXPECT_EQ(rt->AnchorMin(), Vector2(0.f, 40.f / 960.f));
+    EXPECT_EQ(rt->AnchorMax(), Vector2(1.f, 920.f / 960.f));
     UISystem::Current()->Rebuild();
     const Rect s = RectTransformUtility::ScreenRect(rt);
     EXPECT_NEAR(s.YMin(), 40.f, 1e-3f);

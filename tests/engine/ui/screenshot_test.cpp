@@ -26,8 +26,8 @@ namespace {
 
 RectTransform* Child(const char* name, Transform* parent, Vector2 pos, Vector2 size) {
     auto* rt = CreateGameObject(name, parent)->UseTransform<RectTransform>();
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
+    rt->SetAnchoredPosition(pos);
+    rt->SetSizeDelta(size);
     return rt;
 }
 
@@ -292,17 +292,17 @@ TEST(UiScreenshotTest, ALabelRedrawsWhenItsTextOrBoxChanges) {
         {"text", [&] { text->text = "关卡 13 level"; }, [&] { text->text = "关卡 12 level"; }},
         {"width",
          [&] {
-             box->sizeDelta = {900, 600};
+             box->SetSizeDelta({900, 600});
          },
          [&] {
-             box->sizeDelta = {300, 600};
+             box->SetSizeDelta({300, 600});
          }},
         {"font size", [&] { text->fontSize = 50; }, [&] { text->fontSize = 70; }},
         {"wrap mode", [&] { text->horizontalOverflow = HorizontalWrapMode::Overflow; },
          [&] { text->horizontalOverflow = HorizontalWrapMode::Wrap; }},
     };
     // In a box too narrow for one line, so that the wrap mode matters.
-    box->sizeDelta = {300, 600};
+    box->SetSizeDelta({300, 600});
     SDL_FreeSurface(first);
     first = frame();
     for (const Change& c : changes) {

@@ -15,6 +15,7 @@ namespace {
 // the groups and its own settings give now.
 class SelectableStateTest : public UiFixture {
 public:
+    using UiFixture::canvasGo;
     using UiFixture::engine;
     using UiFixture::root;
     using UiFixture::Rt;
@@ -74,7 +75,7 @@ const Case kCases[] = {
      [](SelectableStateTest& t) { t.button->transform()->SetParent(t.other); }, false, true},
     {"inner group ignores its parents",
      [](SelectableStateTest& t) {
-         t.inner->gameObject()->GetComponent<CanvasGroup>()->ignoreParentGroups = true;
+         t.inner->gameObject()->GetComponent<CanvasGroup>()->SetIgnoreParentGroups(true);
      },
      [](SelectableStateTest& t) {
          t.outerGroup->interactable = false;
@@ -94,6 +95,15 @@ const Case kCases[] = {
          t.outerGroup->interactable = false;
      },
      nullptr, true, false},
+    {"group added above it after its canvas went and it was moved",
+     [](SelectableStateTest& t) {
+         DestroyImmediate(t.canvasGo->GetComponent<Canvas>());  // the UI watches none of it now
+         t.engine.RunFrames(1);
+         t.outer->SetLocalPosition(Vector3(5, 5, 0));
+         t.engine.RunFrames(1);
+         t.outer->gameObject()->AddComponent<CanvasGroup>()->interactable = false;
+     },
+     [](SelectableStateTest& t) { t.canvasGo->GetComponent<Canvas>()->SetEnabled(false); }, true, false},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {

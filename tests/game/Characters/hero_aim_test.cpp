@@ -151,8 +151,8 @@ TEST_F(HeroAimTest, ATouchThatStartsOnTheUiNeverAimsOrLaunches) {
     canvasGo->AddComponent<engine::Canvas>();
     GameObject* button = engine::CreateGameObject("Button", canvasGo->transform());
     auto* rt = button->UseTransform<engine::RectTransform>();
-    rt->anchoredPosition = {0, -300};  // centred, 300 pixels below the screen centre
-    rt->sizeDelta = {200, 100};
+    rt->SetAnchoredPosition({0, -300});  // centred, 300 pixels below the screen centre
+    rt->SetSizeDelta({200, 100});
     button->AddComponent<engine::Image>();
     engine.RunFrames(1);  // lay the UI out
 

@@ -127,11 +127,11 @@ TEST_F(PanelTest, OpenPanelCreatesFromTemplateUnderItsLayerAndFadesIn) {
     EXPECT_EQ(m->PanelStack(), std::deque<std::string>{"SkinPanel"});
     EXPECT_EQ(calls, 0);
     auto* cg = go->GetComponent<engine::CanvasGroup>();
-    EXPECT_LT(cg->alpha, 0.5f);
+    EXPECT_LT(cg->Alpha(), 0.5f);
 
     engine.RunSeconds(0.3);
     EXPECT_EQ(calls, 1);
-    EXPECT_FLOAT_EQ(cg->alpha, 1.f);
+    EXPECT_FLOAT_EQ(cg->Alpha(), 1.f);
     EXPECT_TRUE(cg->interactable);
     EXPECT_EQ(panel->openCompletes, 1);
 
@@ -271,7 +271,7 @@ TEST_F(PanelTest, InstantFormsSwitchInsideTheCall) {
     int calls = 0;
     a->OpenInstant([&] { ++calls; });
     EXPECT_EQ(calls, 1);
-    EXPECT_FLOAT_EQ(a->gameObject()->GetComponent<engine::CanvasGroup>()->alpha, 1.f);
+    EXPECT_FLOAT_EQ(a->gameObject()->GetComponent<engine::CanvasGroup>()->Alpha(), 1.f);
     m->CloseAllPanels();
     EXPECT_FALSE(a->IsOpen());
     EXPECT_FALSE(a->gameObject()->ActiveSelf());
@@ -307,8 +307,8 @@ TEST_F(FaderTest, DefaultFadesRunOnRealTimeAndGiveInputBackAtHalfAlpha) {
     bool inputBeforeHalf = false, inputAfterHalf = true;
     float seconds = 0.f;
     while (done == 0 && seconds < 1.f) {
-        if (cg->alpha < 0.5f && cg->interactable) inputBeforeHalf = true;
-        if (cg->alpha >= 0.5f && !cg->interactable) inputAfterHalf = false;
+        if (cg->Alpha() < 0.5f && cg->interactable) inputBeforeHalf = true;
+        if (cg->Alpha() >= 0.5f && !cg->interactable) inputAfterHalf = false;
         engine.Frame(0.01);
         seconds += 0.01f;
     }
@@ -316,7 +316,7 @@ TEST_F(FaderTest, DefaultFadesRunOnRealTimeAndGiveInputBackAtHalfAlpha) {
     EXPECT_NEAR(seconds, 0.15f, 0.025f);
     EXPECT_FALSE(inputBeforeHalf);
     EXPECT_TRUE(inputAfterHalf);
-    EXPECT_FLOAT_EQ(cg->alpha, 1.f);
+    EXPECT_FLOAT_EQ(cg->Alpha(), 1.f);
 
     fader->Hide(target, -1.f, [&] { ++done; });
     EXPECT_FALSE(cg->interactable) << "a fade-out takes input away at once";
@@ -325,25 +325,25 @@ TEST_F(FaderTest, DefaultFadesRunOnRealTimeAndGiveInputBackAtHalfAlpha) {
     engine.RunSeconds(0.06);
     EXPECT_EQ(done, 2);
     EXPECT_FALSE(target->ActiveSelf());
-    EXPECT_FLOAT_EQ(cg->alpha, 0.f);
+    EXPECT_FLOAT_EQ(cg->Alpha(), 0.f);
 }
 
 TEST_F(FaderTest, ZeroDurationCompletesInsideTheCall) {
     bool done = false;
     fader->Show(target, 0.f, [&] { done = true; });
     EXPECT_TRUE(done);
-    EXPECT_FLOAT_EQ(cg->alpha, 1.f);
+    EXPECT_FLOAT_EQ(cg->Alpha(), 1.f);
     EXPECT_TRUE(cg->interactable);
-    EXPECT_TRUE(cg->blocksRaycasts);
+    EXPECT_TRUE(cg->BlocksRaycasts());
 }
 
 TEST_F(FaderTest, AReplacedFadeNeverCallsBack) {
     int shown = 0, hidden = 0;
     fader->Show(target, 0.2f, [&] { ++shown; });
     engine.RunSeconds(0.1);
-    const float mid = cg->alpha;
+    const float mid = cg->Alpha();
     fader->Hide(target, 0.2f, [&] { ++hidden; });
-    EXPECT_NEAR(cg->alpha, mid, 0.1f) << "the fade-out starts from the current alpha";
+    EXPECT_NEAR(cg->Alpha(), mid, 0.1f) << "the fade-out starts from the current alpha";
     engine.RunSeconds(0.5);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(hidden, 1);
@@ -372,7 +372,7 @@ TEST_F(FaderTest, DelayedButtonRevealAndItsReset) {
         if (c.resetAt02) fader->ResetButtonState(target);
         engine.RunSeconds(1.5);
         EXPECT_EQ(done, c.shown ? 1 : 0);
-        EXPECT_FLOAT_EQ(cg->alpha, c.shown ? 1.f : 0.f);
+        EXPECT_FLOAT_EQ(cg->Alpha(), c.shown ? 1.f : 0.f);
         EXPECT_EQ(button->interactable, c.shown);
         EXPECT_EQ(cg->interactable, c.shown);
         EXPECT_TRUE(target->ActiveSelf());

@@ -21,10 +21,10 @@ protected:
     }
     engine::GameObject* Make(const char* name, float alpha) {
         engine::GameObject* g = engine::CreateGameObject(name);
-        g->AddComponent<engine::CanvasGroup>()->alpha = alpha;
+        g->AddComponent<engine::CanvasGroup>()->SetAlpha(alpha);
         return g;
     }
-    static float Alpha(engine::GameObject* g) { return g->GetComponent<engine::CanvasGroup>()->alpha; }
+    static float Alpha(engine::GameObject* g) { return g->GetComponent<engine::CanvasGroup>()->Alpha(); }
     UIShowManager* show = nullptr;
 };
 
@@ -136,12 +136,12 @@ TEST_F(ShowManagerTest, ImmediateFormsKeepActivity) {
     show->HideUIImmediate(a);
     auto* cg = a->GetComponent<engine::CanvasGroup>();
     ASSERT_NE(cg, nullptr);
-    EXPECT_FLOAT_EQ(cg->alpha, 0.f);
-    EXPECT_FALSE(cg->blocksRaycasts);
+    EXPECT_FLOAT_EQ(cg->Alpha(), 0.f);
+    EXPECT_FALSE(cg->BlocksRaycasts());
     EXPECT_TRUE(a->ActiveSelf());
     a->transform()->SetLocalScale({3.f, 3.f, 3.f});
     show->ShowUIImmediateBatch({a, nullptr});
-    EXPECT_FLOAT_EQ(cg->alpha, 1.f);
+    EXPECT_FLOAT_EQ(cg->Alpha(), 1.f);
     EXPECT_TRUE(cg->interactable);
     EXPECT_EQ(a->transform()->LocalScale(), engine::Vector3(1.f, 1.f, 1.f));
 }

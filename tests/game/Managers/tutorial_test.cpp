@@ -180,7 +180,7 @@ protected:
         root->SetActive(false);
         tm = root->AddComponent<TutorialManager>();
         panel = engine::CreateGameObject("RescueTip", root->transform());
-        panel->UseTransform<engine::RectTransform>()->anchoredPosition = {0.f, 100.f};
+        panel->UseTransform<engine::RectTransform>()->SetAnchoredPosition({0.f, 100.f});
         tm->specialRescueTutorialPanel = panel;
         tm->tutorialPanel = engine::CreateGameObject("Move", root->transform());
         root->SetActive(true);
@@ -194,7 +194,7 @@ protected:
     }
     bool Done() const { return !tip.IsRunning(); }
     float PanelY() const {
-        return static_cast<engine::RectTransform*>(panel->transform())->anchoredPosition.y;
+        return static_cast<engine::RectTransform*>(panel->transform())->AnchoredPosition().y;
     }
 
     PlayerControlAggregator* gate = nullptr;

@@ -94,7 +94,7 @@ TEST_F(CheckInPanelTest, FreshInstallShowsDayOneClaimableAndClaimsIt) {
     EXPECT_EQ(tick->name, "ClaimedOverlay");
     auto* rt = dynamic_cast<engine::RectTransform*>(tick->transform());
     ASSERT_NE(rt, nullptr);
-    EXPECT_EQ(rt->sizeDelta.x, 90.f);
+    EXPECT_EQ(rt->SizeDelta().x, 90.f);
     EXPECT_EQ(tick->transform()->GetSiblingIndex(), tick->transform()->Parent()->ChildCount() - 1);
     EXPECT_FALSE(Slot(0).claimedOverlayImage->raycastTarget);
     EXPECT_EQ(Slot(2).claimedOverlayImage->gameObject()->transform()->GetSiblingIndex(), 3);

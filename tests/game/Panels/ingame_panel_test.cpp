@@ -67,7 +67,7 @@ protected:
         e->SetActive(active);
         return e;
     }
-    float RootAlpha() const { return hud->rootCanvasGroup->alpha; }
+    float RootAlpha() const { return hud->rootCanvasGroup->Alpha(); }
     bool Visible(engine::GameObject* go) const { return engine::CanvasGroup::EffectiveAlpha(go) > 0.99f; }
 
     PlayerControlAggregator* gate = nullptr;
@@ -227,7 +227,7 @@ TEST_F(HudTest, VictoryKeepsTheAlphaWithoutAControlBlock) {
     HomePanel::OnPlayerControlStateChanged.Invoke(true);
     GameStateManager::OnGameStateChanged.Invoke(GS::Victory);
     EXPECT_FLOAT_EQ(RootAlpha(), 1.f);
-    EXPECT_FALSE(hud->rootCanvasGroup->blocksRaycasts);
+    EXPECT_FALSE(hud->rootCanvasGroup->BlocksRaycasts());
     GameStateManager::OnGameStateChanged.Invoke(GS::Defeat);
     EXPECT_FLOAT_EQ(RootAlpha(), 0.f);
 }
@@ -268,7 +268,7 @@ protected:
         engine.RunFrames(1);
         text = hud->countdownText.Get();
     }
-    float GlowAlpha() const { return glow->GetComponent<engine::CanvasGroup>()->alpha; }
+    float GlowAlpha() const { return glow->GetComponent<engine::CanvasGroup>()->Alpha(); }
     bool GlowShown() const { return glow->gameObject()->ActiveSelf(); }
 
     engine::Image* glow = nullptr;
@@ -376,30 +376,30 @@ TEST_F(HudCountdownTest, PanelStyleBonusAndIntro) {
 
     engine::Text* bonus = hud->countdownBonusText.Get();
     auto* brt = static_cast<engine::RectTransform*>(bonus->transform());
-    brt->anchoredPosition = {10.f, 20.f};
+    brt->SetAnchoredPosition({10.f, 20.f});
     hud->ShowCountdownBonus(30);
     EXPECT_EQ(bonus->text, "+30s");
     EXPECT_TRUE(hud->countdownPanel->ActiveSelf());
     engine.RunSeconds(0.5);
     // Halfway through the library's default ease (out-quad): three quarters of the way.
-    EXPECT_NEAR(brt->anchoredPosition.y, 42.5f, 1.f);
+    EXPECT_NEAR(brt->AnchoredPosition().y, 42.5f, 1.f);
     EXPECT_NEAR(bonus->color.a, 0.25f, 0.05f);
     hud->ShowCountdownBonus(10);  // again while floating: from the same start
     engine.RunSeconds(1.1);
     EXPECT_FALSE(bonus->gameObject()->ActiveSelf());
-    EXPECT_EQ(brt->anchoredPosition, engine::Vector2(10.f, 20.f));
+    EXPECT_EQ(brt->AnchoredPosition(), engine::Vector2(10.f, 20.f));
 
     hud->countdownPanel->SetActive(false);
     hud->PlayCountdownPanelIntro(0.6f);
     engine::Transform* pt = hud->countdownPanel->transform();
     EXPECT_TRUE(hud->countdownPanel->ActiveSelf());
     EXPECT_FLOAT_EQ(pt->LocalScale().x, 0.5f);
-    EXPECT_FLOAT_EQ(hud->countdownPanel->GetComponent<engine::CanvasGroup>()->alpha, 0.f);
+    EXPECT_FLOAT_EQ(hud->countdownPanel->GetComponent<engine::CanvasGroup>()->Alpha(), 0.f);
     engine.RunSeconds(0.3);
     hud->PlayCountdownPanelIntro(0.6f);  // a second intro keeps the resting scale
     engine.RunSeconds(0.7);
     EXPECT_NEAR(pt->LocalScale().x, 1.f, 1e-4f);
-    EXPECT_FLOAT_EQ(hud->countdownPanel->GetComponent<engine::CanvasGroup>()->alpha, 1.f);
+    EXPECT_FLOAT_EQ(hud->countdownPanel->GetComponent<engine::CanvasGroup>()->Alpha(), 1.f);
 }
 
 TEST_F(HudCountdownTest, TheStreakWidgetFreezesAtAVictoryAndIsHiddenAndResetOtherwise) {
@@ -420,7 +420,7 @@ TEST_F(HudCountdownTest, TheStreakWidgetFreezesAtAVictoryAndIsHiddenAndResetOthe
         gsm->SetGameState(end);
         EXPECT_EQ(widget->IsVictoryFrozen(), end == GS::Victory);
         EXPECT_EQ(streak->IsStreakActive(), end == GS::Victory) << "reset unless won";
-        EXPECT_FLOAT_EQ(widget->canvasGroup->alpha, end == GS::Victory ? 1.f : 0.f);
+        EXPECT_FLOAT_EQ(widget->canvasGroup->Alpha(), end == GS::Victory ? 1.f : 0.f);
         HomePanel::OnPlayerControlStateChanged.Invoke(false);
         EXPECT_FALSE(streak->IsStreakActive()) << "a game reset ends the streak";
         engine.RunSeconds(2.5);

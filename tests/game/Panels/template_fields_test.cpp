@@ -56,7 +56,7 @@ TEST_F(PanelTemplateFieldsTest, EasesAreSetByName) {
     auto* group = panel->AddComponent<engine::CanvasGroup>();
     show->ShowUI(panel, -1.f);
     engine.RunSeconds(0.5);
-    EXPECT_NEAR(group->alpha, 0.5f, 0.03f);
+    EXPECT_NEAR(group->Alpha(), 0.5f, 0.03f);
 
     std::string error;
     std::ofstream(root / "BadEase.json")

@@ -32,10 +32,10 @@ protected:
         slider = sliderGo->AddComponent<RewardSliderSystem>();
         engine::GameObject* bar = engine::CreateGameObject("Bar", sliderGo->transform());
         auto* barRect = bar->UseTransform<engine::RectTransform>();
-        barRect->sizeDelta = {barWidth, 60.f};
+        barRect->SetSizeDelta({barWidth, 60.f});
         engine::GameObject* marker = engine::CreateGameObject("Marker", bar->transform());
         auto* markerRect = marker->UseTransform<engine::RectTransform>();
-        markerRect->sizeDelta = {0.f, 80.f};
+        markerRect->SetSizeDelta({0.f, 80.f});
         slider->rewardBar = barRect;
         slider->slider = markerRect;
         slider->awardCoinText = MakeText("Amount", sliderGo);
@@ -53,7 +53,8 @@ protected:
     // Puts the marker at travel fraction t and reads the amount it would pay.
     int AmountAt(float t) {
         slider->StopSliding();
-        slider->slider->anchoredPosition.x = slider->MinX() + t * (slider->MaxX() - slider->MinX());
+        slider->slider->SetAnchoredPosition(
+            {slider->MinX() + t * (slider->MaxX() - slider->MinX()), slider->slider->AnchoredPosition().y});
         slider->UpdateCurrentMultiplier();
         slider->UpdateAwardText();
         return std::stoi(slider->awardCoinText->text);
@@ -94,11 +95,11 @@ TEST_F(VictoryTest, UnmeasuredBarPaysTheFirstZoneNotTheLast) {
 TEST_F(VictoryTest, SliderSweepsAndTurnsAtTheEnds) {
     Build();
     Open();
-    const float start = slider->slider->anchoredPosition.x;
+    const float start = slider->slider->AnchoredPosition().x;
     engine.RunSeconds(1.0);
-    EXPECT_GT(slider->slider->anchoredPosition.x, start);
+    EXPECT_GT(slider->slider->AnchoredPosition().x, start);
     engine.RunSeconds(20.0);
-    const float x = slider->slider->anchoredPosition.x;
+    const float x = slider->slider->AnchoredPosition().x;
     EXPECT_GE(x, slider->MinX());
     EXPECT_LE(x, slider->MaxX());
 }

@@ -19,14 +19,15 @@ protected:
         engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
         engine::GameObject* canvas = engine::CreateGameObject("Canvas");
         canvas->AddComponent<engine::Canvas>();
-        canvas->UseTransform<engine::RectTransform>()->sizeDelta = {1000.f, 1000.f};
+        canvas->UseTransform<engine::RectTransform>()->SetSizeDelta({1000.f, 1000.f});
         engine::GameObject* area = engine::CreateGameObject("Preview", canvas->transform());
         area->SetActive(false);
         auto* rt = area->UseTransform<engine::RectTransform>();
-        rt->anchorMin = rt->anchorMax = {0.f, 0.f};
-        rt->pivot = {0.f, 0.f};
-        rt->anchoredPosition = {100.f, 100.f};
-        rt->sizeDelta = {200.f, 200.f};
+        rt->SetAnchorMin({0.f, 0.f});
+        rt->SetAnchorMax({0.f, 0.f});
+        rt->SetPivot({0.f, 0.f});
+        rt->SetAnchoredPosition({100.f, 100.f});
+        rt->SetSizeDelta({200.f, 200.f});
         area->AddComponent<engine::RawImage>();
         viewer = area->AddComponent<HeroModelViewer>();
         viewer->previewRigPrefab = engine::Resources::Load<engine::Template>("skins/HeroPreviewRig");
@@ -54,7 +55,7 @@ TEST_F(ViewerTest, HiddenAfterTheFirstFrameAndFilmedIntoTheDisplayArea) {
     ASSERT_TRUE(viewer->IsInitialized());
     ASSERT_TRUE(viewer->hero3DModel);
     EXPECT_FALSE(viewer->IsViewerVisible());
-    EXPECT_FLOAT_EQ(viewer->PanelCanvasGroup()->alpha, 0.f);
+    EXPECT_FLOAT_EQ(viewer->PanelCanvasGroup()->Alpha(), 0.f);
     auto* cam = viewer->PreviewRig()->GetComponentInChildren<engine::Camera>(true);
     ASSERT_TRUE(cam && cam->targetTexture);
     EXPECT_EQ(viewer->modelDisplayArea->texture, cam->targetTexture)
@@ -63,7 +64,7 @@ TEST_F(ViewerTest, HiddenAfterTheFirstFrameAndFilmedIntoTheDisplayArea) {
     viewer->ShowViewer();
     EXPECT_TRUE(cam->Enabled());
     EXPECT_TRUE(viewer->hero3DModel->gameObject()->ActiveSelf());
-    EXPECT_FLOAT_EQ(viewer->PanelCanvasGroup()->alpha, 1.f);
+    EXPECT_FLOAT_EQ(viewer->PanelCanvasGroup()->Alpha(), 1.f);
 }
 
 TEST_F(ViewerTest, DragRuleDeadZoneClampAndDirection) {

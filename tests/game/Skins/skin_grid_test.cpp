@@ -39,7 +39,7 @@ protected:
         engine::GameObject* root = engine::CreateGameObject("Grid", canvas->transform());
         root->SetActive(false);
         auto* rt = root->UseTransform<engine::RectTransform>();
-        rt->sizeDelta = {700.f, viewportHeight};
+        rt->SetSizeDelta({700.f, viewportHeight});
         auto* content = engine::CreateGameObject("Content", rt)->UseTransform<engine::RectTransform>();
         auto* sr = root->AddComponent<engine::ScrollRect>();
         sr->content = content;
@@ -74,16 +74,16 @@ TEST_F(SkinGridTest, CellsArePlacedByFormula) {
     MakeGrid(5000.f);
     Group({0, 1, 2, 3, 4, 5, 6});
     grid->RebuildItemsAndSnapTo(0);
-    EXPECT_FLOAT_EQ(Content()->sizeDelta.y, 3 * 216.f + 2 * 12.f) << "7 skins, 3 columns: 3 rows";
+    EXPECT_FLOAT_EQ(Content()->SizeDelta().y, 3 * 216.f + 2 * 12.f) << "7 skins, 3 columns: 3 rows";
     ASSERT_EQ(grid->ActiveItems().size(), 7u);
     const float left = 210.f / 2 - (3 * 210.f + 2 * 12.f) / 2;
     for (int i = 0; i < 7; ++i) {
         engine::RectTransform* r = Cell(i)->Rect();
-        EXPECT_FLOAT_EQ(r->anchoredPosition.x, left + 222.f * static_cast<float>(i % 3)) << i;
-        EXPECT_FLOAT_EQ(r->anchoredPosition.y, -228.f * static_cast<float>(i / 3) - 108.f) << i;
-        EXPECT_EQ(r->anchorMin, engine::Vector2(0.5f, 1.f));
+        EXPECT_FLOAT_EQ(r->AnchoredPosition().x, left + 222.f * static_cast<float>(i % 3)) << i;
+        EXPECT_FLOAT_EQ(r->AnchoredPosition().y, -228.f * static_cast<float>(i / 3) - 108.f) << i;
+        EXPECT_EQ(r->AnchorMin(), engine::Vector2(0.5f, 1.f));
     }
-    EXPECT_FLOAT_EQ(Cell(6)->Rect()->anchoredPosition.x, left) << "the short last row starts at the left";
+    EXPECT_FLOAT_EQ(Cell(6)->Rect()->AnchoredPosition().x, left) << "the short last row starts at the left";
 }
 
 TEST_F(SkinGridTest, EmptyGroupAndShortGroup) {
@@ -104,7 +104,7 @@ TEST_F(SkinGridTest, EmptyGroupAndShortGroup) {
     grid->SnapTo(0);
     EXPECT_EQ(raised, 1);
     EXPECT_FALSE(grid->IsScrolling()) << "shorter than the viewport: never scrolls";
-    EXPECT_FLOAT_EQ(Content()->anchoredPosition.y, 0.f);
+    EXPECT_FLOAT_EQ(Content()->AnchoredPosition().y, 0.f);
 }
 
 TEST_F(SkinGridTest, SelectionLookAndBorderThreshold) {
@@ -139,7 +139,7 @@ TEST_F(SkinGridTest, ScrollingReusesPooledCellsAndCentresTheSelection) {
     engine.RunSeconds(0.5);
     EXPECT_FALSE(grid->IsScrolling());
     const float target = 216.f / 2 + 228.f * 15 - 700.f / 2;
-    EXPECT_FLOAT_EQ(Content()->anchoredPosition.y, target) << "the row's centre in the middle of the view";
+    EXPECT_FLOAT_EQ(Content()->AnchoredPosition().y, target) << "the row's centre in the middle of the view";
     ASSERT_TRUE(Cell(45));
     grid->ScrollToItem(0, true);
     grid->ScrollToItem(59, true);
@@ -151,7 +151,7 @@ TEST_F(SkinGridTest, ScrollingReusesPooledCellsAndCentresTheSelection) {
     EXPECT_GT(reused, 0u);
     // Scrolling past the end is clamped.
     grid->ScrollToItem(59, true);
-    EXPECT_FLOAT_EQ(Content()->anchoredPosition.y, Content()->sizeDelta.y - 700.f);
+    EXPECT_FLOAT_EQ(Content()->AnchoredPosition().y, Content()->SizeDelta().y - 700.f);
 }
 
 TEST_F(SkinGridTest, CellLooksPerStatusAndTheStalePriceFault) {

@@ -44,10 +44,10 @@ protected:
         GameTest::TearDown();
     }
     BossHpItem* Pip(int i) const { return hp->hpItems.at(static_cast<size_t>(i)).Get(); }
-    static float X(BossHpItem* p) { return p->rectTransform->anchoredPosition.x; }
-    static float Alpha(BossHpItem* p) { return p->canvasGroup->alpha; }
-    float RowAlpha() const { return hp->bossHpCanvasGroup->alpha; }
-    float BarAlpha() const { return bar->canvasGroup->alpha; }
+    static float X(BossHpItem* p) { return p->rectTransform->AnchoredPosition().x; }
+    static float Alpha(BossHpItem* p) { return p->canvasGroup->Alpha(); }
+    float RowAlpha() const { return hp->bossHpCanvasGroup->Alpha(); }
+    float BarAlpha() const { return bar->canvasGroup->Alpha(); }
 
     engine::GameObject* boss = nullptr;
     BossUIManager* ui = nullptr;
@@ -158,7 +158,7 @@ TEST_F(BossWidgetTest, ARowWithTwoPipsUsesThemAndStillHidesAfterTheThirdHit) {
     EXPECT_EQ(shortRow->hpItems.size(), 2u) << "the fallback takes the pips found";
     for (int i = 0; i < 3; ++i) shortRow->OnBossHit();
     engine.RunSeconds(1.1f);
-    EXPECT_FLOAT_EQ(shortRow->bossHpCanvasGroup->alpha, 0.f);
+    EXPECT_FLOAT_EQ(shortRow->bossHpCanvasGroup->Alpha(), 0.f);
 }
 
 }  // namespace

@@ -48,13 +48,13 @@ protected:
         canvas->UseTransform<engine::RectTransform>();
         canvas->AddComponent<engine::Canvas>();
         coin = UiObject("CoinIcon", canvas->transform());
-        static_cast<engine::RectTransform*>(coin->transform())->anchoredPosition = {300.f, 800.f};
+        static_cast<engine::RectTransform*>(coin->transform())->SetAnchoredPosition({300.f, 800.f});
         engine::GameObject* widgetGo = UiObject("KillStreak", canvas->transform());
         widgetGo->SetActive(false);
         ui = widgetGo->AddComponent<KillStreakUI>();
         panel = UiObject("Panel", widgetGo->transform());
         panel->AddComponent<engine::Image>();
-        static_cast<engine::RectTransform*>(panel->transform())->anchoredPosition = {-200.f, 300.f};
+        static_cast<engine::RectTransform*>(panel->transform())->SetAnchoredPosition({-200.f, 300.f});
         engine::GameObject* count = UiObject("Count", panel->transform());
         ui->killCountImage = count->AddComponent<engine::Image>();
         engine::GameObject* bar = UiObject("Bar", panel->transform());
@@ -86,7 +86,7 @@ protected:
         CoinManager::OnCoinsChanged.Clear();
     }
     void Kill() { Korvane::Characters::Enemies::EnemyBase::OnEnemyDeath.Invoke(nullptr); }
-    float Alpha() const { return ui->canvasGroup->alpha; }
+    float Alpha() const { return ui->canvasGroup->Alpha(); }
     float BarScale() const { return ui->progressFill->transform()->LocalScale().x; }
     bool BarShown() const { return ui->progressFill->gameObject()->ActiveSelf(); }
     // Coin labels under the widget's parent, besides the template.
@@ -116,7 +116,7 @@ TEST_F(KillStreakUiTest, HiddenAtFirstShownAtAStreakAndTheAlphaFollowsTheTimeLef
     Kill();
     engine.RunFrames(1);
     EXPECT_TRUE(BarShown());
-    EXPECT_FALSE(ui->canvasGroup->blocksRaycasts);
+    EXPECT_FALSE(ui->canvasGroup->BlocksRaycasts());
     struct Point {
         double at;  // seconds since the kill
         float bar, alpha;
@@ -182,7 +182,7 @@ TEST_F(KillStreakUiTest, CoinLabelsSpringUpFlyToTheCounterAndFourArePooled) {
     KillStreakRewardItem* first = Labels()[0];
     EXPECT_EQ(first->amountText->text, "+5");
     auto* rt = static_cast<engine::RectTransform*>(first->transform());
-    EXPECT_EQ(rt->anchoredPosition, engine::Vector2(-200.f, 380.f));
+    EXPECT_EQ(rt->AnchoredPosition(), engine::Vector2(-200.f, 380.f));
     EXPECT_FLOAT_EQ(rt->LocalScale().x, 0.f);
     engine.RunSeconds(0.25);
     EXPECT_GT(rt->LocalScale().x, 1.05f);

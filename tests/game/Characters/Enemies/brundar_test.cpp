@@ -123,7 +123,7 @@ TEST_F(BrundarTest, HitsWithinTheCooldownCountOnceAndTheThirdKills) {
     Hero::OnPlayerAttackEnemy.Invoke(b->gameObject());
     EXPECT_EQ(b->currentHealth, 0);
     EXPECT_EQ(enemyDeaths, 1);
-    EXPECT_FLOAT_EQ(b->bossUIManager->bossHp->bossHpCanvasGroup->alpha, 0.f);
+    EXPECT_FLOAT_EQ(b->bossUIManager->bossHp->bossHpCanvasGroup->Alpha(), 0.f);
     EXPECT_FALSE(b->CanBeAttacked());
 }
 

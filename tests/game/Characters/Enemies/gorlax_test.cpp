@@ -152,7 +152,7 @@ TEST_F(GorlaxTest, TheThirdHitKillsHidesTheWidgetAndStopsTheTentacles) {
     EXPECT_EQ(enemyDeaths, 1);
     EXPECT_FALSE(g->CanBeAttacked());
     EXPECT_FALSE(g->tentacleManager->HasActiveTentacles());
-    EXPECT_FLOAT_EQ(g->bossUIManager->bossHp->bossHpCanvasGroup->alpha, 0.f);
+    EXPECT_FLOAT_EQ(g->bossUIManager->bossHp->bossHpCanvasGroup->Alpha(), 0.f);
     EXPECT_FALSE(g->bossUIManager->countDown->isCharging);
     engine.RunSeconds(0.3f);
     Hero::OnPlayerAttackEnemy.Invoke(obj.Get());
@@ -170,7 +170,7 @@ TEST_F(GorlaxTest, AResetGivesThreeHitPointsAFullWidgetAndAPatrolToTheRight) {
     g->ResetState();
     EXPECT_EQ(g->currentHealth, 3);
     EXPECT_EQ(g->bossUIManager->bossHp->GetCurrentHealth(), 3);
-    EXPECT_FLOAT_EQ(g->bossUIManager->bossHp->bossHpCanvasGroup->alpha, 1.f);
+    EXPECT_FLOAT_EQ(g->bossUIManager->bossHp->bossHpCanvasGroup->Alpha(), 1.f);
     EXPECT_EQ(g->gorlaxMovementStrategy->currentDirection, 1);
     const float x = g->transform()->Position().x;
     engine.RunSeconds(0.5f);

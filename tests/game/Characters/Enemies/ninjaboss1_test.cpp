@@ -155,7 +155,7 @@ TEST_F(NinjaBoss1Test, HitsWithinTheCooldownCountOnceAndTheThirdKillsWithoutARep
     EXPECT_FALSE(hero->isBeingRepelled) << "the killing hit does not throw the hero back";
     EXPECT_FALSE(b->isCharging);
     EXPECT_FALSE(Armed(b));
-    EXPECT_FLOAT_EQ(b->bossUIManager->bossHp->bossHpCanvasGroup->alpha, 0.f);
+    EXPECT_FLOAT_EQ(b->bossUIManager->bossHp->bossHpCanvasGroup->Alpha(), 0.f);
     EXPECT_FALSE(b->CanBeAttacked());
 }
 

@@ -118,7 +118,7 @@ TEST_F(TuskarRunnerTest, TheThirdHitKillsAndResetPutsItBackAtTheLeftEnd) {
     }
     EXPECT_EQ(b->currentHealth, 0);
     EXPECT_EQ(enemyDeaths, 1);
-    EXPECT_FLOAT_EQ(b->bossUIManager->bossHp->bossHpCanvasGroup->alpha, 0.f);
+    EXPECT_FLOAT_EQ(b->bossUIManager->bossHp->bossHpCanvasGroup->Alpha(), 0.f);
     b->transform()->SetPosition({1.f, 0.f, 0.f});
     b->ResetState();
     engine.RunFrames(2);

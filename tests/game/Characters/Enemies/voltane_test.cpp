@@ -84,7 +84,7 @@ TEST_F(VoltaneTest, EachHitRagdollsTeleportsChargesAndStrikesAroundTheTeleportPo
     Hit(b);
     EXPECT_EQ(b->currentHealth, 0);
     EXPECT_EQ(enemyDeaths, 1);
-    EXPECT_FLOAT_EQ(b->bossUIManager->bossHp->bossHpCanvasGroup->alpha, 0.f);
+    EXPECT_FLOAT_EQ(b->bossUIManager->bossHp->bossHpCanvasGroup->Alpha(), 0.f);
 }
 
 TEST_F(VoltaneTest, AHitDuringTheChargeCancelsTheStrikeAndTheNextTeleportFollows) {
