@@ -143,17 +143,10 @@ void ParticleSystem::Simulate(float dt) {
                                     : g;
         ++steps_;
         pending_.push_back({dt, gravity});
-        // The oldest die first: drop that run in one move, then compact whatever else died.
-        size_t lead = 0;
-        for (Particle& p : particles_) p.age += dt;
-        while (lead < particles_.size() && particles_[lead].age >= particles_[lead].lifetime) ++lead;
-        if (lead > 0) {
-            particles_.erase(particles_.begin(), particles_.begin() + static_cast<std::ptrdiff_t>(lead));
-            born_.erase(born_.begin(), born_.begin() + static_cast<std::ptrdiff_t>(lead));
-        }
         size_t kept = 0;
         for (size_t i = 0; i < particles_.size(); ++i) {
-            const Particle& p = particles_[i];
+            Particle& p = particles_[i];
+            p.age += dt;
             if (p.age >= p.lifetime) continue;
             if (kept != i) {
                 particles_[kept] = p;
