@@ -34,7 +34,7 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::OnDisable() {
     playing_ = emitting_ = false;
-    particles_.clear();
+    ClearParticles();
     if (AnimationSystem* s = AnimationSystem::Find()) std::erase(s->particles, this);
 }
 
@@ -57,12 +57,37 @@ void ParticleSystem::Play(bool withChildren) {
 void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior) {
     for (ParticleSystem* p : Targets(withChildren)) {
         p->playing_ = p->emitting_ = false;
-        if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) p->particles_.clear();
+        if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) p->ClearParticles();
     }
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    for (ParticleSystem* p : Targets(withChildren)) p->particles_.clear();
+    for (ParticleSystem* p : Targets(withChildren)) p->ClearParticles();
+}
+
+void ParticleSystem::ClearParticles() {
+    particles_.clear();
+    born_.clear();
+    pending_.clear();
+    pendingHead_ = 0;
+    synced_ = steps_;
+}
+
+void ParticleSystem::CatchUp() const {
+    if (pendingHead_ == pending_.size()) return;
+    const MotionStep* steps = pending_.data() + pendingHead_;
+    const size_t count = pending_.size() - pendingHead_;
+    for (size_t i = 0; i < particles_.size(); ++i) {
+        Particle& p = particles_[i];
+        const size_t first = born_[i] > synced_ ? static_cast<size_t>(born_[i] - synced_) : 0;
+        for (size_t k = first; k < count; ++k) {
+            p.velocity += steps[k].gravity * steps[k].dt;
+            p.position += p.velocity * steps[k].dt;
+        }
+    }
+    pending_.clear();
+    pendingHead_ = 0;
+    synced_ = steps_;
 }
 
 void ParticleSystem::SetTime(float t) {
@@ -105,21 +130,51 @@ void ParticleSystem::EmitOne() {
     p.size = startSize;
     p.color = startColor;
     particles_.push_back(p);
+    born_.push_back(steps_);
 }
 
 void ParticleSystem::Simulate(float dt) {
     if (dt < 0.f) return;
-    // Age and move what exists.
-    const Vector3 g = Vector3(0, -kGravity * gravityModifier, 0);
-    const Vector3 gravity = simulationSpace == ParticleSystemSimulationSpace::Local && transform()
-                                ? transform()->InverseTransformDirection(g)
-                                : g;
-    for (Particle& p : particles_) {
-        p.age += dt;
-        p.velocity += gravity * dt;
-        p.position += p.velocity * dt;
+    // Age what exists (the motion waits in pending_), then drop the dead.
+    if (!particles_.empty()) {
+        const Vector3 g = Vector3(0, -kGravity * gravityModifier, 0);
+        const Vector3 gravity = simulationSpace == ParticleSystemSimulationSpace::Local && transform()
+                                    ? transform()->InverseTransformDirection(g)
+                                    : g;
+        ++steps_;
+        pending_.push_back({dt, gravity});
+        size_t kept = 0;
+        for (size_t i = 0; i < particles_.size(); ++i) {
+            Particle& p = particles_[i];
+            p.age += dt;
+            if (p.age >= p.lifetime) continue;
+            if (kept != i) {
+                particles_[kept] = p;
+                born_[kept] = born_[i];
+            }
+            ++kept;
+        }
+        particles_.resize(kept);
+        born_.resize(kept);
+        // Steps up to the oldest survivor's birth are due to no one.
+        if (particles_.empty()) {
+            pending_.clear();
+            pendingHead_ = 0;
+            synced_ = steps_;
+        } else if (born_.front() > synced_) {
+            pendingHead_ += static_cast<size_t>(born_.front() - synced_);
+            synced_ = born_.front();
+            if (pendingHead_ == pending_.size()) {
+                pending_.clear();
+                pendingHead_ = 0;
+            } else if (pendingHead_ * 2 > pending_.size()) {
+                pending_.erase(pending_.begin(),
+                               pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_));
+                pendingHead_ = 0;
+            }
+        }
+        if (pending_.size() - pendingHead_ > kMaxPendingSteps) CatchUp();
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 
     if (!playing_) return;
     float step = dt;
@@ -162,6 +217,7 @@ void ParticleSystem::Simulate(float dt) {
 
 void ParticleSystem::Render(RenderQueue& queue) {
     if (particles_.empty()) return;
+    CatchUp();
     Vector3 right = Vector3::Right(), up = Vector3::Up();
     if (Camera* cam = Camera::Main()) {
         right = cam->transform()->Right();

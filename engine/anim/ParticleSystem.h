@@ -29,7 +29,9 @@ struct Particle {
 };
 
 // Emits and moves simple particles; drawn as camera-facing diamonds. Advanced by the animation
-// module each frame while its object is active (scaled time).
+// module each frame while its object is active (scaled time). Ages, emission and deaths happen
+// at every step; the motion of the living particles is applied when they are next looked at
+// (drawn or read), step by step as it would have been, so nothing is moved that is never seen.
 class ParticleSystem : public Renderer {
 public:
     float duration = 5.f;  // one cycle, seconds
@@ -64,7 +66,10 @@ public:
     // Playing or still showing particles.
     bool IsAlive(bool withChildren = true) const;
     int ParticleCount() const { return static_cast<int>(particles_.size()); }
-    const std::vector<Particle>& Particles() const { return particles_; }
+    const std::vector<Particle>& Particles() const {
+        CatchUp();
+        return particles_;
+    }
 
     // Playback position in the current cycle, seconds.
     float Time() const { return time_; }
@@ -79,11 +84,29 @@ public:
     void OnDisable() override;
 
 private:
+    // One step's motion, kept until the particles alive at it have been moved.
+    struct MotionStep {
+        float dt;
+        Vector3 gravity;
+    };
+    // Longest backlog of motion steps before they are applied anyway (bounds the memory).
+    static constexpr size_t kMaxPendingSteps = 1024;
+
     std::vector<ParticleSystem*> Targets(bool withChildren);
     void EmitOne();
     float Rand01();
+    // Applies the pending motion steps to every particle.
+    void CatchUp() const;
+    void ClearParticles();
 
-    std::vector<Particle> particles_;
+    mutable std::vector<Particle> particles_;
+    std::vector<uint64_t> born_;  // per particle: the steps counted when it was emitted
+    // Motion steps synced_+1 .. steps_ not yet applied, from steps_[pendingHead_] on; a particle
+    // has had its motion up to max(born, synced_).
+    mutable std::vector<MotionStep> pending_;
+    mutable size_t pendingHead_ = 0;
+    mutable uint64_t synced_ = 0;
+    uint64_t steps_ = 0;
     bool playing_ = false;
     bool emitting_ = false;
     bool fresh_ = false;  // bursts at the cycle start are still due

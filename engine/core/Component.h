@@ -16,11 +16,14 @@ class Collider;
 class Collision;
 class Scene;
 
-// Which per-frame callbacks a component type overrides; only those get dispatched.
+// Which per-frame callbacks a component type overrides; only those get dispatched. The contact
+// flags tell the physics world which objects have a receiver for collision or trigger callbacks.
 enum CallbackFlags : uint8_t {
     kHasUpdate = 1 << 0,
     kHasLateUpdate = 1 << 1,
     kHasFixedUpdate = 1 << 2,
+    kHasCollisionCallbacks = 1 << 3,
+    kHasTriggerCallbacks = 1 << 4,
 };
 
 // Base of everything attached to a GameObject.
@@ -108,6 +111,20 @@ constexpr uint8_t CallbackMaskOf() {
         m |= kHasLateUpdate;
     if constexpr (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>; })
         m |= kHasFixedUpdate;
+    using CollisionCallback = void (Component::*)(const Collision&);
+    if constexpr (!requires {
+                      requires std::is_same_v<decltype(&T::OnCollisionEnter), CollisionCallback> &&
+                          std::is_same_v<decltype(&T::OnCollisionStay), CollisionCallback> &&
+                          std::is_same_v<decltype(&T::OnCollisionExit), CollisionCallback>;
+                  })
+        m |= kHasCollisionCallbacks;
+    using TriggerCallback = void (Component::*)(Collider*);
+    if constexpr (!requires {
+                      requires std::is_same_v<decltype(&T::OnTriggerEnter), TriggerCallback> &&
+                          std::is_same_v<decltype(&T::OnTriggerStay), TriggerCallback> &&
+                          std::is_same_v<decltype(&T::OnTriggerExit), TriggerCallback>;
+                  })
+        m |= kHasTriggerCallbacks;
     return m;
 }
 }  // namespace detail

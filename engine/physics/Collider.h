@@ -32,7 +32,8 @@ struct PhysicsHandle {
     float aabbThreshold = 0.f;
     float aabbPose[16] = {};  // the world transform, as stored by Bullet
     float aabbMin[4] = {}, aabbMax[4] = {};
-    uint32_t restSteps = 0;  // a kinematic body: steps in a row in which its bounds stayed
+    uint32_t restSteps = 0;      // a kinematic body: steps in a row in which its bounds stayed
+    bool boundsCurrent = false;  // the broadphase holds the bounds above (cleared when added again)
 };
 
 // World pose of a transform.

@@ -61,6 +61,13 @@ bool Alive(const Collider* c) {
     return c && c->gameObject() && !c->gameObject()->IsDestroying();
 }
 
+// Some component of the object overrides a callback of the kind (the others' are empty).
+bool HasReceiver(const GameObject* g, uint8_t flag) {
+    for (const auto& c : g->Components())
+        if (c->CallbackMask() & flag) return true;
+    return false;
+}
+
 template <typename T>
 bool PairLess(const T& x, uint64_t ka, uint64_t kb) {
     return x.ka < ka || (x.ka == ka && x.kb < kb);
@@ -371,6 +378,7 @@ private:
 };
 
 void PhysicsWorld::DeliverTrigger(int kind, Collider* self, Collider* other) {
+    if (!HasReceiver(self->gameObject(), kHasTriggerCallbacks)) return;
     Receivers receivers(*impl_, self->gameObject());
     Ref<Collider> otherRef(other);
     for (auto& rc : receivers.List()) {
@@ -388,6 +396,7 @@ void PhysicsWorld::DeliverTrigger(int kind, Collider* self, Collider* other) {
 
 void PhysicsWorld::DeliverCollision(int kind, Collider* self, Collider* other, const ContactPair* pair,
                                     bool flip) {
+    if (!HasReceiver(self->gameObject(), kHasCollisionCallbacks)) return;
     std::optional<Collision> local;  // exits may run inside callbacks: they get their own
     Collision& c = (dispatching_ && kind != 2) ? scratch_ : local.emplace();
     c.collider = other;

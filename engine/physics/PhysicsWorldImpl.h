@@ -57,16 +57,28 @@ struct PairFilter : btOverlapFilterCallback {
 // Bullet's world with a cheaper bounds update: a static or kinematic object moves only when the
 // physics world moves it, so its bounds are recomputed only when its pose or shapes changed, and
 // the broadphase hears of them only then (an object left alone settles in its fixed tree). A
-// kinematic body whose bounds changed is woken; the world lets one that rests sleep.
+// kinematic body whose bounds changed is woken; the world lets one that rests sleep. Every move
+// or reshaping of such an object updates its bounds at once (UpdateAabb), so the step's bounds
+// pass visits only the dynamic bodies and the objects added since their bounds were handed over.
 class World final : public btDiscreteDynamicsWorld {
 public:
     World(btCollisionDispatcher* d, btDbvtBroadphase* bp, btConstraintSolver* s, btCollisionConfiguration* c)
         : btDiscreteDynamicsWorld(d, bp, s, c), dbvt_(bp) {}
 
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        if (auto* h = static_cast<PhysicsHandle*>(o->getUserPointer())) h->boundsCurrent = false;
+    }
+
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
-            if (m_forceUpdateAllAabbs || o->isActive()) UpdateAabb(o);
+            if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+            const auto* h = static_cast<const PhysicsHandle*>(o->getUserPointer());
+            if (!m_forceUpdateAllAabbs && h && h->boundsCurrent && o->isStaticOrKinematicObject() &&
+                h->aabbThreshold == gContactBreakingThreshold)
+                continue;
+            UpdateAabb(o);
         }
     }
 
@@ -86,7 +98,10 @@ public:
             std::memcpy(&hi, h->aabbMax, sizeof(hi));
             // The broadphase holds these bounds already (unless the object was added again since).
             const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-            if (proxy && proxy->m_aabbMin == lo && proxy->m_aabbMax == hi) return;
+            if (proxy && proxy->m_aabbMin == lo && proxy->m_aabbMax == hi) {
+                h->boundsCurrent = true;
+                return;
+            }
         } else {
             // What updateSingleAabb computes for an object that is not moved by the simulation.
             o->getCollisionShape()->getAabb(pose, lo, hi);
@@ -103,10 +118,12 @@ public:
             if (o->isKinematicObject() && o->getActivationState() == ISLAND_SLEEPING)
                 o->forceActivationState(DISABLE_DEACTIVATION);
         }
-        if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
+        if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
             dbvt_->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
-        else
+            h->boundsCurrent = o->getBroadphaseHandle() != nullptr;
+        } else {
             updateSingleAabb(o);  // Bullet's own handling of runaway bounds
+        }
     }
 
 private:

@@ -196,6 +196,27 @@ bool Usable(const Vector3& dir, float maxDistance) {
     return dir.SqrMagnitude() > 1e-12f && maxDistance >= 0.f;
 }
 
+// Whether some object the query accepts has broadphase bounds that meet the box. Bullet's walk
+// visits only objects whose bounds meet the cast, which lies inside the box, so a sweep with no
+// such object finds nothing.
+bool AnyCandidate(const PhysicsWorld& world, const btCollisionWorld& bw, btVector3 lo, btVector3 hi, int mask,
+                  bool triggers) {
+    const btVector3 slack(0.05f, 0.05f, 0.05f);  // against rounding in Bullet's slab tests
+    lo -= slack;
+    hi += slack;
+    const btCollisionObjectArray& objects = bw.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        const auto* proxy = static_cast<const btDbvtProxy*>(objects[i]->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf) continue;
+        const btDbvtVolume& v = proxy->leaf->volume;
+        if (v.Mins().x() > hi.x() || v.Maxs().x() < lo.x() || v.Mins().y() > hi.y() ||
+            v.Maxs().y() < lo.y() || v.Mins().z() > hi.z() || v.Maxs().z() < lo.z())
+            continue;
+        if (QueryAccess::Accepts(world, proxy, mask, triggers)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- world queries
@@ -263,11 +284,20 @@ std::vector<RaycastHit> PhysicsWorld::Sweep(const btConvexShape& shape, const Ve
                                             bool nearestOnly) {
     std::vector<RaycastHit> hits;
     if (!Usable(direction, maxDistance)) return hits;
+    Prepare();
+    const Vector3 dir = direction.Normalized();
+    const float len = std::min(maxDistance, kMaxDistance);
+    {
+        btVector3 lo, hi, lo1, hi1;
+        shape.getAabb(ToBt(origin, rot), lo, hi);
+        shape.getAabb(ToBt(origin + dir * len, rot), lo1, hi1);
+        lo.setMin(lo1);
+        hi.setMax(hi1);
+        if (!AnyCandidate(*this, BulletWorld(), lo, hi, mask, HitTriggers(q))) return hits;
+    }
     // Colliders the shape already overlaps at the start are not reported.
     std::vector<Collider*> skip = Overlap(shape, origin, rot, mask, q);
     std::sort(skip.begin(), skip.end());
-    const Vector3 dir = direction.Normalized();
-    const float len = std::min(maxDistance, kMaxDistance);
     SweepCallback cb;
     cb.world = this;
     cb.mask = mask;

@@ -93,10 +93,20 @@ engine::Vector3 EnemyAimPoint(EnemyBase* e) {
 }  // namespace
 
 // What the session hears from the game's events.
+// The current level's girls and coins in the order of a walk of its tree, found by one walk and
+// kept while the level stays, no girl or coin is made and none of the listed ones is destroyed.
+struct TargetList {
+    uint64_t levelId = 0;
+    uint64_t girlsMade = 0, coinsMade = 0;
+    std::vector<engine::Ref<Korvane::Characters::Enemies::Girl>> girls;
+    std::vector<engine::Ref<Korvane::Managers::CoinTrigger>> coins;
+};
+
 struct SessionState {
     bool heroDied = false;
     std::set<const engine::GameObject*> deadEnemies;
     engine::EventToken deathToken = 0, enemyToken = 0;
+    TargetList targets;
 };
 
 const char* OutcomeName(Outcome o) {
@@ -338,10 +348,39 @@ bool TutorialAwaitsPress() {
 }  // namespace
 
 namespace {
+// The level's girls and coins, walked again only when the list may have gone stale.
+const TargetList& TargetsOf(TargetList& t, const Level* level) {
+    using Korvane::Characters::Enemies::Girl;
+    using Korvane::Managers::CoinTrigger;
+    const uint64_t id = level && level->gameObject() ? level->GetInstanceID() : 0;
+    bool fresh =
+        id == t.levelId && t.girlsMade == Girl::MadeCount() && t.coinsMade == CoinTrigger::MadeCount();
+    for (size_t i = 0; fresh && i < t.girls.size(); ++i) fresh = t.girls[i].Get() != nullptr;
+    for (size_t i = 0; fresh && i < t.coins.size(); ++i) fresh = t.coins[i].Get() != nullptr;
+    if (fresh) return t;
+    t.levelId = id;
+    t.girlsMade = Girl::MadeCount();
+    t.coinsMade = CoinTrigger::MadeCount();
+    t.girls.clear();
+    t.coins.clear();
+    if (!id) return t;
+    level->gameObject()->VisitSubtree(true, [&t](engine::GameObject* g) {
+        for (const auto& owned : g->Components()) {
+            engine::Component* c = owned.get();
+            if (auto* girl = dynamic_cast<Girl*>(c))
+                t.girls.emplace_back(girl);
+            else if (auto* coin = dynamic_cast<CoinTrigger*>(c))
+                t.coins.emplace_back(coin);
+        }
+        return true;
+    });
+    return t;
+}
+
 // The level's victory is on its way: the last enemy died, or the girl was reached.
-bool AwaitsVictory(Level* level) {
-    for (auto* girl : level->GetComponentsInChildren<Korvane::Characters::Enemies::Girl>())
-        if (girl->RescueSequenceStarted()) return true;
+bool AwaitsVictory(TargetList& cache, Level* level) {
+    for (const auto& girl : TargetsOf(cache, level).girls)
+        if (girl->gameObject()->ActiveInHierarchy() && girl->RescueSequenceStarted()) return true;
     return level->TotalEnemyCount() > 0 && level->AllEnemiesDefeated();
 }
 }  // namespace
@@ -373,7 +412,7 @@ std::pair<int, int> GameSession::Coins() const {
     Level* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr;
     if (!level) return {0, 0};
     int taken = 0, total = 0;
-    for (auto* coin : level->GetComponentsInChildren<Korvane::Managers::CoinTrigger>(true)) {
+    for (const auto& coin : TargetsOf(state_->targets, level).coins) {
         ++total;
         taken += coin->IsCollected() ? 1 : 0;
     }
@@ -381,27 +420,19 @@ std::pair<int, int> GameSession::Coins() const {
 }
 
 namespace {
-// The level's girls and coins in one walk of its tree: the girls on active objects, every coin
-// with whether its object is active (the order of GetComponentsInChildren).
+// The level's girls on active objects, and every coin with whether its object is active (the
+// order of GetComponentsInChildren).
 struct LevelTargets {
     std::vector<Korvane::Characters::Enemies::Girl*> girls;
     std::vector<std::pair<Korvane::Managers::CoinTrigger*, bool>> coins;
 };
-LevelTargets ScanTargets(const Level* level) {
+LevelTargets ScanTargets(TargetList& cache, const Level* level) {
     LevelTargets t;
-    if (!level || !level->gameObject()) return t;
-    level->gameObject()->VisitSubtree(true, [&t](engine::GameObject* g) {
-        const bool active = g->ActiveInHierarchy();
-        for (const auto& owned : g->Components()) {
-            engine::Component* c = owned.get();
-            if (auto* girl = dynamic_cast<Korvane::Characters::Enemies::Girl*>(c)) {
-                if (active) t.girls.push_back(girl);
-            } else if (auto* coin = dynamic_cast<Korvane::Managers::CoinTrigger*>(c)) {
-                t.coins.emplace_back(coin, active);
-            }
-        }
-        return true;
-    });
+    const TargetList& list = TargetsOf(cache, level);
+    for (const auto& girl : list.girls)
+        if (girl->gameObject()->ActiveInHierarchy()) t.girls.push_back(girl.Get());
+    for (const auto& coin : list.coins)
+        t.coins.emplace_back(coin.Get(), coin->gameObject()->ActiveInHierarchy());
     return t;
 }
 std::vector<engine::Vector3> ExtraTargetsOf(const LevelTargets& t) {
@@ -415,8 +446,8 @@ std::vector<engine::Vector3> ExtraTargetsOf(const LevelTargets& t) {
 }  // namespace
 
 std::vector<engine::Vector3> GameSession::ExtraTargets() const {
-    return ExtraTargetsOf(
-        ScanTargets(LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr));
+    return ExtraTargetsOf(ScanTargets(
+        state_->targets, LevelManager::Instance() ? LevelManager::Instance()->CurrentLevel() : nullptr));
 }
 
 Outcome GameSession::CurrentOutcome() const {
@@ -457,7 +488,7 @@ LaunchResult GameSession::Observe() const {
                                           engine::QueryTriggerInteraction::Ignore))
                 ++r.enemiesInSight;
         }
-        const LevelTargets targets = ScanTargets(level);
+        const LevelTargets targets = ScanTargets(state_->targets, level);
         for (const engine::Vector3& p : ExtraTargetsOf(targets)) {
             const engine::Vector3 to = p - r.heroPosition;
             ++r.enemiesLeft;
@@ -548,7 +579,7 @@ LaunchResult GameSession::Launch(const AutoLaunch& launch) {
         if (CurrentOutcome() != Outcome::Settled) return Observe();
         stable = Ready() ? stable + 1 : 0;
         // A climb has no level: settling is the end of the launch there.
-        if (stable >= 2 && (!level || !AwaitsVictory(level))) return Observe();
+        if (stable >= 2 && (!level || !AwaitsVictory(state_->targets, level))) return Observe();
         engine_->RunFrames(1);
     }
     // A kill's victory is declared a moment after the landing.

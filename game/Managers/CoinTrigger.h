@@ -2,6 +2,8 @@
 
 // A coin taken on contact: the coin sound, one pickup for the coin reward manager, then the coin
 // hides (or is destroyed). Not reset: a taken coin stays taken while its level exists.
+#include <cstdint>
+
 #include "engine/core/Component.h"
 
 namespace Korvane::Managers {
@@ -15,10 +17,16 @@ public:
     bool trustLayerFiltering = true;
     bool collected = false;
 
+    CoinTrigger() { ++made_; }
     bool IsCollected() const { return collected; }
+    // Coins made so far in this process (a list of coins stays complete while this is unchanged).
+    static uint64_t MadeCount() noexcept { return made_; }
 
 protected:
     void OnTriggerEnter(engine::Collider* other) override;
+
+private:
+    inline static uint64_t made_ = 0;
 };
 
 }  // namespace Korvane::Managers

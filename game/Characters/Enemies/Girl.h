@@ -3,6 +3,7 @@
 // The captive of a rescue level: stands still and never attacks. The hero touching her while the
 // level is played stops the countdown, is sent down beside her, both dance and the level is won.
 #include <array>
+#include <cstdint>
 
 #include "engine/core/Object.h"
 #include "game/Characters/Enemies/EnemyBase.h"
@@ -22,6 +23,10 @@ public:
     bool rescueSequenceStarted = false;
     engine::Ref<Korvane::Blocks::BreakableBox> rescueCage;
 
+    Girl() { ++made_; }
+    // Girls made so far in this process (a list of girls stays complete while this is unchanged).
+    static uint64_t MadeCount() noexcept { return made_; }
+
     Korvane::Blocks::BreakableBox* RescueCage() const { return rescueCage.Get(); }
     void AssignRescueCage(Korvane::Blocks::BreakableBox* cage);
     bool RescueSequenceStarted() const { return rescueSequenceStarted; }
@@ -32,6 +37,7 @@ protected:
     void OnTriggerEnter(engine::Collider* other) override;
 
 private:
+    inline static uint64_t made_ = 0;
     engine::Routine RescueSequence(engine::Ref<Korvane::Characters::Hero> hero);
 };
 

@@ -119,6 +119,70 @@ TEST_F(Particles, LoopingRateGravityAndInactiveObjects) {
     EXPECT_TRUE(ps->IsPlaying());
 }
 
+// The motion of particles nobody looks at is applied when they are next read: the same
+// positions and velocities, exactly, as a system read after every step, whatever the steps,
+// the emitter's turns, emissions, deaths, stops and the length of the backlog.
+TEST_F(Particles, MotionAppliedLaterMatchesStepByStep) {
+    struct Case {
+        const char* name;
+        ParticleSystemSimulationSpace space;
+        float lifetime;
+        int steps;
+        bool clearHalfway;
+    };
+    const Case cases[] = {
+        {"local, turning, deaths", ParticleSystemSimulationSpace::Local, 0.35f, 120, false},
+        {"world, long backlog", ParticleSystemSimulationSpace::World, 100.f, 2500, false},
+        {"cleared halfway", ParticleSystemSimulationSpace::Local, 2.f, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* sys[2];
+        for (ParticleSystem*& ps : sys) {
+            GameObject* g = CreateGameObject("Emitter");
+            g->SetActive(false);
+            ps = g->AddComponent<ParticleSystem>();
+            ps->simulationSpace = c.space;
+            ps->shapeAngle = 0.f;  // straight up: the random draws do not show
+            ps->shapeRadius = 0.f;
+            ps->startSpeed = 3.f;
+            ps->startLifetime = c.lifetime;
+            ps->rateOverTime = 40.f;
+            ps->bursts = {{0.25f, 3}};
+            ps->duration = 0.5f;
+            ps->gravityModifier = 0.7f;
+            ps->maxParticles = 100000;
+            g->SetActive(true);
+        }
+        for (int i = 0; i < c.steps; ++i) {
+            const float dt = 0.004f + 0.003f * static_cast<float>(i % 7);
+            for (int k = 0; k < 2; ++k) {
+                ParticleSystem* ps = sys[k];
+                ps->transform()->SetRotation(Quaternion::Euler(0, 0, 3.f * static_cast<float>(i)));
+                ps->transform()->SetPosition({0.01f * static_cast<float>(i), 0, 0});
+                ps->Simulate(dt);
+                if (i == 40) ps->Emit(5);
+                if (i == 60) ps->Stop();
+                if (i == 80) ps->Play();
+                if (c.clearHalfway && i == c.steps / 2) ps->Clear();
+                if (k == 0) (void)ps->Particles();  // looked at every step
+                ASSERT_EQ(ps->ParticleCount(), sys[0]->ParticleCount());
+            }
+        }
+        const auto& a = sys[0]->Particles();
+        const auto& b = sys[1]->Particles();
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_FALSE(a.empty());
+        for (size_t i = 0; i < a.size(); ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_EQ(a[i].position[axis], b[i].position[axis]) << i;
+                EXPECT_EQ(a[i].velocity[axis], b[i].velocity[axis]) << i;
+            }
+            EXPECT_EQ(a[i].age, b[i].age) << i;
+        }
+    }
+}
+
 TEST(Skeleton, TracksLoopQueueAndReportCompletion) {
     Engine engine;
     engine.SetFrameSeconds(0.1);

@@ -241,6 +241,52 @@ TEST_F(ContactTest, FallingBodyGetsEnterStayAndExitWithContactData) {
     EXPECT_EQ(floorRec->collisionExit, 1);
 }
 
+// Receivers whose override the contact callbacks must still reach: protected, private, one of
+// the three, inherited. Objects without any receiver are skipped, which changes nothing else.
+class StayOnly : public Component {
+public:
+    int stays = 0;
+
+protected:
+    void OnCollisionStay(const Collision&) override { ++stays; }
+};
+class PrivateTriggerExit : public Component {
+public:
+    int exits = 0;
+
+private:
+    void OnTriggerExit(Collider*) override { ++exits; }
+};
+class DerivedRecorder : public Recorder {};
+
+static_assert(detail::CallbackMaskOf<Recorder>() & kHasCollisionCallbacks);
+static_assert(detail::CallbackMaskOf<Recorder>() & kHasTriggerCallbacks);
+static_assert(detail::CallbackMaskOf<DerivedRecorder>() & kHasCollisionCallbacks);
+static_assert(detail::CallbackMaskOf<StayOnly>() & kHasCollisionCallbacks);
+static_assert(!(detail::CallbackMaskOf<StayOnly>() & kHasTriggerCallbacks));
+static_assert(detail::CallbackMaskOf<PrivateTriggerExit>() & kHasTriggerCallbacks);
+static_assert(!(detail::CallbackMaskOf<BoxCollider>() & (kHasCollisionCallbacks | kHasTriggerCallbacks)));
+
+TEST_F(ContactTest, EveryKindOfOverrideReceivesItsCallbacks) {
+    Box("Floor", {0, 0, 0}, {10, 1, 10});  // no receiver on the floor
+    GameObject* ball = Ball("Ball", {0, 3, 0}, 0.5f);
+    Body(ball);
+    auto* stay = ball->AddComponent<StayOnly>();
+    auto* derived = ball->AddComponent<DerivedRecorder>();
+    GameObject* zone = Box("Zone", {0, 1, 0}, {1, 1, 1}, true);
+    auto* exit = zone->AddComponent<PrivateTriggerExit>();
+    Steps(80);
+    EXPECT_GT(stay->stays, 10);
+    EXPECT_EQ(derived->collisionEnter, 1);
+    EXPECT_EQ(derived->collisionStay, stay->stays);
+    EXPECT_EQ(derived->triggerEnter, 1);
+    EXPECT_EQ(exit->exits, 0);
+    ball->GetComponent<Rigidbody>()->SetPosition({0, 20, 0});
+    Steps(1);
+    EXPECT_EQ(exit->exits, 1);
+    EXPECT_EQ(derived->collisionExit, 1);
+}
+
 TEST_F(ContactTest, KinematicBodyMovedIntoAWallReportsCollision) {
     GameObject* wall = Box("Wall", {3, 0, 0}, {1, 4, 1});
     auto* wallRec = wall->AddComponent<Recorder>();
