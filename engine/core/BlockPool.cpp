@@ -87,10 +87,11 @@ struct ForkGuard {
 void* Allocate(size_t bytes) {
     if (bytes == 0) bytes = 1;
     if (bytes > kMaxPooled) {
-        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
-        auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
+        if (bytes > SIZE_MAX - sizeof(Header) - 15) return nullptr;
+        const size_t rounded = RoundUp(bytes);
+        auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + rounded));
         if (!h) return nullptr;
-        *h = Header{bytes, kBig, kMagic};
+        *h = Header{rounded, kBig, kMagic};
         return h + 1;
     }
     const uint32_t cls = ClassOf(bytes);
