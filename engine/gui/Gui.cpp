@@ -85,6 +85,9 @@ const ImWchar* ChineseRanges(ImFontAtlas& atlas) {
     return ranges.Data;
 }
 
+// A baked font holds its text's glyphs and the printable ASCII ones.
+constexpr ImWchar kBakedAscii[] = {0x0020, 0x007E, 0};
+
 bool InRanges(const ImWchar* r, unsigned c) {
     for (; r[0]; r += 2)
         if (c >= r[0] && c <= r[1]) return true;
@@ -199,7 +202,7 @@ void GuiSystem::EnsureFonts(bool full) {
     for (const auto& [px, text] : bakedText_) {
         if (!haveFile) break;
         ImFontGlyphRangesBuilder b;
-        b.AddRanges(atlas->GetGlyphRangesDefault());
+        b.AddRanges(kBakedAscii);
         b.AddText(text.data(), text.data() + text.size());
         ImVector<ImWchar> ranges;
         b.BuildRanges(&ranges);
@@ -295,7 +298,7 @@ ImFont* GuiSystem::MeasureFont(std::string_view text, float pixels) {
     const ImWchar* full = m.atlas.GetGlyphRangesDefault();
     if (baked) {
         ImFontGlyphRangesBuilder b;
-        b.AddRanges(full);
+        b.AddRanges(kBakedAscii);
         b.AddText(m.bakedText.data(), m.bakedText.data() + m.bakedText.size());
         b.BuildRanges(&bakedRanges);
         full = bakedRanges.Data;
