@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -37,10 +39,12 @@ struct FrameStats {
     double seconds = 0, maxSeconds = 0;
 };
 FrameStats g_stats;
+bool g_trace = false;  // KORVANE_ALLOC_TRACE=N: the N most frequent stacks of the counted frames
 
 struct FrameStart : engine::EngineModule {
     int Order() const override { return std::numeric_limits<int>::min(); }
     void OnInput() override {
+        if (g_trace && g_stats.counting) alloc_counter::SetTracing(true);
         g_stats.allocsAtStart = alloc_counter::All();
         g_stats.startTime = Clock::now();
     }
@@ -49,6 +53,7 @@ struct FrameStart : engine::EngineModule {
 struct FrameEnd : engine::EngineModule {
     int Order() const override { return std::numeric_limits<int>::max(); }
     void OnEndOfFrame() override {
+        alloc_counter::SetTracing(false);
         if (!g_stats.counting) return;
         const uint64_t n = alloc_counter::All() - g_stats.allocsAtStart;
         const double s = std::chrono::duration<double>(Clock::now() - g_stats.startTime).count();
@@ -69,6 +74,13 @@ void BM_VerticalClimb(benchmark::State& state) {
     const double warmup = static_cast<double>(state.range(1));
     engine::Log::SetStderrLevel(engine::LogLevelFilter::Off);
     Zandro::AppConfig::SetChannelOverride(Zandro::ParseChannel("Unknown"));
+    const char* traceEnv = std::getenv("KORVANE_ALLOC_TRACE");
+    const int traceTop = traceEnv ? std::atoi(traceEnv) : 0;
+    g_trace = traceTop > 0;
+    if (g_trace) {
+        alloc_counter::Start();  // stacks are recorded on this thread
+        alloc_counter::ClearTraces();
+    }
     for (auto _ : state) {
         g_stats = {};
         Korvane::Autoplay::GameSession session(1);
@@ -91,6 +103,10 @@ void BM_VerticalClimb(benchmark::State& state) {
             session.Engine().RunFrames(1);
         }
         g_stats.counting = false;
+        if (g_trace) {
+            std::fprintf(stderr, "== the climb: allocation stacks of the counted frames\n");
+            alloc_counter::PrintTraces(stderr, traceTop);
+        }
         auto* vlm = Korvane::Managers::VerticalLevelManager::Instance();
         state.counters["height_m"] = vlm ? vlm->CurrentHeight() : 0;
         state.counters["game_s"] = session.GameSecondsSinceStart();

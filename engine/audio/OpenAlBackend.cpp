@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Log.h"
@@ -15,9 +17,13 @@ constexpr size_t kMaxVoices = 64;
 
 class OpenAlBackend : public AudioBackend {
 public:
-    OpenAlBackend(ALCdevice* d, ALCcontext* c) : device_(d), context_(c) {}
+    OpenAlBackend(ALCdevice* d, ALCcontext* c) : device_(d), context_(c) {
+        voices_.reserve(kMaxVoices);
+        spare_.reserve(kMaxVoices);
+    }
     ~OpenAlBackend() override {
         StopAll();
+        if (!spare_.empty()) alDeleteSources(static_cast<ALsizei>(spare_.size()), spare_.data());
         for (auto& [k, b] : buffers_) alDeleteBuffers(1, &b.id);
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context_);
@@ -39,55 +45,51 @@ public:
         const ALuint buffer = BufferFor(clip);
         if (!buffer) return 0;
         ALuint src = 0;
-        alGetError();
-        alGenSources(1, &src);
-        if (alGetError() != AL_NO_ERROR) return 0;
+        if (!spare_.empty()) {
+            src = spare_.back();
+            spare_.pop_back();
+        } else {
+            alGetError();
+            alGenSources(1, &src);
+            if (alGetError() != AL_NO_ERROR) return 0;
+        }
         alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(src, AL_POSITION, 0.f, 0.f, 0.f);
         alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
         Apply(src, p);
         alSourcePlay(src);
         const uint32_t id = next_++;
-        voices_[id] = Voice{src, clip};
+        voices_.push_back(Voice{id, src, clip});
         return id;
     }
 
     void Stop(uint32_t voice) override {
-        auto it = voices_.find(voice);
-        if (it == voices_.end()) return;
-        Release(it->second);
-        voices_.erase(it);
+        if (Voice* v = Find(voice)) Remove(*v);
     }
 
     void Update(uint32_t voice, const VoiceParams& p) override {
-        auto it = voices_.find(voice);
-        if (it != voices_.end()) Apply(it->second.src, p);
+        if (Voice* v = Find(voice)) Apply(v->src, p);
     }
 
     bool IsPlaying(uint32_t voice) const override {
-        auto it = voices_.find(voice);
-        if (it == voices_.end()) return false;
-        ALint state = 0;
-        alGetSourcei(it->second.src, AL_SOURCE_STATE, &state);
-        return state == AL_PLAYING || state == AL_INITIAL;
+        const Voice* v = Find(voice);
+        return v && Playing(*v);
     }
 
     float Position(uint32_t voice) const override {
-        auto it = voices_.find(voice);
-        if (it == voices_.end()) return 0.f;
+        const Voice* v = Find(voice);
+        if (!v) return 0.f;
         ALfloat s = 0.f;
-        alGetSourcef(it->second.src, AL_SEC_OFFSET, &s);
+        alGetSourcef(v->src, AL_SEC_OFFSET, &s);
         return s;
     }
 
     void Tick() override {
-        for (auto it = voices_.begin(); it != voices_.end();) {
-            if (!IsPlaying(it->first)) {
-                Release(it->second);
-                it = voices_.erase(it);
-            } else {
-                ++it;
-            }
+        for (size_t i = 0; i < voices_.size();) {
+            if (!Playing(voices_[i]))
+                Remove(voices_[i]);  // the last voice moves to i
+            else
+                ++i;
         }
         // Buffers of clips nobody holds any more.
         for (auto it = buffers_.begin(); it != buffers_.end();) {
@@ -101,15 +103,34 @@ public:
     }
 
     void StopAll() override {
-        for (auto& [id, v] : voices_) Release(v);
+        for (Voice& v : voices_) Release(v);
         voices_.clear();
     }
 
 private:
     struct Voice {
+        uint32_t id = 0;
         ALuint src = 0;
         std::shared_ptr<AudioClip> clip;
     };
+
+    Voice* Find(uint32_t id) {
+        for (Voice& v : voices_)
+            if (v.id == id) return &v;
+        return nullptr;
+    }
+    const Voice* Find(uint32_t id) const { return const_cast<OpenAlBackend*>(this)->Find(id); }
+    static bool Playing(const Voice& v) {
+        ALint state = 0;
+        alGetSourcei(v.src, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING || state == AL_INITIAL;
+    }
+    // Releases a voice and takes it out of the list (the last one moves into its place).
+    void Remove(Voice& v) {
+        Release(v);
+        if (&v != &voices_.back()) v = std::move(voices_.back());
+        voices_.pop_back();
+    }
     struct Buffer {
         std::weak_ptr<AudioClip> clip;
         ALuint id = 0;
@@ -122,10 +143,12 @@ private:
         alSourcei(src, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
     }
 
+    // Stops the voice; its source is kept for the next one.
     void Release(Voice& v) {
         alSourceStop(v.src);
         alSourcei(v.src, AL_BUFFER, 0);
-        alDeleteSources(1, &v.src);
+        spare_.push_back(v.src);
+        v.clip.reset();
     }
 
     ALuint BufferFor(const std::shared_ptr<AudioClip>& clip) {
@@ -151,7 +174,8 @@ private:
 
     ALCdevice* device_;
     ALCcontext* context_;
-    std::unordered_map<uint32_t, Voice> voices_;
+    std::vector<Voice> voices_;  // at most kMaxVoices
+    std::vector<ALuint> spare_;  // sources of finished voices, reused
     std::unordered_map<const AudioClip*, Buffer> buffers_;
     uint32_t next_ = 1;
     bool warnedFull_ = false;

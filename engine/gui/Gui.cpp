@@ -85,6 +85,9 @@ const ImWchar* ChineseRanges(ImFontAtlas& atlas) {
     return ranges.Data;
 }
 
+// A baked font holds its text's glyphs and the printable ASCII ones.
+constexpr ImWchar kBakedAscii[] = {0x0020, 0x007E, 0};
+
 bool InRanges(const ImWchar* r, unsigned c) {
     for (; r[0]; r += 2)
         if (c >= r[0] && c <= r[1]) return true;
@@ -158,9 +161,14 @@ bool GuiSystem::SetFonts(const GuiFontConfig& config) {
     return fontFileOk_;
 }
 
-void GuiSystem::EnsureFonts() {
-    if (fontsBuilt_) return;
+void GuiSystem::EnsureFonts(bool full) {
+    if (fontsBuilt_ && (fullFonts_ || !full)) return;
+    std::error_code ec;
+    const bool haveFile = std::filesystem::is_regular_file(fontConfig_.file, ec);
+    // The baked fonts alone need the font file and something baked.
+    if (!haveFile || bakedText_.empty()) full = true;
     fontsBuilt_ = true;
+    fullFonts_ = full;
     // The build holds every text baked so far: no rebuild is left to do.
     bakePending_ = false;
     ++atlasBuilds_;
@@ -171,12 +179,11 @@ void GuiSystem::EnsureFonts() {
     fonts_.clear();
     // One texel of oversampling and a bounded width keep the CJK atlas small.
     atlas->TexDesiredWidth = 2048;
-    std::error_code ec;
-    const bool haveFile = std::filesystem::is_regular_file(fontConfig_.file, ec);
     fontFileOk_ = haveFile;
     if (!haveFile) Log::Warning("GUI: font not found: " + fontConfig_.file + "; using the built-in font");
     std::deque<ImVector<ImWchar>> bakedRanges;
     for (float px : fontConfig_.sizes) {
+        if (!full) break;
         ImFont* f = nullptr;
         if (haveFile) {
             ImFontConfig cfg = AtlasFontConfig();
@@ -195,7 +202,7 @@ void GuiSystem::EnsureFonts() {
     for (const auto& [px, text] : bakedText_) {
         if (!haveFile) break;
         ImFontGlyphRangesBuilder b;
-        b.AddRanges(atlas->GetGlyphRangesDefault());
+        b.AddRanges(kBakedAscii);
         b.AddText(text.data(), text.data() + text.size());
         ImVector<ImWchar> ranges;
         b.BuildRanges(&ranges);
@@ -206,7 +213,11 @@ void GuiSystem::EnsureFonts() {
                 atlas->AddFontFromFileTTF(fontConfig_.file.c_str(), px, &cfg, bakedRanges.back().Data))
             bakedFonts_[px] = f;
     }
-    io.FontDefault = fonts_.count(fontConfig_.sizes.front()) ? fonts_[fontConfig_.sizes.front()] : nullptr;
+    if (full)
+        io.FontDefault =
+            fonts_.count(fontConfig_.sizes.front()) ? fonts_[fontConfig_.sizes.front()] : nullptr;
+    else
+        io.FontDefault = bakedFonts_.empty() ? atlas->AddFontDefault() : bakedFonts_.begin()->second;
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -242,11 +253,12 @@ void GuiSystem::BakeText(std::string_view text, float pixels) {
 
 ImFont* GuiSystem::Font(float pixels) {
     ContextScope scope(ctx_);
-    EnsureFonts();
+    // Whatever atlas is built serves; with none, the full one is built.
+    if (!fontsBuilt_) EnsureFonts(true);
     if (auto it = bakedFonts_.find(pixels); it != bakedFonts_.end()) return it->second;
     ImFont* best = nullptr;
     float bestDiff = FLT_MAX;
-    for (auto& [px, f] : fonts_) {
+    for (auto& [px, f] : fullFonts_ ? fonts_ : bakedFonts_) {
         if (std::abs(px - pixels) < bestDiff) {
             bestDiff = std::abs(px - pixels);
             best = f;
@@ -286,7 +298,7 @@ ImFont* GuiSystem::MeasureFont(std::string_view text, float pixels) {
     const ImWchar* full = m.atlas.GetGlyphRangesDefault();
     if (baked) {
         ImFontGlyphRangesBuilder b;
-        b.AddRanges(full);
+        b.AddRanges(kBakedAscii);
         b.AddText(m.bakedText.data(), m.bakedText.data() + m.bakedText.size());
         b.BuildRanges(&bakedRanges);
         full = bakedRanges.Data;
@@ -325,7 +337,9 @@ ImFont* GuiSystem::MeasureFont(std::string_view text, float pixels) {
 }
 
 Vector2 GuiSystem::CalcTextSize(std::string_view text, float pixels) {
-    ImFont* f = fontsBuilt_ ? Font(pixels) : MeasureFont(text, pixels);
+    // With the baked fonts alone built, another size measures as the full atlas would give it.
+    const bool built = fontsBuilt_ && (fullFonts_ || bakedFonts_.count(pixels));
+    ImFont* f = built ? Font(pixels) : MeasureFont(text, pixels);
     if (!f) return {};
     ContextScope scope(ctx_);
     const ImVec2 s = f->CalcTextSizeA(pixels, FLT_MAX, 0.f, text.data(), text.data() + text.size());
@@ -412,6 +426,13 @@ bool GuiSystem::PassWanted() const {
                        [](const GuiBehaviour* b) { return b && b->IsActiveAndEnabled() && b->WantsGui(); });
 }
 
+bool GuiSystem::FullFontsWanted() const {
+    if (!drawers_.empty() || !script_.empty() || scriptHeld_) return true;
+    return std::any_of(behaviours_.begin(), behaviours_.end(), [](const GuiBehaviour* b) {
+        return b && b->IsActiveAndEnabled() && b->WantsGui() && b->NeedsFullFonts();
+    });
+}
+
 void GuiSystem::OnGui() {
     ContextScope scope(ctx_);
     // Fonts are rebuilt only here, between two GUI passes (and only once something built them).
@@ -419,7 +440,7 @@ void GuiSystem::OnGui() {
         bakePending_ = false;
         if (fontsBuilt_) {
             fontsBuilt_ = false;
-            EnsureFonts();
+            EnsureFonts(fullFonts_);
         }
     }
     if (!PassWanted()) {
@@ -429,7 +450,7 @@ void GuiSystem::OnGui() {
         ImGui::GetIO().WantCaptureMouse = false;
         return;
     }
-    EnsureFonts();
+    EnsureFonts(FullFontsWanted());
     ImGui::NewFrame();
     frameOpen_ = true;
     const ImGuiErrorLogCallback logError = &LogRecoveredError;

@@ -32,6 +32,10 @@ public:
     // Whether OnGUI has anything to draw now. While no behaviour and no drawer has, the GUI
     // runs no pass at all, so its font atlas is built only once something shows.
     virtual bool WantsGui() const { return true; }
+    // Whether OnGUI uses the configured fonts. A behaviour that draws only text baked with
+    // BakeText says no: while only such behaviours draw, the atlas holds just the baked fonts
+    // (a few hundred glyphs, not the configured sizes with the Chinese set).
+    virtual bool NeedsFullFonts() const { return true; }
     void OnEnable() override;
     void OnDisable() override;
 };
@@ -73,6 +77,8 @@ public:
     Vector2 CalcTextSize(std::string_view text, float pixels);
     // How many times the font atlas was built (each build holds every text baked so far).
     int AtlasBuilds() const { return atlasBuilds_; }
+    // Whether the atlas holds the configured sizes (false: none built, or the baked fonts only).
+    bool FullFontsBuilt() const { return fontsBuilt_ && fullFonts_; }
 
     // A drawer run every GUI pass until removed.
     int AddDrawer(std::function<void()> draw);
@@ -99,15 +105,19 @@ public:
 
 private:
     friend class GuiBehaviour;
-    void EnsureFonts();
+    // Builds the atlas unless built; `full`: with the configured sizes (else the baked fonts
+    // alone when there are any). A baked-only atlas is rebuilt in full when `full` is asked.
+    void EnsureFonts(bool full = true);
     ImFont* MeasureFont(std::string_view text, float pixels);
     bool PassWanted() const;
+    bool FullFontsWanted() const;
     void RenderDrawData(ImDrawData* data);
 
     ImGuiContext* ctx_ = nullptr;
     EventToken windowEvents_ = 0;
     GuiFontConfig fontConfig_;
     bool fontsBuilt_ = false;
+    bool fullFonts_ = false;  // the built atlas holds the configured sizes
     bool fontFileOk_ = false;
     std::map<float, ImFont*> fonts_;
     std::map<float, ImFont*> bakedFonts_;

@@ -77,6 +77,10 @@ public:
                                               float maxDistance = Infinity,
                                               int layerMask = DefaultRaycastLayers,
                                               QTI triggers = QTI::UseGlobal);
+    // The same into the caller's list, which keeps its capacity from call to call.
+    static void RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& hits,
+                           float maxDistance = Infinity, int layerMask = DefaultRaycastLayers,
+                           QTI triggers = QTI::UseGlobal);
 
     static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                            float maxDistance = Infinity, int layerMask = DefaultRaycastLayers,
@@ -91,16 +95,26 @@ public:
                                               float maxDistance = Infinity,
                                               int layerMask = DefaultRaycastLayers,
                                               QTI triggers = QTI::UseGlobal);
+    static void BoxCastAll(const Vector3& center, const Vector3& halfExtents, const Vector3& direction,
+                           std::vector<RaycastHit>& hits,
+                           const Quaternion& orientation = Quaternion::Identity(),
+                           float maxDistance = Infinity, int layerMask = DefaultRaycastLayers,
+                           QTI triggers = QTI::UseGlobal);
 
     // Colliders touching or inside the volume, in the order they were created.
     static std::vector<Collider*> OverlapSphere(const Vector3& position, float radius,
                                                 int layerMask = AllLayers, QTI triggers = QTI::UseGlobal);
+    static void OverlapSphere(const Vector3& position, float radius, std::vector<Collider*>& out,
+                              int layerMask = AllLayers, QTI triggers = QTI::UseGlobal);
     // Fills the caller's buffer; returns how many were written (at most its size).
     static int OverlapSphereNonAlloc(const Vector3& position, float radius, std::span<Collider*> results,
                                      int layerMask = AllLayers, QTI triggers = QTI::UseGlobal);
     static std::vector<Collider*> OverlapBox(const Vector3& center, const Vector3& halfExtents,
                                              const Quaternion& orientation = Quaternion::Identity(),
                                              int layerMask = AllLayers, QTI triggers = QTI::UseGlobal);
+    static void OverlapBox(const Vector3& center, const Vector3& halfExtents, std::vector<Collider*>& out,
+                           const Quaternion& orientation = Quaternion::Identity(), int layerMask = AllLayers,
+                           QTI triggers = QTI::UseGlobal);
     static int OverlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtents,
                                   std::span<Collider*> results,
                                   const Quaternion& orientation = Quaternion::Identity(),

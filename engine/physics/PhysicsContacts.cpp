@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -436,20 +437,27 @@ void PhysicsWorld::DeliverCollision(int kind, Collider* self, Collider* other, c
 void PhysicsWorld::ReportExits(Collider* c) {
     for (auto* list : {&prevTriggers_, &prevCollisions_}) {
         const bool trigger = list == &prevTriggers_;
-        // Collect first: delivering may remove more pairs.
-        std::vector<Ref<Collider>> others;
+        // Collect first: delivering may remove more pairs (on the stack for the usual few).
+        constexpr size_t kOnStack = 16;
+        std::array<Ref<Collider>, kOnStack> held;
+        size_t n = 0;
+        std::vector<Ref<Collider>> more;
         for (ContactPair& p : *list) {
             if (p.dead || (p.a != c && p.b != c)) continue;
             p.dead = true;
-            others.emplace_back(p.a == c ? p.b : p.a);
+            Collider* other = p.a == c ? p.b : p.a;
+            if (n < kOnStack)
+                held[n++] = Ref<Collider>(other);
+            else
+                more.emplace_back(other);
         }
         if (!dispatching_) {
             list->erase(
                 std::remove_if(list->begin(), list->end(), [](const ContactPair& p) { return p.dead; }),
                 list->end());
         }
-        for (auto& r : others) {
-            Collider* o = r.Get();
+        for (size_t i = 0; i < n + more.size(); ++i) {
+            Collider* o = (i < n ? held[i] : more[i - n]).Get();
             if (!Alive(o)) continue;
             if (trigger)
                 DeliverTrigger(2, o, c);

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -168,15 +169,31 @@ void PhysicsWorld::RemoveBody(Rigidbody* r) {
 }
 
 void PhysicsWorld::OnObjectDestroyed(GameObject* g) {
-    // Exit callbacks run while colliders are removed; hold the components by handle.
-    std::vector<Ref<Component>> comps;
-    for (auto& comp : g->Components()) comps.emplace_back(comp.get());
-    for (auto& r : comps)
+    // Exit callbacks run while colliders are removed; hold the components by handle (on the
+    // stack for the usual few).
+    constexpr size_t kOnStack = 16;
+    std::array<Ref<Component>, kOnStack> held;
+    std::vector<Ref<Component>> more;
+    size_t n = 0;
+    for (auto& comp : g->Components()) {
+        if (n < kOnStack)
+            held[n++] = Ref<Component>(comp.get());
+        else
+            more.emplace_back(comp.get());
+    }
+    const auto each = [&](auto&& f) {
+        for (size_t i = 0; i < n; ++i) f(held[i]);
+        for (auto& r : more) f(r);
+    };
+    each([&](Ref<Component>& r) {
         if (auto* j = dynamic_cast<Joint*>(r.Get())) RemoveJoint(j);
-    for (auto& r : comps)
+    });
+    each([&](Ref<Component>& r) {
         if (auto* c = dynamic_cast<Collider*>(r.Get())) RemoveCollider(c);
-    for (auto& r : comps)
+    });
+    each([&](Ref<Component>& r) {
         if (auto* b = dynamic_cast<Rigidbody*>(r.Get())) RemoveBody(b);
+    });
 }
 
 // ---------------------------------------------------------------- structure

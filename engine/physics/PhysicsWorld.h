@@ -55,13 +55,15 @@ public:
     // Queries (see Physics).
     bool Raycast(const Vector3& origin, const Vector3& dir, float maxDistance, int mask,
                  QueryTriggerInteraction q, RaycastHit* hit);
-    std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& dir, float maxDistance, int mask,
-                                       QueryTriggerInteraction q);
-    std::vector<RaycastHit> Sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot,
-                                  const Vector3& dir, float maxDistance, int mask, QueryTriggerInteraction q,
-                                  bool nearestOnly);
-    std::vector<Collider*> Overlap(const btConvexShape& shape, const Vector3& pos, const Quaternion& rot,
-                                   int mask, QueryTriggerInteraction q);
+    // The list forms replace the contents of `out` (its capacity is kept).
+    void RaycastAll(const Vector3& origin, const Vector3& dir, float maxDistance, int mask,
+                    QueryTriggerInteraction q, std::vector<RaycastHit>& out);
+    // The nearest hit only (a single hit in `out`) or all of them.
+    void Sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot, const Vector3& dir,
+               float maxDistance, int mask, QueryTriggerInteraction q, bool nearestOnly,
+               std::vector<RaycastHit>& out);
+    void Overlap(const btConvexShape& shape, const Vector3& pos, const Quaternion& rot, int mask,
+                 QueryTriggerInteraction q, std::vector<Collider*>& out);
 
     btDiscreteDynamicsWorld& BulletWorld() noexcept;
 

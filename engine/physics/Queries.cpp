@@ -77,11 +77,30 @@ Vector3 FacingNormal(btVector3 n, const Vector3& dir) {
     return v;
 }
 
+// Nearest first, ties by collider; stable. An insertion sort: hit lists are short, and it needs
+// no buffer (std::stable_sort takes one on every call).
 void SortHits(std::vector<RaycastHit>& hits) {
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    const auto before = [](const RaycastHit& a, const RaycastHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         return QueryAccess::Order(a.collider) < QueryAccess::Order(b.collider);
-    });
+    };
+    for (size_t i = 1; i < hits.size(); ++i) {
+        if (!before(hits[i], hits[i - 1])) continue;
+        RaycastHit h = hits[i];
+        size_t j = i;
+        for (; j > 0 && before(h, hits[j - 1]); --j) hits[j] = hits[j - 1];
+        hits[j] = h;
+    }
+}
+
+// Per-thread lists the queries fill, kept between calls.
+struct Scratch {
+    std::vector<RaycastHit> hits;
+    std::vector<Collider*> colliders, skip;
+};
+Scratch& Scratches() {
+    thread_local Scratch s;
+    return s;
 }
 
 // Broadphase walk along the ray with exact tests against our box, sphere and capsule shapes.
@@ -239,10 +258,10 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     return cb.found;
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction,
-                                                 float maxDistance, int mask, QueryTriggerInteraction q) {
-    std::vector<RaycastHit> hits;
-    if (!Usable(direction, maxDistance)) return hits;
+void PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int mask,
+                              QueryTriggerInteraction q, std::vector<RaycastHit>& hits) {
+    hits.clear();
+    if (!Usable(direction, maxDistance)) return;
     Prepare();
     const Vector3 dir = direction.Normalized();
     const float len = std::min(maxDistance, kMaxDistance);
@@ -255,13 +274,12 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     cb.Init(origin, dir, len);
     BulletWorld().getBroadphase()->rayTest(ToBt(origin), ToBt(origin + dir * len), cb);
     SortHits(hits);
-    return hits;
 }
 
-std::vector<Collider*> PhysicsWorld::Overlap(const btConvexShape& shape, const Vector3& pos,
-                                             const Quaternion& rot, int mask, QueryTriggerInteraction q) {
+void PhysicsWorld::Overlap(const btConvexShape& shape, const Vector3& pos, const Quaternion& rot, int mask,
+                           QueryTriggerInteraction q, std::vector<Collider*>& out) {
     Prepare();
-    std::vector<Collider*> out;
+    out.clear();
     btCollisionObject probe;
     probe.setCollisionShape(const_cast<btConvexShape*>(&shape));
     probe.setWorldTransform(detail::ToBt(pos, rot));
@@ -275,15 +293,13 @@ std::vector<Collider*> PhysicsWorld::Overlap(const btConvexShape& shape, const V
     std::sort(out.begin(), out.end(),
               [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
 }
 
-std::vector<RaycastHit> PhysicsWorld::Sweep(const btConvexShape& shape, const Vector3& origin,
-                                            const Quaternion& rot, const Vector3& direction,
-                                            float maxDistance, int mask, QueryTriggerInteraction q,
-                                            bool nearestOnly) {
-    std::vector<RaycastHit> hits;
-    if (!Usable(direction, maxDistance)) return hits;
+void PhysicsWorld::Sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot,
+                         const Vector3& direction, float maxDistance, int mask, QueryTriggerInteraction q,
+                         bool nearestOnly, std::vector<RaycastHit>& hits) {
+    hits.clear();
+    if (!Usable(direction, maxDistance)) return;
     Prepare();
     const Vector3 dir = direction.Normalized();
     const float len = std::min(maxDistance, kMaxDistance);
@@ -293,10 +309,11 @@ std::vector<RaycastHit> PhysicsWorld::Sweep(const btConvexShape& shape, const Ve
         shape.getAabb(ToBt(origin + dir * len, rot), lo1, hi1);
         lo.setMin(lo1);
         hi.setMax(hi1);
-        if (!AnyCandidate(*this, BulletWorld(), lo, hi, mask, HitTriggers(q))) return hits;
+        if (!AnyCandidate(*this, BulletWorld(), lo, hi, mask, HitTriggers(q))) return;
     }
     // Colliders the shape already overlaps at the start are not reported.
-    std::vector<Collider*> skip = Overlap(shape, origin, rot, mask, q);
+    std::vector<Collider*>& skip = Scratches().skip;
+    Overlap(shape, origin, rot, mask, q, skip);
     std::sort(skip.begin(), skip.end());
     SweepCallback cb;
     cb.world = this;
@@ -310,10 +327,9 @@ std::vector<RaycastHit> PhysicsWorld::Sweep(const btConvexShape& shape, const Ve
     BulletWorld().convexSweepTest(&shape, ToBt(origin, rot), ToBt(origin + dir * len, rot), cb, 0.f);
     if (nearestOnly) {
         if (cb.found) hits.push_back(cb.best);
-        return hits;
+        return;
     }
     SortHits(hits);
-    return hits;
 }
 
 // ---------------------------------------------------------------- static API
@@ -394,16 +410,23 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float max
 }
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
                                             float maxDistance, int layerMask, QTI triggers) {
-    auto* w = PhysicsWorld::Current();
-    return w ? w->RaycastAll(origin, direction, maxDistance, layerMask, triggers) : std::vector<RaycastHit>{};
+    std::vector<RaycastHit> hits;
+    RaycastAll(origin, direction, hits, maxDistance, layerMask, triggers);
+    return hits;
+}
+void Physics::RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& hits,
+                         float maxDistance, int layerMask, QTI triggers) {
+    hits.clear();
+    if (auto* w = PhysicsWorld::Current())
+        w->RaycastAll(origin, direction, maxDistance, layerMask, triggers, hits);
 }
 bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                          float maxDistance, int layerMask, QTI triggers) {
     auto* w = PhysicsWorld::Current();
     if (!w) return false;
     btSphereShape s(std::max(radius, 1e-4f));
-    auto hits =
-        w->Sweep(s, origin, Quaternion::Identity(), direction, maxDistance, layerMask, triggers, true);
+    std::vector<RaycastHit>& hits = Scratches().hits;
+    w->Sweep(s, origin, Quaternion::Identity(), direction, maxDistance, layerMask, triggers, true, hits);
     if (hits.empty()) return false;
     hit = hits.front();
     return true;
@@ -413,47 +436,75 @@ std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radi
     auto* w = PhysicsWorld::Current();
     if (!w) return {};
     btSphereShape s(std::max(radius, 1e-4f));
-    return w->Sweep(s, origin, Quaternion::Identity(), direction, maxDistance, layerMask, triggers, false);
+    std::vector<RaycastHit> hits;
+    w->Sweep(s, origin, Quaternion::Identity(), direction, maxDistance, layerMask, triggers, false, hits);
+    return hits;
 }
 std::vector<RaycastHit> Physics::BoxCastAll(const Vector3& center, const Vector3& halfExtents,
                                             const Vector3& direction, const Quaternion& orientation,
                                             float maxDistance, int layerMask, QTI triggers) {
+    std::vector<RaycastHit> hits;
+    BoxCastAll(center, halfExtents, direction, hits, orientation, maxDistance, layerMask, triggers);
+    return hits;
+}
+void Physics::BoxCastAll(const Vector3& center, const Vector3& halfExtents, const Vector3& direction,
+                         std::vector<RaycastHit>& hits, const Quaternion& orientation, float maxDistance,
+                         int layerMask, QTI triggers) {
+    hits.clear();
     auto* w = PhysicsWorld::Current();
-    if (!w) return {};
+    if (!w) return;
     btBoxShape s(ToBt(Vector3::Max(detail::AbsV(halfExtents), Vector3{1e-4f, 1e-4f, 1e-4f})));
-    return w->Sweep(s, center, orientation, direction, maxDistance, layerMask, triggers, false);
+    w->Sweep(s, center, orientation, direction, maxDistance, layerMask, triggers, false, hits);
 }
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& position, float radius, int layerMask,
                                               QTI triggers) {
+    std::vector<Collider*> out;
+    OverlapSphere(position, radius, out, layerMask, triggers);
+    return out;
+}
+void Physics::OverlapSphere(const Vector3& position, float radius, std::vector<Collider*>& out, int layerMask,
+                            QTI triggers) {
+    out.clear();
     auto* w = PhysicsWorld::Current();
-    if (!w) return {};
+    if (!w) return;
     btSphereShape s(std::max(radius, 1e-4f));
-    return w->Overlap(s, position, Quaternion::Identity(), layerMask, triggers);
+    w->Overlap(s, position, Quaternion::Identity(), layerMask, triggers, out);
 }
 int Physics::OverlapSphereNonAlloc(const Vector3& position, float radius, std::span<Collider*> results,
                                    int layerMask, QTI triggers) {
-    const auto all = OverlapSphere(position, radius, layerMask, triggers);
+    std::vector<Collider*>& all = Scratches().colliders;
+    OverlapSphere(position, radius, all, layerMask, triggers);
     const size_t n = std::min(all.size(), results.size());
     std::copy_n(all.begin(), n, results.begin());
     return static_cast<int>(n);
 }
 std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents,
                                            const Quaternion& orientation, int layerMask, QTI triggers) {
+    std::vector<Collider*> out;
+    OverlapBox(center, halfExtents, out, orientation, layerMask, triggers);
+    return out;
+}
+void Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents, std::vector<Collider*>& out,
+                         const Quaternion& orientation, int layerMask, QTI triggers) {
+    out.clear();
     auto* w = PhysicsWorld::Current();
-    if (!w) return {};
+    if (!w) return;
     btBoxShape s(ToBt(Vector3::Max(detail::AbsV(halfExtents), Vector3{1e-4f, 1e-4f, 1e-4f})));
-    return w->Overlap(s, center, orientation, layerMask, triggers);
+    w->Overlap(s, center, orientation, layerMask, triggers, out);
 }
 int Physics::OverlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtents,
                                 std::span<Collider*> results, const Quaternion& orientation, int layerMask,
                                 QTI triggers) {
-    const auto all = OverlapBox(center, halfExtents, orientation, layerMask, triggers);
+    std::vector<Collider*>& all = Scratches().colliders;
+    OverlapBox(center, halfExtents, all, orientation, layerMask, triggers);
     const size_t n = std::min(all.size(), results.size());
     std::copy_n(all.begin(), n, results.begin());
     return static_cast<int>(n);
 }
 bool Physics::CheckSphere(const Vector3& position, float radius, int layerMask, QTI triggers) {
-    return !OverlapSphere(position, radius, layerMask, triggers).empty();
+    std::vector<Collider*>& all = Scratches().colliders;
+    OverlapSphere(position, radius, all, layerMask, triggers);
+    return !all.empty();
 }
 
 }  // namespace engine

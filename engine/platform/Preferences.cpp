@@ -8,12 +8,14 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Paths.h"
@@ -28,12 +30,36 @@ constexpr const char* kFileName = "prefs.sqlite3";
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 2000;
 
+// SQLite's memory (statements, its page cache, lookaside) comes from the engine's block pool:
+// a save reuses the blocks of the last one instead of taking new ones from the C library. Set
+// while the library loads, before SQLite is initialised.
+struct SqliteMemory {
+    static void* Malloc(int n) { return n > 0 ? pool::Allocate(static_cast<size_t>(n)) : nullptr; }
+    static void Free(void* p) { pool::Free(p); }
+    static void* Realloc(void* p, int n) { return pool::Reallocate(p, static_cast<size_t>(n > 0 ? n : 1)); }
+    static int Size(void* p) { return static_cast<int>(pool::UsableSize(p)); }
+    static int Roundup(int n) { return static_cast<int>(pool::RoundUp(static_cast<size_t>(n > 0 ? n : 1))); }
+    static int Init(void*) { return SQLITE_OK; }
+    static void Shutdown(void*) {}
+    SqliteMemory() {
+        static const sqlite3_mem_methods methods{&Malloc,  &Free, &Realloc,  &Size,
+                                                 &Roundup, &Init, &Shutdown, nullptr};
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
+    }
+} g_sqliteMemory;
+
 // Stored in the "type" column.
 enum : int { kTypeInt = 0, kTypeFloat = 1, kTypeString = 2 };
 
 using Value = std::variant<int, float, std::string>;
 using Values = std::map<std::string, Value, std::less<>>;
-using Pending = std::map<std::string, std::optional<Value>, std::less<>>;  // nullopt: delete
+// A key's unsaved change. Saved entries stay in the map (not dirty) so that setting the key
+// again takes no new node.
+struct Change {
+    bool dirty = false;
+    std::optional<Value> value;  // nullopt: delete
+};
+using Pending = std::map<std::string, Change, std::less<>>;
 
 class Stmt {
 public:
@@ -270,10 +296,24 @@ struct Store {
     bool memoryOnly = false;           // opened without a file on purpose: saves keep nothing
     Values values;
     Pending pending;
+    size_t dirty = 0;  // entries of `pending` with a change to save
     bool clearAll = false;
     std::function<void(size_t)> rowHook;
+    // The save's statements, prepared once per connection.
+    std::unique_ptr<Stmt> begin, commit, rollback, upsert, erase, eraseAll;
 
+    void DropStatements() {
+        for (auto* st : {&begin, &commit, &rollback, &upsert, &erase, &eraseAll}) st->reset();
+    }
+    void ClearPending() {
+        for (auto& [key, change] : pending) {
+            change.dirty = false;
+            change.value.reset();
+        }
+        dirty = 0;
+    }
     void Reset() {
+        DropStatements();
         sqlite3_close_v2(db);
         db = nullptr;
         open = false;
@@ -283,9 +323,13 @@ struct Store {
         memoryOnly = false;
         values.clear();
         pending.clear();
+        dirty = 0;
         clearAll = false;
     }
-    ~Store() { sqlite3_close_v2(db); }
+    ~Store() {
+        DropStatements();
+        sqlite3_close_v2(db);
+    }
 };
 
 Store& St() {
@@ -299,11 +343,43 @@ Store& EnsureOpen() {
     return s;
 }
 
+void MarkPending(Store& s, std::string_view key, std::optional<Value> value) {
+    auto it = s.pending.find(key);
+    if (it == s.pending.end()) it = s.pending.emplace(std::string(key), Change{}).first;
+    it->second.value = std::move(value);
+    if (!it->second.dirty) {
+        it->second.dirty = true;
+        ++s.dirty;
+    }
+}
+
 template <typename T>
 void Set(std::string_view key, T value) {
     Store& s = EnsureOpen();
-    s.values.insert_or_assign(std::string(key), Value(value));
-    s.pending.insert_or_assign(std::string(key), Value(std::move(value)));
+    if (auto it = s.values.find(key); it != s.values.end())
+        it->second = value;
+    else
+        s.values.emplace(std::string(key), Value(value));
+    MarkPending(s, key, Value(std::move(value)));
+}
+
+// A statement of the save, prepared on first use and kept with the connection.
+sqlite3_stmt* Cached(sqlite3* db, std::unique_ptr<Stmt>& slot, std::string_view sql) {
+    if (!slot || !slot->Ok()) slot = std::make_unique<Stmt>(db, sql);
+    if (!slot->Ok()) return nullptr;
+    sqlite3_reset(*slot);
+    return *slot;
+}
+
+// Runs a cached statement without results. SQLITE_OK on success, else the failing code.
+int RunCached(sqlite3* db, std::unique_ptr<Stmt>& slot, std::string_view sql) {
+    sqlite3_stmt* st = Cached(db, slot, sql);
+    if (!st) return slot->PrepareCode();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 template <typename T>
@@ -438,26 +514,26 @@ bool Preferences::HasKey(std::string_view key) {
 void Preferences::DeleteKey(std::string_view key) {
     Store& s = EnsureOpen();
     if (const auto it = s.values.find(key); it != s.values.end()) s.values.erase(it);
-    s.pending.insert_or_assign(std::string(key), std::nullopt);
+    MarkPending(s, key, std::nullopt);
 }
 
 void Preferences::DeleteAll() {
     Store& s = EnsureOpen();
     s.values.clear();
-    s.pending.clear();
+    s.ClearPending();
     s.clearAll = true;
 }
 
 bool Preferences::HasUnsavedChanges() {
     const Store& s = St();
-    return s.clearAll || !s.pending.empty();
+    return s.clearAll || s.dirty > 0;
 }
 
 bool Preferences::Save() {
     Store& s = EnsureOpen();
     if (!HasUnsavedChanges()) return true;
     if (s.memoryOnly) {
-        s.pending.clear();
+        s.ClearPending();
         s.clearAll = false;
         return true;
     }
@@ -467,15 +543,19 @@ bool Preferences::Save() {
         return false;
     }
     sqlite3* db = s.db;
-    if (Run(db, "BEGIN IMMEDIATE") != SQLITE_OK) return SaveFailed(s, db, "begin");
+    if (RunCached(db, s.begin, "BEGIN IMMEDIATE") != SQLITE_OK) return SaveFailed(s, db, "begin");
     // Rolls back unless the commit went through (also when a step fails or throws).
     struct Guard {
+        Store& s;
         sqlite3* db;
         bool committed = false;
         ~Guard() {
-            if (!committed && !sqlite3_get_autocommit(db)) Run(db, "ROLLBACK");
+            if (committed) return;
+            for (auto* st : {&s.upsert, &s.erase})
+                if (*st) sqlite3_reset(**st);
+            if (!sqlite3_get_autocommit(db)) RunCached(db, s.rollback, "ROLLBACK");
         }
-    } guard{db};
+    } guard{s, db};
 
     size_t rows = 0;
     auto wrote = [&] {
@@ -483,14 +563,18 @@ bool Preferences::Save() {
         if (s.rowHook) s.rowHook(rows);
     };
     if (s.clearAll) {
-        if (Run(db, "DELETE FROM prefs") != SQLITE_OK) return SaveFailed(s, db, "delete all");
+        if (RunCached(db, s.eraseAll, "DELETE FROM prefs") != SQLITE_OK)
+            return SaveFailed(s, db, "delete all");
         wrote();
     }
-    Stmt upsert(db, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
-    Stmt erase(db, "DELETE FROM prefs WHERE key = ?1");
-    if (!upsert.Ok() || !erase.Ok()) return SaveFailed(s, db, "prepare");
-    for (const auto& [key, change] : s.pending) {
-        sqlite3_stmt* st = change ? upsert.get() : erase.get();
+    sqlite3_stmt* upsert =
+        Cached(db, s.upsert, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
+    sqlite3_stmt* erase = Cached(db, s.erase, "DELETE FROM prefs WHERE key = ?1");
+    if (!upsert || !erase) return SaveFailed(s, db, "prepare");
+    for (const auto& [key, entry] : s.pending) {
+        if (!entry.dirty) continue;
+        const std::optional<Value>& change = entry.value;
+        sqlite3_stmt* st = change ? upsert : erase;
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         int rc = sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -501,10 +585,12 @@ bool Preferences::Save() {
     }
     sqlite3_reset(upsert);
     sqlite3_reset(erase);
-    if (Run(db, "COMMIT") != SQLITE_OK) return SaveFailed(s, db, "commit");
+    sqlite3_clear_bindings(upsert);
+    sqlite3_clear_bindings(erase);
+    if (RunCached(db, s.commit, "COMMIT") != SQLITE_OK) return SaveFailed(s, db, "commit");
     guard.committed = true;
     s.reportedSaveFailure = false;
-    s.pending.clear();
+    s.ClearPending();
     s.clearAll = false;
     return true;
 }

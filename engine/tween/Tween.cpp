@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -307,8 +308,22 @@ template <typename P>
 int KillWhere(P&& pred, bool complete) {
     TweenSystem* s = TweenSystem::Current();
     if (!s) return 0;
-    // Copy: kill callbacks may start or kill tweens.
-    std::vector<std::shared_ptr<detail::TweenCore>> list = s->Active();
+    // A copy, since kill callbacks may start or kill tweens; the copies' lists are kept per
+    // nesting depth (in a deque: growing it leaves the outer levels' lists in place).
+    thread_local std::deque<std::vector<std::shared_ptr<detail::TweenCore>>> copies;
+    thread_local size_t depth = 0;
+    if (copies.size() <= depth) copies.resize(depth + 1);
+    std::vector<std::shared_ptr<detail::TweenCore>>& list = copies[depth];
+    list.assign(s->Active().begin(), s->Active().end());
+    ++depth;
+    struct Leave {
+        std::vector<std::shared_ptr<detail::TweenCore>>& list;
+        size_t& depth;
+        ~Leave() {
+            list.clear();
+            --depth;
+        }
+    } leave{list, depth};
     int n = 0;
     for (auto& c : list)
         if (!c->killed && pred(*c)) {
@@ -344,7 +359,7 @@ bool Tween::IsTweening(const Object* target) {
 // Sequence
 
 Sequence::Sequence() {
-    auto c = std::make_shared<detail::SequenceCore>();
+    auto c = std::allocate_shared<detail::SequenceCore>(pool::Allocator<detail::SequenceCore>());
     core_ = c;
     if (TweenSystem* s = TweenSystem::Current()) s->Add(c);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Coroutine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
@@ -67,10 +68,12 @@ protected:
     float Eased(float pos) const;
 };
 
-template <typename T>
+// G: T(), S: void(const T&). The callables live in the tween itself (no std::function).
+template <typename T, typename G, typename S>
 struct ValueTweenCore final : TweenCore {
-    std::function<T()> getter;
-    std::function<void(const T&)> setter;
+    ValueTweenCore(G g, S s) : getter(std::move(g)), setter(std::move(s)) {}
+    G getter;
+    S setter;
     T start{};
     T end{};
     bool captured = false;
@@ -93,7 +96,7 @@ struct SequenceCore final : TweenCore {
         std::shared_ptr<TweenCore> tween;  // null for a callback
         std::function<void()> callback;
     };
-    std::vector<Item> items;
+    std::vector<Item, pool::Allocator<Item>> items;
     float lastApplied = -1.f;  // sequence position last applied; -1 before the first
 
     SequenceCore() { ease = Ease::Linear; }
@@ -148,9 +151,9 @@ public:
     void await_resume() const {}
 
     // Any value through a getter and a setter (float, Vector2, Vector3, Color).
-    template <typename T>
-    static Tween To(std::function<T()> getter, std::function<void(const T&)> setter, const T& end,
-                    float duration);
+    // The tween and its callables take one block of the engine's pool.
+    template <typename T, typename G, typename S>
+    static Tween To(G getter, S setter, const T& end, float duration);
 
     static Tween Scale(Transform* t, const Vector3& end, float duration);
     static Tween Scale(Transform* t, float end, float duration);
@@ -214,12 +217,10 @@ private:
 }  // namespace engine
 
 namespace engine {
-template <typename T>
-Tween Tween::To(std::function<T()> getter, std::function<void(const T&)> setter, const T& end,
-                float duration) {
-    auto c = std::make_shared<detail::ValueTweenCore<T>>();
-    c->getter = std::move(getter);
-    c->setter = std::move(setter);
+template <typename T, typename G, typename S>
+Tween Tween::To(G getter, S setter, const T& end, float duration) {
+    using Core = detail::ValueTweenCore<T, G, S>;
+    auto c = std::allocate_shared<Core>(pool::Allocator<Core>(), std::move(getter), std::move(setter));
     c->end = end;
     c->duration = duration < 0.f ? 0.f : duration;
     if (TweenSystem* s = TweenSystem::Current()) s->Add(c);

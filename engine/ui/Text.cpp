@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 #include <tuple>
 
 #include "engine/core/Log.h"
@@ -16,10 +17,43 @@
 namespace engine {
 
 namespace {
+// Cache keys, looked up by views so that a lookup copies no string.
+struct FontKey {
+    std::string path;
+    int px;
+};
+struct FontRef {
+    std::string_view path;
+    int px;
+};
+struct LineKey {
+    std::string font;
+    int px;
+    std::string text;
+};
+struct LineRef {
+    std::string_view font;
+    int px;
+    std::string_view text;
+};
+struct KeyLess {
+    using is_transparent = void;
+    static auto Tie(const FontKey& k) { return std::make_tuple(std::string_view(k.path), k.px); }
+    static auto Tie(const FontRef& k) { return std::make_tuple(k.path, k.px); }
+    static auto Tie(const LineKey& k) {
+        return std::make_tuple(std::string_view(k.font), k.px, std::string_view(k.text));
+    }
+    static auto Tie(const LineRef& k) { return std::make_tuple(k.font, k.px, k.text); }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return Tie(a) < Tie(b);
+    }
+};
+
 struct Caches {
     std::string defaultFont;
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
-    std::map<std::tuple<std::string, int, std::string>, std::shared_ptr<Texture>> lines;
+    std::map<FontKey, TTF_Font*, KeyLess> fonts;
+    std::map<LineKey, std::shared_ptr<Texture>, KeyLess> lines;
     std::map<std::string, bool> failed;
     uint64_t generation = 1;  // changes with every Clear: laid-out labels drop their textures
     ~Caches() { Clear(); }
@@ -79,15 +113,14 @@ TTF_Font* Text::GetFont(const std::string& path, int pixelSize) {
         return nullptr;
     }
     Caches& c = C();
-    auto key = std::make_pair(path, pixelSize);
-    auto it = c.fonts.find(key);
+    auto it = c.fonts.find(FontRef{path, pixelSize});
     if (it != c.fonts.end()) return it->second;
     TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
     if (!f && !c.failed[path]) {
         c.failed[path] = true;
         Log::Error("Text: cannot open font '" + path + "': " + TTF_GetError());
     }
-    c.fonts[key] = f;
+    c.fonts.emplace(FontKey{path, pixelSize}, f);
     return f;
 }
 
@@ -97,18 +130,48 @@ void Text::ClearCaches() {
 
 std::vector<TextLine> Text::Layout(int pixelSize, float maxWidth) const {
     std::vector<TextLine> out;
+    LayoutInto(pixelSize, maxWidth, true, out);
+    return out;
+}
+
+void Text::LayoutInto(int pixelSize, float maxWidth, bool measure, std::vector<TextLine>& out) const {
+    size_t n = 0;
+    // The next line, in place of an old one when there is one (keeping its string's capacity).
+    const auto next = [&]() -> TextLine& {
+        if (n == out.size()) out.emplace_back();
+        return out[n++];
+    };
     TTF_Font* f = GetFont(font.empty() ? DefaultFontPath() : font, pixelSize);
-    if (!f) return out;
+    if (!f) {
+        out.clear();
+        return;
+    }
     const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && maxWidth > 0.f;
     size_t start = 0;
     while (start <= text.size()) {
         size_t nl = text.find('\n', start);
         if (nl == std::string::npos) nl = text.size();
-        std::string para = text.substr(start, nl - start);
-        if (!para.empty() && para.back() == '\r') para.pop_back();
         if (!wrap) {
-            out.push_back({para, Measure(f, para)});
+            TextLine& l = next();
+            l.text.assign(text, start, nl - start);
+            if (!l.text.empty() && l.text.back() == '\r') l.text.pop_back();
+            l.width = measure ? Measure(f, l.text) : 0;
         } else {
+            std::string para = text.substr(start, nl - start);
+            if (!para.empty() && para.back() == '\r') para.pop_back();
+            // A paragraph that fits is one line: measured once, not piece by piece (the
+            // greedy pass below would keep every piece; each measure shapes the text anew).
+            if (const int whole = Measure(f, para); whole <= maxWidth) {
+                const size_t kept = para.find_last_not_of(' ');
+                const bool trimmed = kept + 1 != para.size();
+                para.resize(kept == std::string::npos ? 0 : kept + 1);
+                TextLine& l = next();
+                l.text = para;
+                l.width = trimmed ? Measure(f, para) : whole;
+                if (nl >= text.size()) break;
+                start = nl + 1;
+                continue;
+            }
             // Greedy: keep adding pieces while the line fits.
             std::string line;
             size_t i = 0;
@@ -122,7 +185,9 @@ std::vector<TextLine> Text::Layout(int pixelSize, float maxWidth) const {
                 const std::string candidate = line + piece;
                 if (!line.empty() && Measure(f, candidate) > maxWidth) {
                     while (!line.empty() && line.back() == ' ') line.pop_back();
-                    out.push_back({line, Measure(f, line)});
+                    TextLine& l = next();
+                    l.text = line;
+                    l.width = Measure(f, line);
                     line = piece;
                 } else {
                     line = candidate;
@@ -130,12 +195,14 @@ std::vector<TextLine> Text::Layout(int pixelSize, float maxWidth) const {
                 i = j;
             }
             while (!line.empty() && line.back() == ' ') line.pop_back();
-            out.push_back({line, Measure(f, line)});
+            TextLine& l = next();
+            l.text = line;
+            l.width = Measure(f, line);
         }
         if (nl >= text.size()) break;
         start = nl + 1;
     }
-    return out;
+    out.resize(n);
 }
 
 float Text::PreferredWidth() const {
@@ -185,7 +252,8 @@ const Text::LaidOut& Text::LayoutFor(const std::string& fontPath, int px, float 
     l.generation = generation;
     l.valid = true;
     l.fontHandle = GetFont(fontPath, px);
-    l.lines = Layout(px, maxWidth);
+    // Drawing aligns by the line textures' widths: only wrapping measures.
+    LayoutInto(px, maxWidth, false, l.lines);
     l.textures.assign(l.lines.size(), nullptr);
     l.made.assign(l.lines.size(), false);
     return l;
@@ -197,13 +265,12 @@ const Texture* Text::LineTexture(TTF_Font* f, size_t i) const {
     l.made[i] = true;
     Caches& c = C();
     if (c.lines.size() > kMaxLineTextures) c.lines.clear();
-    auto key = std::make_tuple(l.font, l.pixelSize, l.lines[i].text);
-    auto it = c.lines.find(key);
+    auto it = c.lines.find(LineRef{l.font, l.pixelSize, l.lines[i].text});
     if (it == c.lines.end()) {
         SDL_Surface* s = TTF_RenderUTF8_Blended(f, l.lines[i].text.c_str(), SDL_Color{255, 255, 255, 255});
         std::shared_ptr<Texture> tex = s ? Texture::FromSurface(s) : nullptr;
         if (s) SDL_FreeSurface(s);
-        it = c.lines.emplace(std::move(key), tex).first;
+        it = c.lines.emplace(LineKey{l.font, l.pixelSize, l.lines[i].text}, tex).first;
     }
     l.textures[i] = it->second;
     return l.textures[i].get();

@@ -85,6 +85,9 @@ private:
         std::vector<bool> made;
     };
     mutable LaidOut laidOut_;
+    // Layout into `out`, reusing its lines' strings; `measure`: fill in the widths (wrapped text
+    // is always measured).
+    void LayoutInto(int pixelSize, float maxWidth, bool measure, std::vector<TextLine>& out) const;
     const LaidOut& LayoutFor(const std::string& fontPath, int pixelSize, float maxWidth) const;
     const Texture* LineTexture(TTF_Font* font, size_t line) const;
 };

@@ -46,9 +46,11 @@ bool Dart::TryTeleportThroughPortal(engine::Vector3 displacement) {
     engine::BoxCollider* box = _collider.Get();
     if (!box || _portalLayerMask == 0 || displacement.SqrMagnitude() < 0.000001f) return false;
     const engine::Bounds b = box->GetBounds();
-    const std::vector<engine::RaycastHit> hits = engine::Physics::BoxCastAll(
-        transform()->Position(), b.extents, displacement.Normalized(), transform()->Rotation(),
-        displacement.Magnitude(), _portalLayerMask, engine::QueryTriggerInteraction::Collide);
+    // Kept between calls: a dart sweeps every frame it flies.
+    thread_local std::vector<engine::RaycastHit> hits;
+    engine::Physics::BoxCastAll(transform()->Position(), b.extents, displacement.Normalized(), hits,
+                                transform()->Rotation(), displacement.Magnitude(), _portalLayerMask,
+                                engine::QueryTriggerInteraction::Collide);
     for (const engine::RaycastHit& h : hits) {
         if (!h.collider) continue;
         Portal* portal = h.collider->gameObject()->GetComponentInParent<Portal>();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 #include "engine/core/Coroutine.h"
 #include "engine/core/Event.h"
@@ -105,12 +106,13 @@ protected:
     void SetIsMoving(bool moving);
     void SetRagdollCollidersActive(bool active);
 
-    // Makes the kind's strategy pair, detection first, and returns the movement strategy.
+    // Makes the kind's strategy pair, detection first, and returns the movement strategy (each
+    // in a block of the engine's pool: a pooled enemy makes them again on every reuse).
     template <typename Detection, typename Movement>
     std::shared_ptr<Movement> UseStrategies() {
-        attackDetectionStrategy = std::make_shared<Detection>();
+        attackDetectionStrategy = std::allocate_shared<Detection>(engine::pool::Allocator<Detection>());
         attackDetectionStrategy->Initialize(this);
-        auto movement = std::make_shared<Movement>();
+        auto movement = std::allocate_shared<Movement>(engine::pool::Allocator<Movement>());
         movementStrategy = movement;
         movement->Initialize(this);
         return movement;

@@ -213,7 +213,7 @@ engine::Routine Voltane::AttackRoutine() {
 
 bool Voltane::CheckHeroInAttackRange() const {
     const engine::Vector3 centre = transform()->Position() + engine::Vector3(0.f, kStrikeHeight, 0.f);
-    return !engine::Physics::OverlapSphere(centre, attackRange, heroLayer).empty();
+    return engine::Physics::CheckSphere(centre, attackRange, heroLayer);
 }
 
 void Voltane::HitHero() {

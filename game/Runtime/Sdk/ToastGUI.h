@@ -39,6 +39,7 @@ public:
     // The GUI pass: background over RectBg, then the label in RectLabel, while a toast plays.
     void OnGUI() override;
     bool WantsGui() const override { return IsPlaying; }
+    bool NeedsFullFonts() const override { return false; }  // draws its baked text only
 
     engine::Rect RectBg, RectLabel;
     bool IsPlaying = false;

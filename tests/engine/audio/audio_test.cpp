@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -248,6 +249,37 @@ TEST(AudioDevice, OpenedDevicePlaysLoopUntilStopped) {
     EXPECT_FALSE(s->IsPlaying());
     s->PlayOneShot(AudioClip::Generate("ButtonClick"));
     EXPECT_TRUE(s->IsPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// OpenAL's null output (no sound card needed): finished and stopped voices hand their sources
+// on, and the voices left keep theirs.
+TEST(OpenAlVoices, StoppedAndFinishedVoicesMakeRoomAndTheRestPlayOn) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    std::string error;
+    std::unique_ptr<AudioBackend> al = OpenOpenAlBackend(error);
+    if (!al) GTEST_SKIP() << error;
+    const auto longClip = Tone("long", 30.f);
+    VoiceParams loop;
+    loop.loop = true;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 64; ++i) ids.push_back(al->Start(longClip, loop, false, "s"));
+    for (uint32_t id : ids) EXPECT_NE(id, 0u);
+    EXPECT_EQ(al->Start(longClip, loop, false, "s"), 0u);  // all voices busy
+    for (size_t i = 0; i < ids.size(); i += 2) al->Stop(ids[i]);
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(al->IsPlaying(ids[i]), i % 2 == 1) << i;
+    // The freed room takes new voices, on the kept sources.
+    std::vector<uint32_t> again;
+    for (int i = 0; i < 32; ++i) again.push_back(al->Start(longClip, loop, false, "s"));
+    for (uint32_t id : again) EXPECT_TRUE(al->IsPlaying(id));
+    for (size_t i = 1; i < ids.size(); i += 2) EXPECT_TRUE(al->IsPlaying(ids[i])) << i;
+    EXPECT_EQ(al->Start(longClip, loop, false, "s"), 0u);
+    al->StopAll();
+    for (uint32_t id : again) EXPECT_FALSE(al->IsPlaying(id));
+    EXPECT_NE(al->Start(longClip, loop, false, "s"), 0u);
 }
 
 }  // namespace

@@ -403,6 +403,30 @@ TEST_F(PreferencesTest, DeleteKeyAndDeleteAll) {
     EXPECT_EQ(Preferences::GetInt("d"), 4);
 }
 
+TEST_F(PreferencesTest, ASaveWritesOnlyTheKeysChangedSinceTheLastOne) {
+    ASSERT_TRUE(Preferences::Open(dir_.path()));
+    for (const char* k : {"a", "b", "c"}) Preferences::SetInt(k, 1);
+    ASSERT_TRUE(Preferences::Save());
+    size_t written = 0;
+    Preferences::SetRowWrittenHookForTesting([&written](size_t) { ++written; });
+    Preferences::SetInt("b", 2);
+    Preferences::DeleteKey("c");
+    EXPECT_TRUE(Preferences::HasUnsavedChanges());
+    ASSERT_TRUE(Preferences::Save());
+    EXPECT_EQ(written, 2u);
+    EXPECT_FALSE(Preferences::HasUnsavedChanges());
+    ASSERT_TRUE(Preferences::Save());
+    EXPECT_EQ(written, 2u);
+    Preferences::SetInt("c", 3);
+    ASSERT_TRUE(Preferences::Save());
+    EXPECT_EQ(written, 3u);
+    Preferences::SetRowWrittenHookForTesting({});
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ(Preferences::GetInt("a"), 1);
+    EXPECT_EQ(Preferences::GetInt("b"), 2);
+    EXPECT_EQ(Preferences::GetInt("c"), 3);
+}
+
 TEST_F(PreferencesTest, OpensItselfInTheDataPathWhenUsedFirst) {
     const std::string saved = Application::PersistentDataPath();
     Application::SetPersistentDataPath(dir_.path() / "auto");

@@ -117,6 +117,17 @@ TEST_F(ToastTest, FirstToastBuildsTheFontAtlasOnce) {
     t->ShowToast("Ad playing...", 1.5f);  // nothing new to bake
     engine.RunFrames(2);
     EXPECT_EQ(gui.AtlasBuilds(), 1);
+    // The toast alone drew from its baked font: the configured sizes (and their Chinese glyph
+    // set) are built only when something else draws.
+    EXPECT_FALSE(gui.FullFontsBuilt());
+    const int id = gui.AddDrawer([] {});
+    engine.RunFrames(1);
+    gui.RemoveDrawer(id);
+    EXPECT_TRUE(gui.FullFontsBuilt());
+    EXPECT_EQ(gui.AtlasBuilds(), 2);
+    EXPECT_EQ(gui.Font(px)->FontSize, px);
+    EXPECT_TRUE(gui.Font(13.f)->FindGlyphNoFallback(0x5E7F));  // 广, from the full set
+    EXPECT_FLOAT_EQ(t->RectLabel.width, gui.CalcTextSize("Ad playing...", px).x);
 }
 
 }  // namespace

@@ -239,8 +239,9 @@ void TuskarRunnerAttackDetectionStrategy::CheckChargingCollision() {
     engine::Collider* own = t->gameObject()->GetComponent<engine::Collider>();
     if (!own) return;
     const engine::Bounds b = own->GetBounds();
-    const auto found = engine::Physics::OverlapBox(b.center, b.extents, t->transform()->Rotation(),
-                                                   useHeroLayerMask ? heroLayer : engine::Physics::AllLayers);
+    thread_local std::vector<engine::Collider*> found;  // kept between frames
+    engine::Physics::OverlapBox(b.center, b.extents, found, t->transform()->Rotation(),
+                                useHeroLayerMask ? heroLayer : engine::Physics::AllLayers);
     for (engine::Collider* c : found) {
         if (c && c->CompareTag("Player")) {
             hasHitHero = true;
