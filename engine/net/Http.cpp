@@ -86,7 +86,7 @@ const CurlApi* Curl(std::string* error = nullptr) {
         bind(api.share_cleanup, "curl_share_cleanup");
         bind(api.getdate, "curl_getdate");
         if (!ok) {
-            loadError = "libcurl lacks a function this build uses (older than 7.84?)";
+            loadError = "libcurl.so.4 lacks functions this build uses";
             return;
         }
         if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
