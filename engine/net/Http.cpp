@@ -1,6 +1,7 @@
 #include "engine/net/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +21,82 @@ namespace engine {
 
 namespace {
 
-void GlobalInit() {
+// libcurl is opened on the first request, not linked: a process that sends none (the game
+// offline, the automatic player's forked copies) never maps it and the two dozen libraries it
+// needs, and a fork copies every mapping.
+struct CurlApi {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    void (*easy_cleanup)(CURL*);
+    const char* (*easy_strerror)(CURLcode);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd[], unsigned int, int, int*);
+    CURLMcode (*multi_wakeup)(CURLM*);
+    CURLMcode (*multi_cleanup)(CURLM*);
+    CURLSH* (*share_init)();
+    CURLSHcode (*share_setopt)(CURLSH*, CURLSHoption, ...);
+    CURLSHcode (*share_cleanup)(CURLSH*);
+    time_t (*getdate)(const char*, const time_t*);
+};
+
+// The loaded and initialised library, or null with `error` set (the same answer every call).
+const CurlApi* Curl(std::string* error = nullptr) {
+    static CurlApi api;
+    static std::string loadError;
+    static bool loaded = false;
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            loadError = std::string("cannot load libcurl: ") + (why ? why : "unknown error");
+            return;
+        }
+        bool ok = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            ok = ok && fn != nullptr;
+        };
+        bind(api.global_init, "curl_global_init");
+        bind(api.easy_init, "curl_easy_init");
+        bind(api.easy_setopt, "curl_easy_setopt");
+        bind(api.easy_getinfo, "curl_easy_getinfo");
+        bind(api.easy_cleanup, "curl_easy_cleanup");
+        bind(api.easy_strerror, "curl_easy_strerror");
+        bind(api.slist_append, "curl_slist_append");
+        bind(api.slist_free_all, "curl_slist_free_all");
+        bind(api.multi_init, "curl_multi_init");
+        bind(api.multi_add_handle, "curl_multi_add_handle");
+        bind(api.multi_remove_handle, "curl_multi_remove_handle");
+        bind(api.multi_perform, "curl_multi_perform");
+        bind(api.multi_info_read, "curl_multi_info_read");
+        bind(api.multi_poll, "curl_multi_poll");
+        bind(api.multi_wakeup, "curl_multi_wakeup");
+        bind(api.multi_cleanup, "curl_multi_cleanup");
+        bind(api.share_init, "curl_share_init");
+        bind(api.share_setopt, "curl_share_setopt");
+        bind(api.share_cleanup, "curl_share_cleanup");
+        bind(api.getdate, "curl_getdate");
+        if (!ok) {
+            loadError = "libcurl.so.4 lacks functions this build uses";
+            return;
+        }
+        if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            loadError = "curl_global_init failed";
+            return;
+        }
+        loaded = true;
+    });
+    if (!loaded && error) *error = loadError;
+    return loaded ? &api : nullptr;
 }
 
 bool HasLineBreak(std::string_view s) {
@@ -61,12 +136,13 @@ struct HttpModule::Impl {
         char errorBuffer[CURL_ERROR_SIZE] = {};
 
         ~Transfer() {
-            if (easy) curl_easy_cleanup(easy);  // never in the multi handle by now
-            if (headerList) curl_slist_free_all(headerList);
+            if (easy) Curl()->easy_cleanup(easy);  // never in the multi handle by now
+            if (headerList) Curl()->slist_free_all(headerList);
         }
     };
     using TransferPtr = std::shared_ptr<Transfer>;
 
+    const CurlApi* curl = nullptr;  // set with `multi` by the first request
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;  // TLS sessions and DNS answers shared by every request
     HttpLimits limits;
@@ -117,7 +193,7 @@ struct HttpModule::Impl {
         HttpResponse& r = t.response;
         if (t.result == CURLE_OK) {
             r.completed = true;
-            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
+            curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
             if (r.status >= 400)
                 r.error = t.statusLine.empty() ? "HTTP " + std::to_string(r.status) : t.statusLine;
         } else {
@@ -126,7 +202,7 @@ struct HttpModule::Impl {
             if (t.tooLarge)
                 r.error = "response too large";
             else
-                r.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(t.result);
+                r.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl->easy_strerror(t.result);
         }
     }
 
@@ -138,48 +214,49 @@ struct HttpModule::Impl {
         for (const auto& [k, v] : q.headers)
             if (k.empty() || HasLineBreak(k) || HasLineBreak(v) || k.find(':') != std::string::npos)
                 return "invalid header: " + k;
-        t.easy = curl_easy_init();
+        if (std::string error = Open(); !error.empty()) return error;
+        t.easy = curl->easy_init();
         if (!t.easy) return "curl_easy_init failed";
         CURL* e = t.easy;
-        curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl->easy_setopt(e, CURLOPT_URL, q.url.c_str());
+        curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl->easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+        curl->easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl->easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+        curl->easy_setopt(e, CURLOPT_HEADERDATA, &t);
         // The certificate store is cached in the multi handle only when it comes from the bundle
         // alone: no CA folder (Debian's libcurl sets both by default).
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-        curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 86400L);
-        if (share) curl_easy_setopt(e, CURLOPT_SHARE, share);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT,
-                         static_cast<long>(q.timeoutSeconds > 0 ? q.timeoutSeconds : limits.timeoutSeconds));
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutSeconds));
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+        curl->easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        curl->easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 86400L);
+        if (share) curl->easy_setopt(e, CURLOPT_SHARE, share);
+        curl->easy_setopt(e, CURLOPT_TIMEOUT,
+                          static_cast<long>(q.timeoutSeconds > 0 ? q.timeoutSeconds : limits.timeoutSeconds));
+        curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutSeconds));
+        curl->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+        curl->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
         bool hasContentType = false;
         for (const auto& [k, v] : q.headers) {
             hasContentType = hasContentType || IEquals(k, "Content-Type");
             const std::string line = v.empty() ? k + ";" : k + ": " + v;
-            t.headerList = curl_slist_append(t.headerList, line.c_str());
+            t.headerList = curl->slist_append(t.headerList, line.c_str());
         }
         if (q.method == HttpRequest::Method::Post) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
+            curl->easy_setopt(e, CURLOPT_POST, 1L);
+            curl->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
+            curl->easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
             if (!hasContentType)
-                t.headerList = curl_slist_append(t.headerList, "Content-Type: application/octet-stream");
-            t.headerList = curl_slist_append(t.headerList, "Expect:");
+                t.headerList = curl->slist_append(t.headerList, "Content-Type: application/octet-stream");
+            t.headerList = curl->slist_append(t.headerList, "Expect:");
         } else {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            curl->easy_setopt(e, CURLOPT_HTTPGET, 1L);
         }
-        if (t.headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<uintptr_t>(t.id)));
+        if (t.headerList) curl->easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+        curl->easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<uintptr_t>(t.id)));
         return {};
     }
 
@@ -199,7 +276,7 @@ struct HttpModule::Impl {
                 cancels.swap(toCancel);
             }
             for (TransferPtr& t : starts) {
-                if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+                if (curl->multi_add_handle(multi, t->easy) != CURLM_OK) {
                     t->result = CURLE_FAILED_INIT;
                     std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "curl_multi_add_handle failed");
                     std::lock_guard<std::mutex> lock(mutex);
@@ -210,21 +287,21 @@ struct HttpModule::Impl {
             }
             for (uint64_t id : cancels)
                 if (auto it = active.find(id); it != active.end()) {
-                    curl_multi_remove_handle(multi, it->second->easy);
+                    curl->multi_remove_handle(multi, it->second->easy);
                     active.erase(it);
                 }
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl->multi_perform(multi, &running);
             int left = 0;
             std::vector<TransferPtr> done;
-            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* m = curl->multi_info_read(multi, &left)) {
                 if (m->msg != CURLMSG_DONE) continue;
                 void* priv = nullptr;
-                curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &priv);
+                curl->easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &priv);
                 const CURLcode result = m->data.result;
                 auto it = active.find(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(priv)));
                 if (it == active.end()) continue;
-                curl_multi_remove_handle(multi, it->second->easy);
+                curl->multi_remove_handle(multi, it->second->easy);
                 it->second->result = result;
                 done.push_back(std::move(it->second));
                 active.erase(it);
@@ -236,13 +313,35 @@ struct HttpModule::Impl {
                 }
                 finishedSignal.notify_all();
             }
-            curl_multi_poll(multi, nullptr, 0, 100, nullptr);  // woken by curl_multi_wakeup
+            curl->multi_poll(multi, nullptr, 0, 100, nullptr);  // woken by curl_multi_wakeup
         }
-        for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
+        for (auto& [id, t] : active) curl->multi_remove_handle(multi, t->easy);
         active.clear();
     }
 
-    void Wake() { curl_multi_wakeup(multi); }
+    void Wake() {
+        if (multi) curl->multi_wakeup(multi);
+    }
+
+    // Opens libcurl and makes the multi and share handles (once); the error, or empty.
+    std::string Open() {
+        if (multi) return {};
+        std::string error;
+        const CurlApi* api = Curl(&error);
+        if (!api) return error;
+        if (!(multi = api->multi_init())) return "curl_multi_init failed";
+        curl = api;
+        // Handles are set up and freed on the main thread and run on the transfer thread: the
+        // share is locked.
+        if ((share = curl->share_init())) {
+            curl->share_setopt(share, CURLSHOPT_USERDATA, &shareMutex);
+            curl->share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::LockShare);
+            curl->share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::UnlockShare);
+            curl->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            curl->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        }
+        return {};
+    }
 
     std::recursive_mutex shareMutex;
     static void LockShare(CURL*, curl_lock_data, curl_lock_access, void* user) {
@@ -253,19 +352,7 @@ struct HttpModule::Impl {
     }
 };
 
-HttpModule::HttpModule() : impl_(std::make_unique<Impl>()) {
-    GlobalInit();
-    impl_->multi = curl_multi_init();
-    // Handles are set up and freed on the main thread and run on the transfer thread: the share
-    // is locked.
-    if ((impl_->share = curl_share_init())) {
-        curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, &impl_->shareMutex);
-        curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::LockShare);
-        curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::UnlockShare);
-        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    }
-}
+HttpModule::HttpModule() : impl_(std::make_unique<Impl>()) {}
 
 HttpModule::~HttpModule() {
     OnShutdown();
@@ -279,8 +366,8 @@ HttpModule::~HttpModule() {
     }
     impl_->toStart.clear();
     impl_->finished.clear();
-    if (impl_->multi) curl_multi_cleanup(impl_->multi);
-    if (impl_->share) curl_share_cleanup(impl_->share);
+    if (impl_->multi) impl_->curl->multi_cleanup(impl_->multi);
+    if (impl_->share) impl_->curl->share_cleanup(impl_->share);
 }
 
 void HttpModule::SetLimits(const HttpLimits& limits) {
@@ -369,7 +456,9 @@ void HttpModule::OnShutdown() {
 }
 
 std::optional<int64_t> ParseHttpDate(const std::string& text) {
-    const time_t t = curl_getdate(text.c_str(), nullptr);
+    const CurlApi* curl = Curl();
+    if (!curl) return std::nullopt;
+    const time_t t = curl->getdate(text.c_str(), nullptr);
     if (t == static_cast<time_t>(-1)) return std::nullopt;
     return static_cast<int64_t>(t);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,17 @@ protected:
     engine::Engine engine;
     korvane_test::LoopbackServer server;
 };
+
+bool LibcurlMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/libcurl") != std::string::npos) return true;
+    return false;
+}
+
+// Before any test ran: a library linked in is mapped at start.
+const bool kLibcurlMappedAtStart = LibcurlMapped();
 
 HttpRequest Get(std::string url, int timeout = 0) {
     HttpRequest q;
@@ -174,6 +186,20 @@ TEST_F(HttpTest, DefaultLimitsApplyWhenTheRequestSetsNone) {
     ASSERT_TRUE(slow);
     EXPECT_FALSE(slow->completed);
     EXPECT_NE(slow->error.find("too slow"), std::string::npos) << slow->error;
+}
+
+// A process that sends no request does not map libcurl (nor what it needs): every fork of the
+// automatic player's search copies each mapping.
+TEST_F(HttpTest, LibcurlIsOpenedByTheFirstRequest) {
+    ASSERT_FALSE(kLibcurlMappedAtStart) << "linked in";
+    if (LibcurlMapped()) GTEST_SKIP() << "an earlier test in this process sent a request";
+    auto& http = HttpModule::Get();
+    EXPECT_FALSE(LibcurlMapped()) << "the module alone";
+    auto ok = Run(Get(server.Url("/ok")));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->Succeeded()) << ok->error;
+    EXPECT_TRUE(LibcurlMapped());
+    EXPECT_EQ(http.PendingCount(), 0u);
 }
 
 TEST(HttpDate, Parses) {
