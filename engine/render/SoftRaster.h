@@ -40,6 +40,11 @@ public:
     // Draws inside the renderer's clip rectangle (the whole surface if clipping is off).
     SoftRaster(SDL_Surface* target, SDL_Renderer* r);
     SoftRaster(SDL_Surface* target, int clipX, int clipY, int clipW, int clipH);
+    // Draws inside [x0, x1) x [y0, y1) from now on, which must lie inside the target.
+    void SetClip(int x0, int y0, int x1, int y1) noexcept { x0_ = x0, y0_ = y0, x1_ = x1, y1_ = y1; }
+    void GetClip(int& x0, int& y0, int& x1, int& y1) const noexcept {
+        x0 = x0_, y0 = y0_, x1 = x1_, y1 = y1_;
+    }
 
     // `x`, `y`: three vertices in target pixels.
     void FillTriangle(const float* x, const float* y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);

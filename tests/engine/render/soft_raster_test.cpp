@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/DrawList.h"
 #include "engine/render/SoftRaster.h"
 #include "engine/render/WorkerPool.h"
 
@@ -380,4 +381,107 @@ TEST(SoftRaster, BandsOfMixedTrianglesMatchOneByOne) {
     SDL_FreeSurface(want);
     SDL_FreeSurface(got);
     SDL_FreeSurface(image);
+}
+
+// A frame's drawing replayed in bands on workers gives the pixels of drawing every command one
+// after another: fills (some opaque across the target, which bands start from, some nearly so),
+// copies of every kind, triangles, each under its own clip rectangle.
+TEST(DrawList, BandsOnWorkersMatchOneByOne) {
+    constexpr int w = 90, h = 320;
+    SDL_Surface* image = CodedImage(16, 12, true);
+    SDL_Surface* opaqueImage = CodedImage(16, 12, false);
+    const SoftRaster::Image img = ImageOf(image), opaque = ImageOf(opaqueImage);
+    struct Recorded {
+        int kind;  // 0 flat triangle, 1 triangle, 2 copy or fill
+        DrawList::Clip clip;
+        SoftRaster::Vertex v[3];
+        const SoftRaster::Image* tex;
+        bool blend;
+        SoftRaster::CopyOp op;
+    };
+    Lcg rng{7};
+    std::vector<Recorded> cmds;
+    for (int i = 0; i < 500; ++i) {
+        Recorded c{};
+        c.clip = {0, 0, w, h};
+        if (i % 7 == 3) {
+            c.clip.x0 = static_cast<int>(rng.Next(0, 30)), c.clip.y0 = static_cast<int>(rng.Next(0, 200));
+            c.clip.x1 = c.clip.x0 + 1 + static_cast<int>(rng.Next(0, w - c.clip.x0 - 1));
+            c.clip.y1 = c.clip.y0 + 1 + static_cast<int>(rng.Next(0, h - c.clip.y0 - 1));
+        }
+        const int pick = i % 11;
+        if (pick < 4) {
+            c.kind = pick < 2 ? 0 : 1;
+            const float cx = rng.Next(-20, w + 20), cy = rng.Next(-20, h + 20),
+                        size = i % 10 == 0 ? 200.0f : 25.0f;
+            for (auto& v : c.v)
+                v = {cx + rng.Next(-size, size),
+                     cy + rng.Next(-size, size),
+                     rng.Byte(),
+                     rng.Byte(),
+                     rng.Byte(),
+                     pick == 0 ? Uint8{255} : rng.Byte(),
+                     rng.Next(0, 1),
+                     rng.Next(0, 1)};
+            c.tex = pick == 3 ? &img : nullptr;
+            c.blend = pick != 2;
+        } else {
+            c.kind = 2;
+            SoftRaster::CopyOp& op = c.op;
+            op.rgba[0] = rng.Byte(), op.rgba[1] = rng.Byte(), op.rgba[2] = rng.Byte();
+            op.rgba[3] = pick % 2 || pick == 10 ? Uint8{255} : rng.Byte();
+            op.blend = pick != 4;
+            if (pick >= 9) {
+                // Bands of rows across the target (or one pixel short of it).
+                op.dx = pick == 9 ? 0.0f : 1.0f, op.dw = static_cast<float>(w);
+                op.dy = rng.Next(-10, h), op.dh = rng.Next(1, 80);
+                op.tex = i % 3 == 0 ? &opaque : nullptr;
+                op.sw = 16, op.sh = 12;
+            } else {
+                op.dx = rng.Next(-10, w), op.dy = rng.Next(-10, h), op.dw = rng.Next(0.5f, 60),
+                op.dh = rng.Next(0.5f, 90);
+                op.tex = pick == 5 ? nullptr : pick == 6 ? &opaque : &img;
+                op.sx = static_cast<int>(rng.Next(0, 8)), op.sy = static_cast<int>(rng.Next(0, 6));
+                op.sw = 1 + static_cast<int>(rng.Next(0, 7)), op.sh = 1 + static_cast<int>(rng.Next(0, 5));
+                op.flipX = i % 4 == 1, op.flipY = i % 5 == 2;
+            }
+        }
+        cmds.push_back(c);
+    }
+    WorkerPool pool(3);
+    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (SDL_Surface* s : {want, got})
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
+                    0xff000000u | static_cast<Uint32>(x * 2) << 16 | static_cast<Uint32>(y & 255);
+    DrawList list;
+    list.SetTarget(got);
+    for (const Recorded& c : cmds) {
+        SoftRaster one(want, c.clip.x0, c.clip.y0, c.clip.x1 - c.clip.x0, c.clip.y1 - c.clip.y0);
+        if (c.kind == 0) {
+            const float x[3] = {c.v[0].x, c.v[1].x, c.v[2].x}, y[3] = {c.v[0].y, c.v[1].y, c.v[2].y};
+            one.FillTriangle(x, y, c.v[0].r, c.v[0].g, c.v[0].b, 255);
+            const uint8_t rgba[4] = {c.v[0].r, c.v[0].g, c.v[0].b, 255};
+            list.FlatTriangle(c.clip, x, y, rgba);
+        } else if (c.kind == 1) {
+            one.DrawTriangle(c.v, c.tex, c.blend);
+            list.Triangle(c.clip, c.v, c.tex, c.blend);
+        } else {
+            one.Draw(c.op);
+            list.Copy(c.clip, c.op);
+        }
+    }
+    list.Replay(&pool);
+    EXPECT_TRUE(list.Empty());
+    int rows = 0;
+    for (int y = 0; y < h; ++y)
+        rows += std::memcmp(static_cast<const Uint8*>(want->pixels) + y * want->pitch,
+                            static_cast<const Uint8*>(got->pixels) + y * got->pitch, w * 4) != 0;
+    EXPECT_EQ(rows, 0);
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(got);
+    SDL_FreeSurface(image);
+    SDL_FreeSurface(opaqueImage);
 }
