@@ -19,14 +19,18 @@ void DrawList::SetTarget(SDL_Surface* target) {
 }
 
 void DrawList::Clear() {
-    commands_.clear();
-    spans_.clear();
+    count_ = 0;
 }
 
 size_t DrawList::Grow(size_t n) {
-    const size_t at = commands_.size();
-    commands_.resize(at + n);
-    spans_.resize(at + n);
+    const size_t at = count_;
+    count_ += n;
+    if (commands_.size() < count_) {
+        commands_.resize(std::max(count_, 2 * commands_.size()));
+        spans_.resize(commands_.size());
+    }
+    // Unset commands draw nothing.
+    for (size_t i = at; i < count_; ++i) commands_[i].kind = Kind::Nothing, spans_[i] = Span{};
     return at;
 }
 
@@ -120,7 +124,7 @@ void DrawList::SetCopy(size_t i, const Clip& clip, const SoftRaster::CopyOp& op)
 }
 
 void DrawList::Band(int from, int to) const {
-    const size_t n = commands_.size();
+    const size_t n = count_;
     size_t start = 0;
     for (size_t i = 0; i < n; ++i)
         if (spans_[i].coverLo <= from && spans_[i].coverHi >= to) start = i;
@@ -150,7 +154,7 @@ void DrawList::Band(int from, int to) const {
 }
 
 void DrawList::Replay(WorkerPool* pool) {
-    if (commands_.empty()) return;
+    if (count_ == 0) return;
     if (!target_ || height_ <= 0) {
         Clear();
         return;

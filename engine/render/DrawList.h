@@ -27,8 +27,8 @@ public:
     // The surface the commands are for; empties the list.
     void SetTarget(SDL_Surface* target);
     SDL_Surface* Target() const noexcept { return target_; }
-    bool Empty() const noexcept { return commands_.empty(); }
-    size_t Size() const noexcept { return commands_.size(); }
+    bool Empty() const noexcept { return count_ == 0; }
+    size_t Size() const noexcept { return count_; }
     void Clear();
 
     // `clip` must lie inside the target. Images must keep their pixels until the list is drawn.
@@ -73,8 +73,11 @@ private:
     SDL_Surface* target_ = nullptr;
     int width_ = 0, height_ = 0;
     int bandCount_ = 1;
+    // Commands [0, count_) are the list; the vectors only grow, so a frame writes into room
+    // that earlier frames made.
     std::vector<Command> commands_;
     std::vector<Span> spans_;
+    size_t count_ = 0;
 };
 
 // Drawing on the offscreen target inside the renderer's clip rectangle, with SoftRaster's calls:

@@ -150,6 +150,26 @@ void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const Eye
                               const Texture* tex, int order, float depth, bool seal) const {
     if (a.e.z < near_ && b.e.z < near_ && c.e.z < near_) return;
     if (a.e.z > far_ && b.e.z > far_ && c.e.z > far_) return;
+    const float x0 = vp_.x, x1 = vp_.x + vp_.width, y0 = vp_.y, y1 = vp_.y + vp_.height;
+    if (a.e.z >= near_ && b.e.z >= near_ && c.e.z >= near_) {
+        // In front of the near plane: the triangle as it is, unless it reaches past the guard band.
+        const EyeVert* e[3] = {&a, &b, &c};
+        float sx[3], sy[3];
+        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+        for (int i = 0; i < 3; ++i) {
+            if (!Project({e[i]->e.x, e[i]->e.y, std::max(e[i]->e.z, near_)}, sx[i], sy[i])) return;
+            minX = std::min(minX, sx[i]), maxX = std::max(maxX, sx[i]), minY = std::min(minY, sy[i]),
+            maxY = std::max(maxY, sy[i]);
+        }
+        if (maxX < x0 || minX > x1 || maxY < y0 || minY > y1) return;
+        if (!(minX < x0 - kGuard || maxX > x1 + kGuard || minY < y0 - kGuard || maxY > y1 + kGuard)) {
+            const Color col[3] = {a.c, b.c, c.c};
+            const Vector2 uv[3] = {a.uv, b.uv, c.uv};
+            if (seal && a.c.a >= 1.0f && b.c.a >= 1.0f && c.c.a >= 1.0f) SealTriangle(sx, sy);
+            Push(out, sx, sy, col, uv, tex, order, depth);
+            return;
+        }
+    }
     ClipVert poly[9] = {
         {a.e.x, a.e.y, a.e.z, a.c, a.uv}, {b.e.x, b.e.y, b.e.z, b.c, b.uv}, {c.e.x, c.e.y, c.e.z, c.c, c.uv}};
     ClipVert tmp[9];
@@ -169,7 +189,6 @@ void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const Eye
         minX = std::min(minX, sx), maxX = std::max(maxX, sx), minY = std::min(minY, sy),
         maxY = std::max(maxY, sy);
     }
-    const float x0 = vp_.x, x1 = vp_.x + vp_.width, y0 = vp_.y, y1 = vp_.y + vp_.height;
     if (maxX < x0 || minX > x1 || maxY < y0 || minY > y1) return;
     outside = minX < x0 - kGuard || maxX > x1 + kGuard || minY < y0 - kGuard || maxY > y1 + kGuard;
     if (outside) {

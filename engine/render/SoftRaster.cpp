@@ -490,7 +490,20 @@ void SoftRaster::Copy(const Image& tex, int sx, int sy, int sw, int sh, float dx
             uint32_t* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch) + colLo;
             if (plain && !modulate) {
                 // RGBA bytes to ARGB8888.
-                for (int k = 0; k < width; ++k) {
+                int k = 0;
+#if defined(__SSE2__)
+                const __m128i ag = _mm_set1_epi32(static_cast<int>(0xff00ff00u)), lo = _mm_set1_epi32(0xff);
+                for (; k + 4 <= width; k += 4) {
+                    uint32_t q[4];
+                    for (int i = 0; i < 4; ++i) std::memcpy(&q[i], src + cols[k + i], 4);
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                    const __m128i o = _mm_or_si128(_mm_and_si128(v, ag),
+                                                   _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lo), 16),
+                                                                _mm_and_si128(_mm_srli_epi32(v, 16), lo)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), o);
+                }
+#endif
+                for (; k < width; ++k) {
                     uint32_t v;
                     std::memcpy(&v, src + cols[k], 4);
                     row[k] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
