@@ -562,36 +562,6 @@ void SoftRaster::FillPixels(int colLo, int colHi, int rowLo, int rowHi, const ui
     InBands(rowLo, rowHi, static_cast<int64_t>(rowHi - rowLo) * (colHi - colLo), pool, rows);
 }
 
-SoftRaster::Triangle SoftRaster::MakeTriangle(float x0, float y0, float x1, float y1, float x2, float y2,
-                                              uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    Triangle t{{x0, x1, x2}, {y0, y1, y2}, 0, -1, r, g, b, a, nullptr, nullptr, false, nullptr};
-    // Rows come from the truncated vertices; anything out of range is left to FillTriangle.
-    if (std::fabs(y0) < 1e6f && std::fabs(y1) < 1e6f && std::fabs(y2) < 1e6f) {
-        const int a0 = static_cast<int>(y0), a1 = static_cast<int>(y1), a2 = static_cast<int>(y2);
-        t.rowMin = std::min({a0, a1, a2});
-        t.rowMax = std::max({a0, a1, a2});
-    } else {
-        t.rowMin = -(1 << 30);
-        t.rowMax = 1 << 30;
-    }
-    return t;
-}
-
-SoftRaster::Triangle SoftRaster::MakeTriangle(const Vertex* v, const Image* tex, bool blend) {
-    Triangle t = MakeTriangle(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[0].r, v[0].g, v[0].b, v[0].a);
-    t.verts = v;
-    t.tex = tex;
-    t.blend = blend;
-    return t;
-}
-
-SoftRaster::Triangle SoftRaster::MakeCopy(const CopyOp& op) {
-    Triangle t = MakeTriangle(op.dx, op.dy, op.dx + op.dw, op.dy, op.dx, op.dy + op.dh, 0, 0, 0, 0);
-    if (t.rowMax >= t.rowMin) t.rowMax = static_cast<int>(op.dy) + std::max(static_cast<int>(op.dh), 1);
-    t.copy = &op;
-    return t;
-}
-
 bool SoftRaster::AsQuad(const Vertex* first, const Vertex* second, const Image* tex, CopyOp& op) {
     const Vertex &a = first[0], &b = first[1], &c = first[2];
     if (std::memcmp(&second[0], &a, sizeof a) != 0 || std::memcmp(&second[1], &c, sizeof a) != 0)
@@ -641,38 +611,6 @@ void SoftRaster::Draw(const CopyOp& op, WorkerPool* pool) {
              op.blend, pool);
     else
         FillRect(op.dx, op.dy, op.dw, op.dh, op.rgba, op.blend, pool);
-}
-
-void SoftRaster::FillTriangles(const Triangle* tris, size_t count, WorkerPool* pool) {
-    if (count == 0 || x0_ >= x1_ || y0_ >= y1_) return;
-    const int rows = y1_ - y0_;
-    const int threads = pool ? pool->Workers() + 1 : 1;
-    // Small runs are not worth waking the workers for.
-    const int bands = !pool || count < 64 ? 1 : std::clamp(rows / 24, 1, 2 * threads);
-    if (bands == 1) {
-        for (size_t i = 0; i < count; ++i) Fill(tris[i]);
-        return;
-    }
-    struct Job {
-        const SoftRaster* self;
-        const Triangle* tris;
-        size_t count;
-        int bands, rows;
-    } job{this, tris, count, bands, rows};
-    pool->Run(
-        bands,
-        [](void* ctx, int band) {
-            const Job& j = *static_cast<const Job*>(ctx);
-            SoftRaster part = *j.self;
-            part.y0_ = j.self->y0_ + static_cast<int>(static_cast<int64_t>(j.rows) * band / j.bands);
-            part.y1_ = j.self->y0_ + static_cast<int>(static_cast<int64_t>(j.rows) * (band + 1) / j.bands);
-            for (size_t i = 0; i < j.count; ++i) {
-                const Triangle& t = j.tris[i];
-                if (t.rowMax < part.y0_ || t.rowMin >= part.y1_) continue;
-                part.Fill(t);
-            }
-        },
-        &job);
 }
 
 }  // namespace engine

@@ -122,7 +122,11 @@ TEST(SoftRaster, SharedEdgePixelsAreDrawnOnce) {
 // Filling in bands on several threads gives the very pixels of filling one triangle after another.
 TEST(SoftRaster, BandsOnWorkersMatchOneByOne) {
     constexpr int w = 96, h = 400;
-    std::vector<SoftRaster::Triangle> tris;
+    struct Flat {
+        float x[3], y[3];
+        uint8_t rgba[4];
+    };
+    std::vector<Flat> tris;
     uint32_t seed = 12345;
     auto next = [&](float lo, float hi) {
         seed = seed * 1664525u + 1013904223u;
@@ -132,9 +136,10 @@ TEST(SoftRaster, BandsOnWorkersMatchOneByOne) {
         // Mostly small overlapping triangles, some tall or reaching past the target.
         const float cx = next(-20, w + 20), cy = next(-20, h + 20), size = i % 10 == 0 ? 300.0f : 25.0f;
         const auto c = static_cast<uint8_t>(i * 37);
-        tris.push_back(SoftRaster::MakeTriangle(
-            cx + next(-size, size), cy + next(-size, size), cx + next(-size, size), cy + next(-size, size),
-            cx + next(-size, size), cy + next(-size, size), c, static_cast<uint8_t>(255 - c), 90, 255));
+        Flat t{};
+        for (int k = 0; k < 3; ++k) t.x[k] = cx + next(-size, size), t.y[k] = cy + next(-size, size);
+        t.rgba[0] = c, t.rgba[1] = static_cast<uint8_t>(255 - c), t.rgba[2] = 90, t.rgba[3] = 255;
+        tris.push_back(t);
     }
     WorkerPool pool(3);
     const SDL_Rect clips[] = {{0, 0, w, h}, {7, 13, 70, 301}};
@@ -145,8 +150,13 @@ TEST(SoftRaster, BandsOnWorkersMatchOneByOne) {
         SDL_FillRect(want, nullptr, 0xff000000u);
         SDL_FillRect(got, nullptr, 0xff000000u);
         SoftRaster one(want, clip.x, clip.y, clip.w, clip.h);
-        for (const auto& t : tris) one.FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
-        SoftRaster(got, clip.x, clip.y, clip.w, clip.h).FillTriangles(tris.data(), tris.size(), &pool);
+        DrawList list;
+        list.SetTarget(got);
+        for (const auto& t : tris) {
+            one.FillTriangle(t.x, t.y, t.rgba[0], t.rgba[1], t.rgba[2], t.rgba[3]);
+            list.FlatTriangle({clip.x, clip.y, clip.x + clip.w, clip.y + clip.h}, t.x, t.y, t.rgba);
+        }
+        list.Replay(&pool);
         int differing = 0;
         for (int y = 0; y < h; ++y)
             differing += std::memcmp(static_cast<const Uint8*>(want->pixels) + y * want->pitch,
@@ -344,7 +354,15 @@ TEST(SoftRaster, BandsOfMixedTrianglesMatchOneByOne) {
     const SoftRaster::Image img = ImageOf(image);
     Lcg rng{99};
     std::vector<SoftRaster::Vertex> verts(3 * 400);
-    std::vector<SoftRaster::Triangle> tris;
+    WorkerPool pool(3);
+    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(want, nullptr, 0xff000000u);
+    SDL_FillRect(got, nullptr, 0xff000000u);
+    SoftRaster one(want, 0, 0, w, h);
+    DrawList list;
+    list.SetTarget(got);
+    const DrawList::Clip all{0, 0, w, h};
     for (int i = 0; i < 400; ++i) {
         const float cx = rng.Next(-20, w + 20), cy = rng.Next(-20, h + 20),
                     size = i % 10 == 0 ? 200.0f : 25.0f;
@@ -358,25 +376,17 @@ TEST(SoftRaster, BandsOfMixedTrianglesMatchOneByOne) {
                     rng.Byte(),
                     rng.Next(0, 1),
                     rng.Next(0, 1)};
-        if (i % 3 == 0)
-            tris.push_back(
-                SoftRaster::MakeTriangle(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[0].r, 0, 0, 255));
-        else
-            tris.push_back(SoftRaster::MakeTriangle(v, i % 3 == 1 ? &img : nullptr, i % 2 == 0));
+        if (i % 3 == 0) {
+            const float x[3] = {v[0].x, v[1].x, v[2].x}, y[3] = {v[0].y, v[1].y, v[2].y};
+            const uint8_t rgba[4] = {v[0].r, 0, 0, 255};
+            one.FillTriangle(x, y, rgba[0], rgba[1], rgba[2], rgba[3]);
+            list.FlatTriangle(all, x, y, rgba);
+        } else {
+            one.DrawTriangle(v, i % 3 == 1 ? &img : nullptr, i % 2 == 0);
+            list.Triangle(all, v, i % 3 == 1 ? &img : nullptr, i % 2 == 0);
+        }
     }
-    WorkerPool pool(3);
-    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(want, nullptr, 0xff000000u);
-    SDL_FillRect(got, nullptr, 0xff000000u);
-    SoftRaster one(want, 0, 0, w, h);
-    for (const auto& t : tris) {
-        if (t.verts)
-            one.DrawTriangle(t.verts, t.tex, t.blend);
-        else
-            one.FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
-    }
-    SoftRaster(got, 0, 0, w, h).FillTriangles(tris.data(), tris.size(), &pool);
+    list.Replay(&pool);
     EXPECT_EQ(std::memcmp(want->pixels, got->pixels, static_cast<size_t>(want->pitch) * h), 0);
     SDL_FreeSurface(want);
     SDL_FreeSurface(got);
