@@ -492,6 +492,7 @@ void GuiSystem::RenderDrawData(ImDrawData* data) {
     RenderSystem* rs = RenderSystem::Current();
     SDL_Renderer* r = rs ? rs->Renderer() : nullptr;
     if (!r || !data || data->CmdListsCount == 0) return;
+    rs->SettleForSdl();  // what the engine drew before comes first
     SDL_Rect oldViewport, oldClip;
     SDL_RenderGetViewport(r, &oldViewport);
     const bool hadClip = SDL_RenderIsClipEnabled(r) == SDL_TRUE;

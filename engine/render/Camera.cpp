@@ -4,31 +4,62 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SoftRaster.h"
 
 namespace engine {
 
-Camera* Camera::Main() {
-    // The first enabled camera on an active object tagged "MainCamera", in hierarchy order.
-    Scene* s = Scene::Active();
-    if (!s) return nullptr;
-    Camera* found = nullptr;
-    s->VisitAll(false, [&found](GameObject* g) {
-        if (g->tag != "MainCamera") return true;
-        for (auto& comp : g->Components())
-            if (auto* c = dynamic_cast<Camera*>(comp.get()); c && c->IsActiveAndEnabled()) {
-                found = c;
-                return false;
-            }
+namespace {
+
+// What the camera passes walk the active scene for, in hierarchy order over active objects: kept
+// until the hierarchy changes (objects, components, parents, order or activation). Enabled
+// states, tags and layers are read at each use.
+struct SceneDrawables {
+    uint64_t version = 0;
+    std::vector<Camera*> cameras;
+    std::vector<std::pair<GameObject*, Renderer*>> renderers;
+};
+
+SceneDrawables& Drawables(const Scene& scene) {
+    static SceneDrawables d;
+    if (d.version == scene.HierarchyVersion() && d.version != 0) return d;
+    d.cameras.clear();
+    d.renderers.clear();
+    scene.VisitAll(false, [](GameObject* g) {
+        for (const auto& comp : g->Components()) {
+            if (auto* c = dynamic_cast<Camera*>(comp.get()))
+                d.cameras.push_back(c);
+            else if (auto* r = dynamic_cast<Renderer*>(comp.get()))
+                d.renderers.emplace_back(g, r);
+        }
         return true;
     });
-    return found;
+    d.version = scene.HierarchyVersion();
+    return d;
+}
+
+}  // namespace
+
+const std::vector<Camera*>& Camera::InActiveScene() {
+    static const std::vector<Camera*> none;
+    Scene* s = Scene::Active();
+    return s ? Drawables(*s).cameras : none;
+}
+
+Camera* Camera::Main() {
+    // The first enabled camera on an active object tagged "MainCamera", in hierarchy order.
+    for (Camera* c : InActiveScene())
+        if (c->gameObject()->tag == "MainCamera" && c->IsActiveAndEnabled()) return c;
+    return nullptr;
 }
 
 // The render texture, else the renderer's target, else the screen as last reported.
@@ -125,20 +156,30 @@ void Camera::Render() {
     SDL_RenderSetClipRect(r, full ? nullptr : &clip);
     if (clearFlags == CameraClearFlags::SolidColor || clearFlags == CameraClearFlags::Skybox) {
         const Color32 c(backgroundColor);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRect(r, &clip);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        if (SDL_Surface* direct = SoftRaster::DirectTarget(r, rs->OffscreenSurface())) {
+            // Into the frame's drawing, as the fill SDL makes of it (no blending).
+            SoftRaster::CopyOp fill;
+            fill.dx = static_cast<float>(clip.x), fill.dy = static_cast<float>(clip.y);
+            fill.dw = static_cast<float>(clip.w), fill.dh = static_cast<float>(clip.h);
+            fill.blend = false;
+            fill.rgba[0] = c.r, fill.rgba[1] = c.g, fill.rgba[2] = c.b, fill.rgba[3] = c.a;
+            if (clip.w > 0 && clip.h > 0) DirectDraw(direct, r).Draw(fill);
+        } else {
+            rs->SettleForSdl();
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRect(r, &clip);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        }
     }
     RenderQueue queue(*this, vp);
     if (Scene* scene = Scene::Active()) {
-        scene->VisitAll(false, [&](GameObject* g) {
-            if (!(static_cast<uint32_t>(cullingMask) & (1u << (g->layer & 31)))) return true;
-            for (const auto& comp : g->Components())
-                if (auto* rend = dynamic_cast<Renderer*>(comp.get()); rend && rend->IsActiveAndEnabled())
-                    rend->Render(queue);
-            return true;
-        });
+        // A copy: a renderer may change the hierarchy (and so the list) while it is walked.
+        thread_local std::vector<std::pair<GameObject*, Renderer*>> walk;
+        walk = Drawables(*scene).renderers;
+        const uint32_t mask = static_cast<uint32_t>(cullingMask);
+        for (const auto& [g, rend] : walk)
+            if ((mask & (1u << (g->layer & 31))) && rend->IsActiveAndEnabled()) rend->Render(queue);
     }
     queue.Flush();
     SDL_RenderSetClipRect(r, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -33,6 +34,9 @@ public:
 
     // First enabled camera on an active object tagged "MainCamera".
     static Camera* Main();
+    // The cameras on active objects of the active scene in hierarchy order, enabled or not
+    // (kept while the scene's hierarchy stays the same).
+    static const std::vector<Camera*>& InActiveScene();
 
     // Target size (the render texture's, or the screen's) times the viewport rect.
     int PixelWidth() const;

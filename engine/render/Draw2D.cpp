@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/render/DrawList.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SoftRaster.h"
 #include "engine/render/Sprite.h"
@@ -50,8 +51,7 @@ void Draw2D::Triangles(const Vertex2D* v, int count, const int* indices, int ind
         const int n = indices ? indexCount : count;
         for (int i = 0; i < n; ++i)
             if (indices && (indices[i] < 0 || indices[i] >= count)) return;  // as SDL refuses them
-        SDL_RenderFlush(r);
-        SoftRaster raster(direct, r);
+        DirectDraw raster(direct, r);
         auto at = [&](int i) { return &verts[static_cast<size_t>(indices ? indices[i] : i)]; };
         for (int i = 0; i + 2 < n; i += 3) {
             const SoftRaster::Vertex tri[3] = {ToRaster(*at(i)), ToRaster(*at(i + 1)), ToRaster(*at(i + 2))};
@@ -71,6 +71,7 @@ void Draw2D::Triangles(const Vertex2D* v, int count, const int* indices, int ind
         }
         return;
     }
+    rs->SettleForSdl();
     SDL_RenderGeometry(r, tex ? tex->Handle() : nullptr, verts.data(), count, indices,
                        indices ? indexCount : 0);
 }

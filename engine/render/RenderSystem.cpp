@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SoftRaster.h"
 #include "engine/render/WorkerPool.h"
 
 namespace engine {
@@ -42,6 +43,7 @@ bool RenderSystem::MakeTarget(int width, int height) {
         renderer_ = nullptr;
         ++g_generation;
     }
+    drawing_.SetTarget(nullptr);
     if (surface_) SDL_FreeSurface(surface_);
     width_ = std::max(1, width);
     height_ = std::max(1, height);
@@ -59,6 +61,7 @@ bool RenderSystem::MakeTarget(int width, int height) {
     }
     ++g_generation;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    drawing_.SetTarget(surface_);
     Screen::SetSize(width_, height_);
     return true;
 }
@@ -117,6 +120,7 @@ bool RenderSystem::InitOnWindow(SDL_Window* window, WindowDrawing how) {
 }
 
 void RenderSystem::Close() {
+    drawing_.SetTarget(nullptr);
     workers_.reset();
     if (renderer_) {
         SDL_DestroyRenderer(renderer_);
@@ -158,16 +162,25 @@ void RenderSystem::OnRender() {
     if (!renderer_) return;
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    if (SoftRaster::DirectTarget(renderer_, surface_)) {
+        // The clear is the first command of the frame's drawing (bands that something opaque
+        // covers skip it).
+        SDL_RenderFlush(renderer_);
+        SoftRaster::CopyOp black;
+        black.dw = static_cast<float>(surface_->w), black.dh = static_cast<float>(surface_->h);
+        black.blend = false;
+        black.rgba[0] = black.rgba[1] = black.rgba[2] = 0;
+        drawing_.Copy({0, 0, surface_->w, surface_->h}, black);
+    } else {
+        Settle();
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     Scene* scene = Scene::Active();
     if (!scene) return;
     cams_.clear();
-    scene->VisitAll(false, [this](GameObject* g) {
-        for (auto& comp : g->Components())
-            if (auto* c = dynamic_cast<Camera*>(comp.get()); c && c->IsActiveAndEnabled()) cams_.push_back(c);
-        return true;
-    });
+    for (Camera* c : Camera::InActiveScene())
+        if (c->IsActiveAndEnabled()) cams_.push_back(c);
     // Cameras drawing into textures go first so the screen's pass can show them; then by depth,
     // in scene order at equal depth (an insertion sort: stable, no buffer, a few cameras).
     auto before = [](const Camera* a, const Camera* b) {
@@ -181,9 +194,18 @@ void RenderSystem::OnRender() {
     SDL_SetRenderTarget(renderer_, nullptr);
 }
 
+void RenderSystem::Settle() {
+    if (!drawing_.Empty()) drawing_.Replay(workers_.get());
+}
+
+void RenderSystem::SettleForSdl() {
+    if (!drawing_.Empty() && renderer_ && SDL_GetRenderTarget(renderer_) == nullptr) Settle();
+}
+
 void RenderSystem::OnEndOfFrame() {
     if (!renderer_) return;
     SDL_SetRenderTarget(renderer_, nullptr);
+    Settle();
     if (window_ && surface_) {
         SDL_RenderPresent(renderer_);  // runs what SDL still has queued
         // The window's surface is made again after a resize; a copy to it is clipped to its size.

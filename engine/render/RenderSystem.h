@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/render/DrawList.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
@@ -52,6 +53,14 @@ public:
     bool VSync() const noexcept { return vsync_; }
     // Threads that fill the offscreen target in bands (null on the accelerated renderer).
     WorkerPool* Workers() const noexcept { return workers_.get(); }
+    // The frame's drawing on the offscreen target (null without one), drawn in bands at the end
+    // of the frame (OnEndOfFrame) or when SDL is about to draw there (SettleForSdl).
+    DrawList* Drawing() noexcept { return surface_ ? &drawing_ : nullptr; }
+    // Draws what the draw list holds now.
+    void Settle();
+    // The same, when SDL's next drawing goes to the offscreen target (no render texture is the
+    // target): called before every SDL call that draws there, so the order stays the same.
+    void SettleForSdl();
     // The window layer reports a new size; Screen follows (and the offscreen target of a window).
     void OnResized(int width, int height);
     // The window changed size: takes the new drawable size from the window or its renderer.
@@ -82,6 +91,7 @@ private:
     int64_t frames_ = 0;
     RenderSystem* previous_ = nullptr;
     std::unique_ptr<WorkerPool> workers_;
+    DrawList drawing_;
     std::vector<class Camera*> cams_;  // one frame's cameras, kept for its capacity
 };
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <optional>
 
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SoftRaster.h"
@@ -150,6 +150,26 @@ void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const Eye
                               const Texture* tex, int order, float depth, bool seal) const {
     if (a.e.z < near_ && b.e.z < near_ && c.e.z < near_) return;
     if (a.e.z > far_ && b.e.z > far_ && c.e.z > far_) return;
+    const float x0 = vp_.x, x1 = vp_.x + vp_.width, y0 = vp_.y, y1 = vp_.y + vp_.height;
+    if (a.e.z >= near_ && b.e.z >= near_ && c.e.z >= near_) {
+        // In front of the near plane: the triangle as it is, unless it reaches past the guard band.
+        const EyeVert* e[3] = {&a, &b, &c};
+        float sx[3], sy[3];
+        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+        for (int i = 0; i < 3; ++i) {
+            if (!Project({e[i]->e.x, e[i]->e.y, std::max(e[i]->e.z, near_)}, sx[i], sy[i])) return;
+            minX = std::min(minX, sx[i]), maxX = std::max(maxX, sx[i]), minY = std::min(minY, sy[i]),
+            maxY = std::max(maxY, sy[i]);
+        }
+        if (maxX < x0 || minX > x1 || maxY < y0 || minY > y1) return;
+        if (!(minX < x0 - kGuard || maxX > x1 + kGuard || minY < y0 - kGuard || maxY > y1 + kGuard)) {
+            const Color col[3] = {a.c, b.c, c.c};
+            const Vector2 uv[3] = {a.uv, b.uv, c.uv};
+            if (seal && a.c.a >= 1.0f && b.c.a >= 1.0f && c.c.a >= 1.0f) SealTriangle(sx, sy);
+            Push(out, sx, sy, col, uv, tex, order, depth);
+            return;
+        }
+    }
     ClipVert poly[9] = {
         {a.e.x, a.e.y, a.e.z, a.c, a.uv}, {b.e.x, b.e.y, b.e.z, b.c, b.uv}, {c.e.x, c.e.y, c.e.z, c.c, c.uv}};
     ClipVert tmp[9];
@@ -169,7 +189,6 @@ void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const Eye
         minX = std::min(minX, sx), maxX = std::max(maxX, sx), minY = std::min(minY, sy),
         maxY = std::max(maxY, sy);
     }
-    const float x0 = vp_.x, x1 = vp_.x + vp_.width, y0 = vp_.y, y1 = vp_.y + vp_.height;
     if (maxX < x0 || minX > x1 || maxY < y0 || minY > y1) return;
     outside = minX < x0 - kGuard || maxX > x1 + kGuard || minY < y0 - kGuard || maxY > y1 + kGuard;
     if (outside) {
@@ -487,18 +506,19 @@ void RenderQueue::Flush() {
     }
     thread_local std::vector<SDL_Vertex> verts;
     verts.clear();
-    std::optional<SoftRaster> raster;
-    if (direct) raster.emplace(direct, r);
+    // Direct runs go into the frame's drawing, inside the renderer's clip rectangle.
+    DrawList* drawing = direct ? rs->Drawing() : nullptr;
+    DrawList::Clip clip;
+    if (direct) SoftRaster(direct, r).GetClip(clip.x0, clip.y0, clip.x1, clip.y1);
+    const bool clipEmpty = clip.x0 >= clip.x1 || clip.y0 >= clip.y1;
     WorkerPool* pool = rs->Workers();
-    thread_local std::vector<SoftRaster::Triangle> run;
-    // Fills keys [from, to), all direct: gathered in sorted order in parallel chunks, then
-    // filled in bands.
+    // Records keys [from, to), all direct, in sorted order (in parallel chunks).
     // Two general triangles in a row that make an upright rectangle (a sprite) are one copy,
     // as SDL draws them: -1 a triangle, -2 the second of a pair, else the pair's copy.
     thread_local std::vector<int32_t> pairs;
     thread_local std::vector<SoftRaster::CopyOp> copies;
     auto fillRun = [&](size_t from, size_t to) {
-        run.resize(to - from);
+        if (clipEmpty) return;
         pairs.assign(to - from, -1);
         copies.clear();
         copies.reserve((to - from) / 2 + 1);
@@ -521,11 +541,14 @@ void RenderQueue::Flush() {
         struct Gather {
             const Key* keys;
             const Tri* tris;
-            SoftRaster::Triangle* out;
+            DrawList* out;
+            size_t at;
+            DrawList::Clip clip;
             const int32_t* pairs;
             const SoftRaster::CopyOp* copies;
             size_t count, chunk;
-        } g{keys.data() + from, tris_.data(), run.data(), pairs.data(), copies.data(), to - from, 2048};
+        } g{keys.data() + from, tris_.data(), drawing, drawing->Grow(to - from), clip, pairs.data(),
+            copies.data(),      to - from,    2048};
         auto gather = [](void* ctx, int task) {
             const Gather& j = *static_cast<const Gather*>(ctx);
             const size_t end = std::min(j.count, (static_cast<size_t>(task) + 1) * j.chunk);
@@ -534,18 +557,19 @@ void RenderQueue::Flush() {
                 const Tri& t = j.tris[j.keys[i].index];
                 const uint32_t kind = j.keys[i].direct;
                 if (j.pairs[i] >= 0) {
-                    j.out[i] = SoftRaster::MakeCopy(j.copies[j.pairs[i]]);
+                    j.out->SetCopy(j.at + i, j.clip, j.copies[j.pairs[i]]);
                 } else if (j.pairs[i] == -2) {
-                    j.out[i] = SoftRaster::MakeTriangle(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);  // drawn by the copy
+                    // drawn by the copy
                 } else if (kind == kGeneral) {
                     const SoftRaster::Image* img = t.tex ? t.tex->Pixels() : nullptr;
-                    j.out[i] = SoftRaster::MakeTriangle(reinterpret_cast<const SoftRaster::Vertex*>(t.v), img,
-                                                        !(t.opaque && (!img || img->opaque)));
+                    j.out->SetTriangle(j.at + i, j.clip, reinterpret_cast<const SoftRaster::Vertex*>(t.v),
+                                       img, !(t.opaque && (!img || img->opaque)));
                 } else {
-                    j.out[i] = SoftRaster::MakeTriangle(
-                        t.v[0].x, t.v[0].y, t.v[1].x, t.v[1].y, t.v[2].x, t.v[2].y,
-                        static_cast<uint8_t>(kind >> 24), static_cast<uint8_t>(kind >> 16),
-                        static_cast<uint8_t>(kind >> 8), static_cast<uint8_t>(kind));
+                    const float x[3] = {t.v[0].x, t.v[1].x, t.v[2].x}, y[3] = {t.v[0].y, t.v[1].y, t.v[2].y};
+                    const uint8_t rgba[4] = {static_cast<uint8_t>(kind >> 24),
+                                             static_cast<uint8_t>(kind >> 16),
+                                             static_cast<uint8_t>(kind >> 8), static_cast<uint8_t>(kind)};
+                    j.out->SetFlatTriangle(j.at + i, j.clip, x, y, rgba);
                 }
             }
         };
@@ -554,13 +578,13 @@ void RenderQueue::Flush() {
             pool->Run(chunks, gather, &g);
         else
             for (int c = 0; c < chunks; ++c) gather(&g, c);
-        raster->FillTriangles(run.data(), run.size(), pool);
     };
     bool sdlPending = true;
     const Texture* batchTex = tris_[keys.front().index].tex;
     bool batchOpaque = true;
     auto flushBatch = [&] {
         if (verts.empty()) return;
+        rs->SettleForSdl();
         // Opaque untextured batches skip per-pixel blending.
         if (!batchTex) SDL_SetRenderDrawBlendMode(r, batchOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(r, batchTex ? batchTex->Handle() : nullptr, verts.data(),

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/render/WorkerPool.h"
 
 namespace engine {
@@ -243,6 +247,127 @@ void SoftRaster::FillTriangle(const float* x, const float* y, uint8_t r, uint8_t
     });
 }
 
+namespace {
+
+// What every span of a triangle for DrawTriangle needs.
+struct TriangleSetup {
+    int64_t ex[3], ey[3], ec[3];  // vertex k's weight e_k(X, Y) = ex X + ey Y + ec
+    int64_t area;
+    int64_t colour[3][4];  // per vertex: r, g, b, a
+    double tu[3], tv[3], inv;
+    const uint8_t* texels;
+    int texW, texH, texPitch;
+    uint32_t rgba[4];  // the colour of a triangle of one colour
+};
+
+// floor(x) clamped to [0, n - 1], for x already clamped to [-1, n].
+inline int TexelIndex(double x, int n) {
+    int t = static_cast<int>(x);
+    t -= x < static_cast<double>(t);
+    return std::clamp(t, 0, n - 1);
+}
+
+// Pixels [lo, hi] of row `py` (at `row`). A colour that varies is the weighted sum of the
+// vertex colours divided by the area, stepped as a quotient and remainder (the weights are never
+// negative inside, so this is the integer division); texel coordinates are the weighted sums in
+// doubles, the same operations in the same order at every pixel.
+template <bool Uniform, bool Textured, bool Modulate, bool Blend>
+void TriangleSpan(const TriangleSetup& s, uint32_t* row, int py, int lo, int hi) {
+    const int64_t Y = 2 * static_cast<int64_t>(py) + 1, X = 2 * static_cast<int64_t>(lo) + 1;
+    int64_t w[3];
+    for (int k = 0; k < 3; ++k) w[k] = s.ex[k] * X + s.ey[k] * Y + s.ec[k];
+    uint32_t r = s.rgba[0], g = s.rgba[1], b = s.rgba[2], a = s.rgba[3];
+    int64_t q[4] = {}, rem[4] = {}, qStep[4] = {}, remStep[4] = {};
+    if constexpr (!Uniform) {
+        for (int c = 0; c < 4; ++c) {
+            const int64_t n = w[0] * s.colour[0][c] + w[1] * s.colour[1][c] + w[2] * s.colour[2][c];
+            const int64_t step =
+                2 * (s.ex[0] * s.colour[0][c] + s.ex[1] * s.colour[1][c] + s.ex[2] * s.colour[2][c]);
+            q[c] = n / s.area, rem[c] = n - q[c] * s.area;
+            qStep[c] = FloorDiv(step, s.area), remStep[c] = step - qStep[c] * s.area;
+        }
+    }
+    double fw[3] = {static_cast<double>(w[0]), static_cast<double>(w[1]), static_cast<double>(w[2])};
+    const double fstep[3] = {static_cast<double>(2 * s.ex[0]), static_cast<double>(2 * s.ex[1]),
+                             static_cast<double>(2 * s.ex[2])};
+    const double uMax = s.texW, vMax = s.texH;
+#if defined(__SSE2__)
+    __m128d fwv[3], fstepv[3], tuv[3];
+    for (int k = 0; k < 3; ++k)
+        fwv[k] = _mm_set1_pd(fw[k]), fstepv[k] = _mm_set1_pd(fstep[k]), tuv[k] = _mm_set_pd(s.tv[k], s.tu[k]);
+    const __m128d invv = _mm_set1_pd(s.inv), lowv = _mm_set1_pd(-1.0), highv = _mm_set_pd(vMax, uMax);
+    const __m128i zero = _mm_setzero_si128(), one16 = _mm_set1_epi16(1);
+    const __m128i colourv = _mm_set_epi16(0, 0, 0, 0, static_cast<short>(a), static_cast<short>(b),
+                                          static_cast<short>(g), static_cast<short>(r));
+#endif
+    for (int px = lo; px <= hi; ++px) {
+        if constexpr (!Uniform) {
+            r = static_cast<uint32_t>(q[0]), g = static_cast<uint32_t>(q[1]), b = static_cast<uint32_t>(q[2]),
+            a = static_cast<uint32_t>(q[3]);
+            for (int c = 0; c < 4; ++c) {
+                q[c] += qStep[c], rem[c] += remStep[c];
+                if (rem[c] >= s.area) rem[c] -= s.area, ++q[c];
+            }
+        }
+        uint32_t pixel;
+        if constexpr (Textured) {
+            int tx, ty;
+#if defined(__SSE2__)
+            // u and v side by side: the same multiplications and additions in the same order.
+            const __m128d uv =
+                _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(fwv[0], tuv[0]), _mm_mul_pd(fwv[1], tuv[1])),
+                                      _mm_mul_pd(fwv[2], tuv[2])),
+                           invv);
+            fwv[0] = _mm_add_pd(fwv[0], fstepv[0]), fwv[1] = _mm_add_pd(fwv[1], fstepv[1]),
+            fwv[2] = _mm_add_pd(fwv[2], fstepv[2]);
+            const __m128d c = _mm_min_pd(_mm_max_pd(uv, lowv), highv);
+            const __m128i t32 = _mm_cvttpd_epi32(c);
+            const int below = _mm_movemask_pd(_mm_cmplt_pd(c, _mm_cvtepi32_pd(t32)));
+            tx = std::clamp(_mm_cvtsi128_si32(t32) - (below & 1), 0, s.texW - 1);
+            ty = std::clamp(_mm_cvtsi128_si32(_mm_srli_si128(t32, 4)) - (below >> 1), 0, s.texH - 1);
+#else
+            const double u = (fw[0] * s.tu[0] + fw[1] * s.tu[1] + fw[2] * s.tu[2]) * s.inv;
+            const double v = (fw[0] * s.tv[0] + fw[1] * s.tv[1] + fw[2] * s.tv[2]) * s.inv;
+            fw[0] += fstep[0], fw[1] += fstep[1], fw[2] += fstep[2];
+            tx = TexelIndex(std::clamp(u, -1.0, uMax), s.texW);
+            ty = TexelIndex(std::clamp(v, -1.0, vMax), s.texH);
+#endif
+            uint32_t t;
+            std::memcpy(&t, s.texels + static_cast<ptrdiff_t>(ty) * s.texPitch + tx * 4, 4);
+            if constexpr (!Modulate && !Blend) {
+                row[px] = (t & 0xff00ff00u) | ((t & 0xffu) << 16) | ((t >> 16) & 0xffu);
+                continue;
+            }
+#if defined(__SSE2__)
+            if constexpr (Modulate && !Blend) {
+                if constexpr (Uniform) {
+                    // texel x colour / 255 in four 16-bit lanes (Div255 fits them).
+                    const __m128i m = _mm_mullo_epi16(
+                        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), zero), colourv);
+                    const __m128i d =
+                        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one16), _mm_srli_epi16(m, 8)), 8);
+                    const uint32_t o = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, zero)));
+                    row[px] = (o & 0xff00ff00u) | ((o & 0xffu) << 16) | ((o >> 16) & 0xffu);
+                    continue;
+                }
+            }
+#endif
+            uint32_t tr = t & 0xffu, tg = (t >> 8) & 0xffu, tb = (t >> 16) & 0xffu, ta = t >> 24;
+            if constexpr (Modulate)
+                tr = Div255(tr * r), tg = Div255(tg * g), tb = Div255(tb * b), ta = Div255(ta * a);
+            if constexpr (Blend)
+                pixel = BlendOver(row[px], tr, tg, tb, ta);
+            else
+                pixel = (ta << 24) | (tr << 16) | (tg << 8) | tb;
+        } else {
+            pixel = Blend ? BlendOver(row[px], r, g, b, a) : (a << 24) | (r << 16) | (g << 8) | b;
+        }
+        row[px] = pixel;
+    }
+}
+
+}  // namespace
+
 void SoftRaster::DrawTriangle(const Vertex* v, const Image* tex, bool blend) {
     if (x0_ >= x1_ || y0_ >= y1_) return;
     if (tex && !tex->pixels) return;
@@ -252,50 +377,53 @@ void SoftRaster::DrawTriangle(const Vertex* v, const Image* tex, bool blend) {
     if (!Setup(x, y, vx, vy, swapped, area)) return;
     const Vertex* p[3] = {&v[0], swapped ? &v[2] : &v[1], swapped ? &v[1] : &v[2]};
     const bool uniform = std::memcmp(&p[0]->r, &p[1]->r, 4) == 0 && std::memcmp(&p[0]->r, &p[2]->r, 4) == 0;
+    TriangleSetup s{};
+    s.area = area;
     // Vertex k's weight at a pixel centre is the edge function of the edge facing it; the three
     // add up to the area.
-    int64_t ex[3], ey[3], ec[3];  // e_k(X, Y) = ex X + ey Y + ec
     for (int k = 0; k < 3; ++k) {
         const int i = (k + 1) % 3, j = (k + 2) % 3;
         const int64_t dx = vx[j] - vx[i], dy = vy[j] - vy[i];
-        ex[k] = -dy, ey[k] = dx, ec[k] = dy * vx[i] - dx * vy[i];
+        s.ex[k] = -dy, s.ey[k] = dx, s.ec[k] = dy * vx[i] - dx * vy[i];
+        s.colour[k][0] = p[k]->r, s.colour[k][1] = p[k]->g, s.colour[k][2] = p[k]->b,
+        s.colour[k][3] = p[k]->a;
     }
+    s.rgba[0] = p[0]->r, s.rgba[1] = p[0]->g, s.rgba[2] = p[0]->b, s.rgba[3] = p[0]->a;
     // Texel coordinates as planes in the weights: u = sum w_k U_k / area.
-    double tu[3] = {0, 0, 0}, tv[3] = {0, 0, 0};
-    if (tex)
-        for (int k = 0; k < 3; ++k) tu[k] = p[k]->u * tex->w, tv[k] = p[k]->v * tex->h;
-    const double inv = 1.0 / static_cast<double>(area);
+    if (tex) {
+        for (int k = 0; k < 3; ++k) s.tu[k] = p[k]->u * tex->w, s.tv[k] = p[k]->v * tex->h;
+        s.texels = tex->pixels, s.texW = tex->w, s.texH = tex->h, s.texPitch = tex->pitch;
+    }
+    s.inv = 1.0 / static_cast<double>(area);
+    const bool modulate =
+        !uniform || s.rgba[0] != 255 || s.rgba[1] != 255 || s.rgba[2] != 255 || s.rgba[3] != 255;
     uint8_t* pixels = pixels_;
     const int pitch = pitch_;
-    Rows(vx, vy, [&](int py, int lo, int hi) {
-        auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch);
-        const int64_t Y = 2 * static_cast<int64_t>(py) + 1, X = 2 * static_cast<int64_t>(lo) + 1;
-        int64_t w[3];
-        for (int k = 0; k < 3; ++k) w[k] = ex[k] * X + ey[k] * Y + ec[k];
-        const int64_t step[3] = {2 * ex[0], 2 * ex[1], 2 * ex[2]};
-        for (int px = lo; px <= hi; ++px, w[0] += step[0], w[1] += step[1], w[2] += step[2]) {
-            uint32_t r = p[0]->r, g = p[0]->g, b = p[0]->b, a = p[0]->a;
-            if (!uniform) {
-                r = static_cast<uint32_t>((w[0] * p[0]->r + w[1] * p[1]->r + w[2] * p[2]->r) / area);
-                g = static_cast<uint32_t>((w[0] * p[0]->g + w[1] * p[1]->g + w[2] * p[2]->g) / area);
-                b = static_cast<uint32_t>((w[0] * p[0]->b + w[1] * p[1]->b + w[2] * p[2]->b) / area);
-                a = static_cast<uint32_t>((w[0] * p[0]->a + w[1] * p[1]->a + w[2] * p[2]->a) / area);
-            }
-            if (tex) {
-                const double fw0 = static_cast<double>(w[0]), fw1 = static_cast<double>(w[1]),
-                             fw2 = static_cast<double>(w[2]);
-                const int tx =
-                    std::clamp(static_cast<int>(std::floor((fw0 * tu[0] + fw1 * tu[1] + fw2 * tu[2]) * inv)),
-                               0, tex->w - 1);
-                const int ty =
-                    std::clamp(static_cast<int>(std::floor((fw0 * tv[0] + fw1 * tv[1] + fw2 * tv[2]) * inv)),
-                               0, tex->h - 1);
-                const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(ty) * tex->pitch + tx * 4;
-                r = Div255(t[0] * r), g = Div255(t[1] * g), b = Div255(t[2] * b), a = Div255(t[3] * a);
-            }
-            row[px] = blend ? BlendOver(row[px], r, g, b, a) : (a << 24) | (r << 16) | (g << 8) | b;
+    auto draw = [&](auto span) {
+        Rows(vx, vy, [&](int py, int lo, int hi) {
+            span(s, reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch), py, lo, hi);
+        });
+    };
+    if (tex) {
+        if (uniform) {
+            if (!modulate)
+                blend ? draw(TriangleSpan<true, true, false, true>)
+                      : draw(TriangleSpan<true, true, false, false>);
+            else
+                blend ? draw(TriangleSpan<true, true, true, true>)
+                      : draw(TriangleSpan<true, true, true, false>);
+        } else {
+            blend ? draw(TriangleSpan<false, true, true, true>)
+                  : draw(TriangleSpan<false, true, true, false>);
         }
-    });
+    } else {
+        if (uniform)
+            blend ? draw(TriangleSpan<true, false, false, true>)
+                  : draw(TriangleSpan<true, false, false, false>);
+        else
+            blend ? draw(TriangleSpan<false, false, false, true>)
+                  : draw(TriangleSpan<false, false, false, false>);
+    }
 }
 
 void SoftRaster::Copy(const Image& tex, int sx, int sy, int sw, int sh, float dx, float dy, float dw,
@@ -362,7 +490,20 @@ void SoftRaster::Copy(const Image& tex, int sx, int sy, int sw, int sh, float dx
             uint32_t* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch) + colLo;
             if (plain && !modulate) {
                 // RGBA bytes to ARGB8888.
-                for (int k = 0; k < width; ++k) {
+                int k = 0;
+#if defined(__SSE2__)
+                const __m128i ag = _mm_set1_epi32(static_cast<int>(0xff00ff00u)), lo = _mm_set1_epi32(0xff);
+                for (; k + 4 <= width; k += 4) {
+                    uint32_t q[4];
+                    for (int i = 0; i < 4; ++i) std::memcpy(&q[i], src + cols[k + i], 4);
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                    const __m128i o = _mm_or_si128(_mm_and_si128(v, ag),
+                                                   _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lo), 16),
+                                                                _mm_and_si128(_mm_srli_epi32(v, 16), lo)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), o);
+                }
+#endif
+                for (; k < width; ++k) {
                     uint32_t v;
                     std::memcpy(&v, src + cols[k], 4);
                     row[k] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
@@ -421,36 +562,6 @@ void SoftRaster::FillPixels(int colLo, int colHi, int rowLo, int rowHi, const ui
     InBands(rowLo, rowHi, static_cast<int64_t>(rowHi - rowLo) * (colHi - colLo), pool, rows);
 }
 
-SoftRaster::Triangle SoftRaster::MakeTriangle(float x0, float y0, float x1, float y1, float x2, float y2,
-                                              uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    Triangle t{{x0, x1, x2}, {y0, y1, y2}, 0, -1, r, g, b, a, nullptr, nullptr, false, nullptr};
-    // Rows come from the truncated vertices; anything out of range is left to FillTriangle.
-    if (std::fabs(y0) < 1e6f && std::fabs(y1) < 1e6f && std::fabs(y2) < 1e6f) {
-        const int a0 = static_cast<int>(y0), a1 = static_cast<int>(y1), a2 = static_cast<int>(y2);
-        t.rowMin = std::min({a0, a1, a2});
-        t.rowMax = std::max({a0, a1, a2});
-    } else {
-        t.rowMin = -(1 << 30);
-        t.rowMax = 1 << 30;
-    }
-    return t;
-}
-
-SoftRaster::Triangle SoftRaster::MakeTriangle(const Vertex* v, const Image* tex, bool blend) {
-    Triangle t = MakeTriangle(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[0].r, v[0].g, v[0].b, v[0].a);
-    t.verts = v;
-    t.tex = tex;
-    t.blend = blend;
-    return t;
-}
-
-SoftRaster::Triangle SoftRaster::MakeCopy(const CopyOp& op) {
-    Triangle t = MakeTriangle(op.dx, op.dy, op.dx + op.dw, op.dy, op.dx, op.dy + op.dh, 0, 0, 0, 0);
-    if (t.rowMax >= t.rowMin) t.rowMax = static_cast<int>(op.dy) + std::max(static_cast<int>(op.dh), 1);
-    t.copy = &op;
-    return t;
-}
-
 bool SoftRaster::AsQuad(const Vertex* first, const Vertex* second, const Image* tex, CopyOp& op) {
     const Vertex &a = first[0], &b = first[1], &c = first[2];
     if (std::memcmp(&second[0], &a, sizeof a) != 0 || std::memcmp(&second[1], &c, sizeof a) != 0)
@@ -500,38 +611,6 @@ void SoftRaster::Draw(const CopyOp& op, WorkerPool* pool) {
              op.blend, pool);
     else
         FillRect(op.dx, op.dy, op.dw, op.dh, op.rgba, op.blend, pool);
-}
-
-void SoftRaster::FillTriangles(const Triangle* tris, size_t count, WorkerPool* pool) {
-    if (count == 0 || x0_ >= x1_ || y0_ >= y1_) return;
-    const int rows = y1_ - y0_;
-    const int threads = pool ? pool->Workers() + 1 : 1;
-    // Small runs are not worth waking the workers for.
-    const int bands = !pool || count < 64 ? 1 : std::clamp(rows / 24, 1, 2 * threads);
-    if (bands == 1) {
-        for (size_t i = 0; i < count; ++i) Fill(tris[i]);
-        return;
-    }
-    struct Job {
-        const SoftRaster* self;
-        const Triangle* tris;
-        size_t count;
-        int bands, rows;
-    } job{this, tris, count, bands, rows};
-    pool->Run(
-        bands,
-        [](void* ctx, int band) {
-            const Job& j = *static_cast<const Job*>(ctx);
-            SoftRaster part = *j.self;
-            part.y0_ = j.self->y0_ + static_cast<int>(static_cast<int64_t>(j.rows) * band / j.bands);
-            part.y1_ = j.self->y0_ + static_cast<int>(static_cast<int64_t>(j.rows) * (band + 1) / j.bands);
-            for (size_t i = 0; i < j.count; ++i) {
-                const Triangle& t = j.tris[i];
-                if (t.rowMax < part.y0_ || t.rowMin >= part.y1_) continue;
-                part.Fill(t);
-            }
-        },
-        &job);
 }
 
 }  // namespace engine

@@ -40,6 +40,11 @@ public:
     // Draws inside the renderer's clip rectangle (the whole surface if clipping is off).
     SoftRaster(SDL_Surface* target, SDL_Renderer* r);
     SoftRaster(SDL_Surface* target, int clipX, int clipY, int clipW, int clipH);
+    // Draws inside [x0, x1) x [y0, y1) from now on, which must lie inside the target.
+    void SetClip(int x0, int y0, int x1, int y1) noexcept { x0_ = x0, y0_ = y0, x1_ = x1, y1_ = y1; }
+    void GetClip(int& x0, int& y0, int& x1, int& y1) const noexcept {
+        x0 = x0_, y0 = y0_, x1 = x1_, y1 = y1_;
+    }
 
     // `x`, `y`: three vertices in target pixels.
     void FillTriangle(const float* x, const float* y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
@@ -72,41 +77,11 @@ public:
     static bool AsQuad(const Vertex* first, const Vertex* second, const Image* tex, CopyOp& op);
     void Draw(const CopyOp& op, WorkerPool* pool = nullptr);
 
-    // A queued triangle with the rows it may touch: a flat opaque fill, (with `verts`) a
-    // triangle for DrawTriangle or (with `copy`) a copy.
-    struct Triangle {
-        float x[3], y[3];
-        int rowMin, rowMax;
-        uint8_t r, g, b, a;
-        const Vertex* verts;
-        const Image* tex;
-        bool blend;
-        const CopyOp* copy;
-    };
-    static Triangle MakeTriangle(float x0, float y0, float x1, float y1, float x2, float y2, uint8_t r,
-                                 uint8_t g, uint8_t b, uint8_t a);
-    // `v` (three vertices) and `tex` must live until the triangle is filled.
-    static Triangle MakeTriangle(const Vertex* v, const Image* tex, bool blend);
-    // `op` must live until it is drawn.
-    static Triangle MakeCopy(const CopyOp& op);
-    // Fills the triangles in order. With a pool the target is cut into bands of rows, each filled
-    // by one thread walking every triangle that reaches it, so the pixels are the same as filling
-    // them one after another.
-    void FillTriangles(const Triangle* tris, size_t count, WorkerPool* pool);
-
 private:
-    // The rows of a triangle: calls span(py, lo, hi) for every row with pixels inside.
-    void Fill(const Triangle& t) {
-        if (t.copy)
-            Draw(*t.copy);
-        else if (t.verts)
-            DrawTriangle(t.verts, t.tex, t.blend);
-        else
-            FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
-    }
     // Pixels [colLo, colHi) x [rowLo, rowHi), already inside the clip.
     void FillPixels(int colLo, int colHi, int rowLo, int rowHi, const uint8_t* rgba, bool blend,
                     WorkerPool* pool);
+    // The rows of a triangle: calls span(py, lo, hi) for every row with pixels inside.
     template <typename Span>
     void Rows(int64_t* vx, int64_t* vy, Span&& span) const;
 

@@ -16,6 +16,9 @@ SDL_Renderer* CurrentRenderer() {
 }  // namespace
 
 Texture::~Texture() {
+    // The frame's drawing may still read these pixels.
+    if (surface_)
+        if (RenderSystem* rs = RenderSystem::Current()) rs->Settle();
     DropHandle();
     if (surface_) SDL_FreeSurface(surface_);
 }
@@ -28,6 +31,8 @@ void Texture::DropHandle() const {
 }
 
 SDL_Texture* Texture::Handle() const {
+    // SDL may draw with it next: what was drawn before comes first.
+    if (RenderSystem* rs = RenderSystem::Current()) rs->SettleForSdl();
     if (handle_ && generation_ == RenderSystem::Generation()) return handle_;
     handle_ = nullptr;
     SDL_Renderer* r = CurrentRenderer();
@@ -94,6 +99,7 @@ RenderTexture::RenderTexture(int width, int height) {
 }
 
 SDL_Texture* RenderTexture::Handle() const {
+    if (RenderSystem* rs = RenderSystem::Current()) rs->SettleForSdl();
     if (handle_ && generation_ == RenderSystem::Generation()) return handle_;
     handle_ = nullptr;
     SDL_Renderer* r = CurrentRenderer();

@@ -1,5 +1,7 @@
 #include "engine/render/WorkerPool.h"
 
+#include <algorithm>
+
 namespace engine {
 
 WorkerPool::WorkerPool(int workers) {
@@ -42,7 +44,12 @@ void WorkerPool::Run(int tasks, TaskFn fn, void* context) {
         remaining_.store(tasks, std::memory_order_relaxed);
         ++job_;
     }
-    wake_.notify_all();
+    // The caller takes tasks too: a job of few tasks needs few workers awake.
+    const int helpers = std::min(tasks - 1, Workers());
+    if (helpers >= Workers())
+        wake_.notify_all();
+    else
+        for (int i = 0; i < helpers; ++i) wake_.notify_one();
     TakeTasks(fn, context, tasks);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return remaining_.load(std::memory_order_acquire) == 0 && holders_ == 0; });

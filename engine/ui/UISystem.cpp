@@ -14,6 +14,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Draw2D.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SoftRaster.h"
 #include "engine/render/Texture.h"
@@ -630,8 +631,7 @@ bool UISystem::DrawAxisAlignedQuads() {
     SDL_Surface* direct = SoftRaster::DirectTarget(r, RenderSystem::Current()->OffscreenSurface());
     const SoftRaster::Image* img = mesh_.texture ? mesh_.texture->Pixels() : nullptr;
     if (direct && (!mesh_.texture || img)) {
-        SDL_RenderFlush(r);
-        SoftRaster raster(direct, r);
+        DirectDraw raster(direct, r);
         WorkerPool* pool = RenderSystem::Current()->Workers();
         const uint8_t rgba[4] = {c32.r, c32.g, c32.b, c32.a};
         for (size_t q = 0; q < verts_.size(); q += 4) {

@@ -17,6 +17,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 
@@ -308,6 +309,29 @@ TEST_F(RenderTest, FacesTurnedToTheLightAreBrighter) {
     const Color32 top = Pixel(kW / 2, kH / 2 - 30), front = Pixel(kW / 2, kH / 2 + 30);
     EXPECT_GT(top.r, front.r);
     EXPECT_GT(front.r, 60) << "ambient keeps faces visible";
+}
+
+// Drawing on the offscreen target is kept until the end of the frame: a texture drawn and
+// freed in the same frame (another one possibly taking its memory) still shows its own pixels.
+class FreedTextureOverlay : public EngineModule {
+public:
+    int Order() const override { return 100; }
+    void OnRender() override {
+        std::shared_ptr<Texture> red = Texture::Solid(Color(1, 0, 0, 1));
+        Draw2D::Quad({20, 20, 40, 40}, Color::White(), red.get());
+        red.reset();
+        blue = Texture::Solid(Color(0, 0, 1, 1));
+        Draw2D::Quad({100, 20, 40, 40}, Color::White(), blue.get());
+    }
+    std::shared_ptr<Texture> blue;
+};
+
+TEST_F(RenderTest, ATextureFreedDuringTheFrameIsDrawnWithItsOwnPixels) {
+    MakeCamera();
+    eng.GetModule<FreedTextureOverlay>();
+    eng.RunFrames(1);
+    EXPECT_TRUE(Close(Pixel(40, 40), Color(1, 0, 0)));
+    EXPECT_TRUE(Close(Pixel(120, 40), Color(0, 0, 1)));
 }
 
 TEST_F(RenderTest, TexturesSurviveANewRenderer) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/DrawList.h"
 #include "engine/render/SoftRaster.h"
 #include "engine/render/WorkerPool.h"
 
@@ -121,7 +122,11 @@ TEST(SoftRaster, SharedEdgePixelsAreDrawnOnce) {
 // Filling in bands on several threads gives the very pixels of filling one triangle after another.
 TEST(SoftRaster, BandsOnWorkersMatchOneByOne) {
     constexpr int w = 96, h = 400;
-    std::vector<SoftRaster::Triangle> tris;
+    struct Flat {
+        float x[3], y[3];
+        uint8_t rgba[4];
+    };
+    std::vector<Flat> tris;
     uint32_t seed = 12345;
     auto next = [&](float lo, float hi) {
         seed = seed * 1664525u + 1013904223u;
@@ -131,9 +136,10 @@ TEST(SoftRaster, BandsOnWorkersMatchOneByOne) {
         // Mostly small overlapping triangles, some tall or reaching past the target.
         const float cx = next(-20, w + 20), cy = next(-20, h + 20), size = i % 10 == 0 ? 300.0f : 25.0f;
         const auto c = static_cast<uint8_t>(i * 37);
-        tris.push_back(SoftRaster::MakeTriangle(
-            cx + next(-size, size), cy + next(-size, size), cx + next(-size, size), cy + next(-size, size),
-            cx + next(-size, size), cy + next(-size, size), c, static_cast<uint8_t>(255 - c), 90, 255));
+        Flat t{};
+        for (int k = 0; k < 3; ++k) t.x[k] = cx + next(-size, size), t.y[k] = cy + next(-size, size);
+        t.rgba[0] = c, t.rgba[1] = static_cast<uint8_t>(255 - c), t.rgba[2] = 90, t.rgba[3] = 255;
+        tris.push_back(t);
     }
     WorkerPool pool(3);
     const SDL_Rect clips[] = {{0, 0, w, h}, {7, 13, 70, 301}};
@@ -144,8 +150,13 @@ TEST(SoftRaster, BandsOnWorkersMatchOneByOne) {
         SDL_FillRect(want, nullptr, 0xff000000u);
         SDL_FillRect(got, nullptr, 0xff000000u);
         SoftRaster one(want, clip.x, clip.y, clip.w, clip.h);
-        for (const auto& t : tris) one.FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
-        SoftRaster(got, clip.x, clip.y, clip.w, clip.h).FillTriangles(tris.data(), tris.size(), &pool);
+        DrawList list;
+        list.SetTarget(got);
+        for (const auto& t : tris) {
+            one.FillTriangle(t.x, t.y, t.rgba[0], t.rgba[1], t.rgba[2], t.rgba[3]);
+            list.FlatTriangle({clip.x, clip.y, clip.x + clip.w, clip.y + clip.h}, t.x, t.y, t.rgba);
+        }
+        list.Replay(&pool);
         int differing = 0;
         for (int y = 0; y < h; ++y)
             differing += std::memcmp(static_cast<const Uint8*>(want->pixels) + y * want->pitch,
@@ -343,7 +354,15 @@ TEST(SoftRaster, BandsOfMixedTrianglesMatchOneByOne) {
     const SoftRaster::Image img = ImageOf(image);
     Lcg rng{99};
     std::vector<SoftRaster::Vertex> verts(3 * 400);
-    std::vector<SoftRaster::Triangle> tris;
+    WorkerPool pool(3);
+    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(want, nullptr, 0xff000000u);
+    SDL_FillRect(got, nullptr, 0xff000000u);
+    SoftRaster one(want, 0, 0, w, h);
+    DrawList list;
+    list.SetTarget(got);
+    const DrawList::Clip all{0, 0, w, h};
     for (int i = 0; i < 400; ++i) {
         const float cx = rng.Next(-20, w + 20), cy = rng.Next(-20, h + 20),
                     size = i % 10 == 0 ? 200.0f : 25.0f;
@@ -357,27 +376,122 @@ TEST(SoftRaster, BandsOfMixedTrianglesMatchOneByOne) {
                     rng.Byte(),
                     rng.Next(0, 1),
                     rng.Next(0, 1)};
-        if (i % 3 == 0)
-            tris.push_back(
-                SoftRaster::MakeTriangle(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[0].r, 0, 0, 255));
-        else
-            tris.push_back(SoftRaster::MakeTriangle(v, i % 3 == 1 ? &img : nullptr, i % 2 == 0));
+        if (i % 3 == 0) {
+            const float x[3] = {v[0].x, v[1].x, v[2].x}, y[3] = {v[0].y, v[1].y, v[2].y};
+            const uint8_t rgba[4] = {v[0].r, 0, 0, 255};
+            one.FillTriangle(x, y, rgba[0], rgba[1], rgba[2], rgba[3]);
+            list.FlatTriangle(all, x, y, rgba);
+        } else {
+            one.DrawTriangle(v, i % 3 == 1 ? &img : nullptr, i % 2 == 0);
+            list.Triangle(all, v, i % 3 == 1 ? &img : nullptr, i % 2 == 0);
+        }
     }
-    WorkerPool pool(3);
-    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(want, nullptr, 0xff000000u);
-    SDL_FillRect(got, nullptr, 0xff000000u);
-    SoftRaster one(want, 0, 0, w, h);
-    for (const auto& t : tris) {
-        if (t.verts)
-            one.DrawTriangle(t.verts, t.tex, t.blend);
-        else
-            one.FillTriangle(t.x, t.y, t.r, t.g, t.b, t.a);
-    }
-    SoftRaster(got, 0, 0, w, h).FillTriangles(tris.data(), tris.size(), &pool);
+    list.Replay(&pool);
     EXPECT_EQ(std::memcmp(want->pixels, got->pixels, static_cast<size_t>(want->pitch) * h), 0);
     SDL_FreeSurface(want);
     SDL_FreeSurface(got);
     SDL_FreeSurface(image);
+}
+
+// A frame's drawing replayed in bands on workers gives the pixels of drawing every command one
+// after another: fills (some opaque across the target, which bands start from, some nearly so),
+// copies of every kind, triangles, each under its own clip rectangle.
+TEST(DrawList, BandsOnWorkersMatchOneByOne) {
+    constexpr int w = 90, h = 320;
+    SDL_Surface* image = CodedImage(16, 12, true);
+    SDL_Surface* opaqueImage = CodedImage(16, 12, false);
+    const SoftRaster::Image img = ImageOf(image), opaque = ImageOf(opaqueImage);
+    struct Recorded {
+        int kind;  // 0 flat triangle, 1 triangle, 2 copy or fill
+        DrawList::Clip clip;
+        SoftRaster::Vertex v[3];
+        const SoftRaster::Image* tex;
+        bool blend;
+        SoftRaster::CopyOp op;
+    };
+    Lcg rng{7};
+    std::vector<Recorded> cmds;
+    for (int i = 0; i < 500; ++i) {
+        Recorded c{};
+        c.clip = {0, 0, w, h};
+        if (i % 7 == 3) {
+            c.clip.x0 = static_cast<int>(rng.Next(0, 30)), c.clip.y0 = static_cast<int>(rng.Next(0, 200));
+            c.clip.x1 = c.clip.x0 + 1 + static_cast<int>(rng.Next(0, w - c.clip.x0 - 1));
+            c.clip.y1 = c.clip.y0 + 1 + static_cast<int>(rng.Next(0, h - c.clip.y0 - 1));
+        }
+        const int pick = i % 11;
+        if (pick < 4) {
+            c.kind = pick < 2 ? 0 : 1;
+            const float cx = rng.Next(-20, w + 20), cy = rng.Next(-20, h + 20),
+                        size = i % 10 == 0 ? 200.0f : 25.0f;
+            for (auto& v : c.v)
+                v = {cx + rng.Next(-size, size),
+                     cy + rng.Next(-size, size),
+                     rng.Byte(),
+                     rng.Byte(),
+                     rng.Byte(),
+                     pick == 0 ? Uint8{255} : rng.Byte(),
+                     rng.Next(0, 1),
+                     rng.Next(0, 1)};
+            c.tex = pick == 3 ? &img : nullptr;
+            c.blend = pick != 2;
+        } else {
+            c.kind = 2;
+            SoftRaster::CopyOp& op = c.op;
+            op.rgba[0] = rng.Byte(), op.rgba[1] = rng.Byte(), op.rgba[2] = rng.Byte();
+            op.rgba[3] = pick % 2 || pick == 10 ? Uint8{255} : rng.Byte();
+            op.blend = pick != 4;
+            if (pick >= 9) {
+                // Bands of rows across the target (or one pixel short of it).
+                op.dx = pick == 9 ? 0.0f : 1.0f, op.dw = static_cast<float>(w);
+                op.dy = rng.Next(-10, h), op.dh = rng.Next(1, 80);
+                op.tex = i % 3 == 0 ? &opaque : nullptr;
+                op.sw = 16, op.sh = 12;
+            } else {
+                op.dx = rng.Next(-10, w), op.dy = rng.Next(-10, h), op.dw = rng.Next(0.5f, 60),
+                op.dh = rng.Next(0.5f, 90);
+                op.tex = pick == 5 ? nullptr : pick == 6 ? &opaque : &img;
+                op.sx = static_cast<int>(rng.Next(0, 8)), op.sy = static_cast<int>(rng.Next(0, 6));
+                op.sw = 1 + static_cast<int>(rng.Next(0, 7)), op.sh = 1 + static_cast<int>(rng.Next(0, 5));
+                op.flipX = i % 4 == 1, op.flipY = i % 5 == 2;
+            }
+        }
+        cmds.push_back(c);
+    }
+    WorkerPool pool(3);
+    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (SDL_Surface* s : {want, got})
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
+                    0xff000000u | static_cast<Uint32>(x * 2) << 16 | static_cast<Uint32>(y & 255);
+    DrawList list;
+    list.SetTarget(got);
+    for (const Recorded& c : cmds) {
+        SoftRaster one(want, c.clip.x0, c.clip.y0, c.clip.x1 - c.clip.x0, c.clip.y1 - c.clip.y0);
+        if (c.kind == 0) {
+            const float x[3] = {c.v[0].x, c.v[1].x, c.v[2].x}, y[3] = {c.v[0].y, c.v[1].y, c.v[2].y};
+            one.FillTriangle(x, y, c.v[0].r, c.v[0].g, c.v[0].b, 255);
+            const uint8_t rgba[4] = {c.v[0].r, c.v[0].g, c.v[0].b, 255};
+            list.FlatTriangle(c.clip, x, y, rgba);
+        } else if (c.kind == 1) {
+            one.DrawTriangle(c.v, c.tex, c.blend);
+            list.Triangle(c.clip, c.v, c.tex, c.blend);
+        } else {
+            one.Draw(c.op);
+            list.Copy(c.clip, c.op);
+        }
+    }
+    list.Replay(&pool);
+    EXPECT_TRUE(list.Empty());
+    int rows = 0;
+    for (int y = 0; y < h; ++y)
+        rows += std::memcmp(static_cast<const Uint8*>(want->pixels) + y * want->pitch,
+                            static_cast<const Uint8*>(got->pixels) + y * got->pitch, w * 4) != 0;
+    EXPECT_EQ(rows, 0);
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(got);
+    SDL_FreeSurface(image);
+    SDL_FreeSurface(opaqueImage);
 }
