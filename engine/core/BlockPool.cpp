@@ -111,12 +111,8 @@ void* Allocate(size_t bytes) {
 void Free(void* p) {
     if (!p) return;
     Header* h = HeaderOf(p);
-    if (h->magic == kFreed) std::abort();  // freed twice
-    if (h->magic != kMagic) {
-        // A block the C library handed out before a library was pointed at the pool.
-        std::free(p);
-        return;
-    }
+    // Freed twice, or not a block of the pool: the header is not one Allocate wrote.
+    if (h->magic != kMagic) std::abort();
     h->magic = kFreed;
     if (h->cls == kBig) {
         std::free(h);

@@ -9,7 +9,9 @@ namespace engine::pool {
 // working set of blocks has been reached, freeing and allocating again takes nothing from the C
 // library. Blocks up to kMaxPooled bytes come from 64 KB chunks that are never returned; larger
 // ones go to malloc and back to free. Thread-safe. Libraries with their own allocation hooks
-// (Bullet, SQLite) are pointed at it, as are engine objects made and dropped during play.
+// (Bullet, SQLite) are pointed at it before they allocate anything, as are engine objects made and
+// dropped during play. Free takes only blocks from Allocate (anything else aborts, as a block
+// freed twice does).
 constexpr size_t kMaxPooled = 16384;
 
 void* Allocate(size_t bytes);

@@ -57,7 +57,7 @@ TEST(BlockPool, ReallocateKeepsTheBytesAcrossClassesAndTheHeap) {
     pool::Free(nullptr);
 }
 
-TEST(BlockPool, ThreadsShareThePoolAndABlockFromTheCLibraryIsFreedThere) {
+TEST(BlockPool, ThreadsShareThePool) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
@@ -70,8 +70,12 @@ TEST(BlockPool, ThreadsShareThePoolAndABlockFromTheCLibraryIsFreedThere) {
             }
         });
     for (auto& th : threads) th.join();
-    // A block handed out before a library was pointed at the pool goes back to the C library.
-    pool::Free(std::malloc(32));
+}
+
+TEST(BlockPoolDeathTest, ABlockFreedTwiceAborts) {
+    void* p = pool::Allocate(24);
+    pool::Free(p);
+    EXPECT_DEATH(pool::Free(p), "");
 }
 
 }  // namespace
