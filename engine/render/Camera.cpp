@@ -100,12 +100,33 @@ Matrix4x4 Camera::WorldToCameraMatrix() const {
     return CameraToWorldMatrix().Inverse();
 }
 
-Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
-    const Vector3 e = WorldToCameraMatrix().MultiplyPoint3x4(world);
-    const float halfH = HalfHeightAt(orthographic ? 1.0f : e.z);
-    const float halfW = halfH * Aspect();
+Camera::ScreenProjection Camera::CurrentScreenProjection() const {
+    ScreenProjection p;
+    p.worldToCamera = WorldToCameraMatrix();
+    p.orthographic = orthographic;
+    p.orthographicSize = orthographicSize;
+    p.tanHalfFov = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+    p.pixelRect = PixelRect();
+    p.aspect = p.pixelRect.height > 0 ? p.pixelRect.width / p.pixelRect.height : 1.0f;
+    return p;
+}
+
+Vector3 Camera::ScreenProjection::ToViewport(const Vector3& world) const {
+    const Vector3 e = worldToCamera.MultiplyPoint3x4(world);
+    const float halfH = orthographic ? orthographicSize : e.z * tanHalfFov;
+    const float halfW = halfH * aspect;
     if (halfH == 0.0f) return {0.5f, 0.5f, e.z};
     return {0.5f + 0.5f * e.x / halfW, 0.5f + 0.5f * e.y / halfH, e.z};
+}
+
+Vector3 Camera::ScreenProjection::ToScreen(const Vector3& world) const {
+    const Vector3 v = ToViewport(world);
+    const Rect& r = pixelRect;
+    return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
+}
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+    return CurrentScreenProjection().ToViewport(world);
 }
 
 Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
@@ -124,7 +145,7 @@ Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {
     return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
 }
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
-    return ViewportToScreenPoint(WorldToViewportPoint(world));
+    return CurrentScreenProjection().ToScreen(world);
 }
 Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
     return ViewportToWorldPoint(ScreenToViewportPoint(screen));

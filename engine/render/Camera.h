@@ -47,6 +47,17 @@ public:
     Vector3 WorldToViewportPoint(const Vector3& world) const;
     Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
     Vector3 WorldToScreenPoint(const Vector3& world) const;
+    // The world-to-screen mapping as it stands now, for projecting many points in a row: the
+    // results of WorldToScreenPoint without taking the matrix and the rectangle for each point.
+    struct ScreenProjection {
+        Matrix4x4 worldToCamera;
+        bool orthographic = false;
+        float orthographicSize = 0.f, tanHalfFov = 0.f, aspect = 1.f;
+        Rect pixelRect;
+        Vector3 ToViewport(const Vector3& world) const;
+        Vector3 ToScreen(const Vector3& world) const;
+    };
+    ScreenProjection CurrentScreenProjection() const;
     Vector3 ScreenToWorldPoint(const Vector3& screen) const;
     Vector3 ScreenToViewportPoint(const Vector3& screen) const;
     Vector3 ViewportToScreenPoint(const Vector3& viewport) const;

@@ -254,6 +254,7 @@ void UISystem::Layout() {
         // Parents before children, through rect transforms only, inactive ones included.
         for (uint32_t i = root + 1; i < rn.end; ++i)
             if (nodes_[i].synced) nodes_[i].rect->SyncLocalPosition(rects_[nodes_[i].parent]);
+        ForgetProjection();
         Visit(root, false, c, c->EventCamera(), 1.f, true, false, Rect());
     }
 }
@@ -353,6 +354,7 @@ void UISystem::Relayout(const Dirty& d) {
         const VisitIn in = visitIn_[d.node];
         patching_ = true;
         cursor_ = in.entry;
+        ForgetProjection();
         Visit(d.node, d.node != root, c, c->EventCamera(), in.alpha, in.blocks, in.hasClip, in.clip);
         patching_ = false;
     }
@@ -447,8 +449,7 @@ void UISystem::Visit(uint32_t node, bool hasParent, const Canvas* canvas, const 
             const Vector3 wc[4] = {Vector3(r.x, r.y, 0.f), Vector3(r.x, r.y + r.height, 0.f),
                                    Vector3(r.x + r.width, r.y + r.height, 0.f),
                                    Vector3(r.x + r.width, r.y, 0.f)};
-            for (int i = 0; i < 4; ++i)
-                m.corners[i] = RectTransformUtility::WorldToScreenPoint(cam, world.MultiplyPoint3x4(wc[i]));
+            for (int i = 0; i < 4; ++i) m.corners[i] = ToScreen(cam, world.MultiplyPoint3x4(wc[i]));
             m.cornersValid = cam == nullptr;
             m.cornersStamp = m.stamp;
             m.cornersRect = r;
@@ -703,7 +704,18 @@ bool UISystem::DrawAxisAlignedQuads() {
     return true;
 }
 
+Vector2 UISystem::ToScreen(const Camera* cam, const Vector3& world) {
+    if (!cam) return Vector2(world.x, world.y);
+    if (cam != projectionOf_) {
+        projection_ = cam->CurrentScreenProjection();
+        projectionOf_ = cam;
+    }
+    const Vector3 s = projection_.ToScreen(world);
+    return Vector2(s.x, s.y);
+}
+
 void UISystem::Draw() {
+    ForgetProjection();
     const int h = TargetHeight();
     bool clipOn = false;
     Rect clipNow;
@@ -741,8 +753,8 @@ void UISystem::Draw() {
         verts_.resize(mesh_.vertices.size());
         for (size_t i = 0; i < mesh_.vertices.size(); ++i) {
             const UIVertex& v = mesh_.vertices[i];
-            const Vector2 s = RectTransformUtility::WorldToScreenPoint(
-                e.camera, m.MultiplyPoint3x4(Vector3(v.position.x, v.position.y, 0.f)));
+            const Vector2 s =
+                ToScreen(e.camera, m.MultiplyPoint3x4(Vector3(v.position.x, v.position.y, 0.f)));
             verts_[i].position = Vector2(s.x, static_cast<float>(h) - s.y);
             verts_[i].color = v.color;
             verts_[i].uv = v.uv;

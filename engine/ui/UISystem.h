@@ -10,6 +10,7 @@
 #include "engine/core/math/Rect.h"
 #include "engine/core/math/Vector2.h"
 #include "engine/core/math/Vector3.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Draw2D.h"
 #include "engine/ui/Graphic.h"
 
@@ -135,6 +136,10 @@ private:
     void AddNodes(Transform* t, uint32_t parent, bool synced, bool childrenSynced);
     void Visit(uint32_t node, bool hasParent, const Canvas* canvas, const Camera* cam, float alpha,
                bool blocks, bool hasClip, const Rect& clip);
+    // A world point on the screen of a world-space canvas's camera (an overlay's points are
+    // their own), the camera's mapping taken once per pass: ForgetProjection starts a pass.
+    Vector2 ToScreen(const Camera* cam, const Vector3& world);
+    void ForgetProjection() { projectionOf_ = nullptr; }
     void Layout();
     static uint8_t StatesOf(const CanvasGroup* g);
     static uint8_t EnabledOf(const Node& n);
@@ -173,6 +178,8 @@ private:
     std::vector<uint32_t> order_;  // this rebuild's active root canvases in draw order
     std::vector<Rect> rects_;      // this rebuild's local rectangles, by node
     std::vector<Memo> memo_;       // by node
+    Camera::ScreenProjection projection_;
+    const Camera* projectionOf_ = nullptr;
     // What the last layout was made from; `layoutValid_` is cleared with every new plan.
     bool layoutValid_ = false;
     int layoutWidth_ = 0, layoutHeight_ = 0;
