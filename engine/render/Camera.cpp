@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -20,39 +21,89 @@ namespace engine {
 
 namespace {
 
-// What the camera passes walk the active scene for, in hierarchy order over active objects: kept
-// until the hierarchy changes (objects, components, parents, order or activation). Enabled
-// states, tags and layers are read at each use.
-struct SceneDrawables {
+// The renderers the camera passes walk, in hierarchy order over active objects: kept until the
+// hierarchy changes (objects, components, parents, order or activation). Enabled states and
+// layers are read at each use.
+struct SceneRenderers {
     uint64_t version = 0;
-    std::vector<Camera*> cameras;
     std::vector<std::pair<GameObject*, Renderer*>> renderers;
 };
 
-SceneDrawables& Drawables(const Scene& scene) {
-    static SceneDrawables d;
+SceneRenderers& Renderers(const Scene& scene) {
+    static SceneRenderers d;
     if (d.version == scene.HierarchyVersion() && d.version != 0) return d;
-    d.cameras.clear();
     d.renderers.clear();
     scene.VisitAll(false, [](GameObject* g) {
-        for (const auto& comp : g->Components()) {
-            if (auto* c = dynamic_cast<Camera*>(comp.get()))
-                d.cameras.push_back(c);
-            else if (auto* r = dynamic_cast<Renderer*>(comp.get()))
-                d.renderers.emplace_back(g, r);
-        }
+        for (const auto& comp : g->Components())
+            if (auto* r = dynamic_cast<Renderer*>(comp.get())) d.renderers.emplace_back(g, r);
         return true;
     });
     d.version = scene.HierarchyVersion();
     return d;
 }
 
+// Every camera that exists: a scene has a few, so finding the active scene's cameras in
+// hierarchy order needs no walk over the scene's objects.
+std::vector<Camera*>& AllCameras() {
+    static std::vector<Camera*> all;
+    return all;
+}
+uint64_t g_camerasChanged = 0;
+
+// Where the object stands in the scene's hierarchy order (pre-order): its root's index, then
+// each sibling index down to it.
+void HierarchyPath(const Scene& scene, const GameObject* g, std::vector<int>& path) {
+    path.clear();
+    const Transform* t = g->transform();
+    for (; t->Parent(); t = t->Parent()) path.push_back(t->GetSiblingIndex());
+    const auto& roots = scene.Roots();
+    path.push_back(static_cast<int>(std::find(roots.begin(), roots.end(), t) - roots.begin()));
+    std::reverse(path.begin(), path.end());
+}
+
 }  // namespace
+
+Camera::Camera() {
+    AllCameras().push_back(this);
+    ++g_camerasChanged;
+}
+
+Camera::~Camera() {
+    auto& all = AllCameras();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    ++g_camerasChanged;
+}
 
 const std::vector<Camera*>& Camera::InActiveScene() {
     static const std::vector<Camera*> none;
+    struct Kept {
+        const Scene* scene = nullptr;
+        uint64_t version = 0, camerasChanged = 0;
+        std::vector<Camera*> cameras;
+        std::vector<std::pair<std::vector<int>, Camera*>> order;
+    };
+    static Kept k;
     Scene* s = Scene::Active();
-    return s ? Drawables(*s).cameras : none;
+    if (!s) return none;
+    if (k.scene == s && k.version == s->HierarchyVersion() && k.camerasChanged == g_camerasChanged)
+        return k.cameras;
+    k.order.resize(AllCameras().size());
+    size_t n = 0;
+    for (Camera* c : AllCameras()) {
+        const GameObject* g = c->gameObject();
+        if (!g || g->GetScene() != s || !g->ActiveInHierarchy()) continue;
+        HierarchyPath(*s, g, k.order[n].first);
+        k.order[n++].second = c;
+    }
+    // Two cameras on one object keep the order they were added in.
+    std::stable_sort(k.order.begin(), k.order.begin() + static_cast<ptrdiff_t>(n),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    k.cameras.clear();
+    for (size_t i = 0; i < n; ++i) k.cameras.push_back(k.order[i].second);
+    k.scene = s;
+    k.version = s->HierarchyVersion();
+    k.camerasChanged = g_camerasChanged;
+    return k.cameras;
 }
 
 Camera* Camera::Main() {
@@ -197,7 +248,7 @@ void Camera::Render() {
     if (Scene* scene = Scene::Active()) {
         // A copy: a renderer may change the hierarchy (and so the list) while it is walked.
         thread_local std::vector<std::pair<GameObject*, Renderer*>> walk;
-        walk = Drawables(*scene).renderers;
+        walk = Renderers(*scene).renderers;
         const uint32_t mask = static_cast<uint32_t>(cullingMask);
         for (const auto& [g, rend] : walk)
             if ((mask & (1u << (g->layer & 31))) && rend->IsActiveAndEnabled()) rend->Render(queue);

@@ -20,6 +20,10 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 // at the bottom-left, y up, z = distance in front of the camera; viewport points are 0..1.
 class Camera : public Component {
 public:
+    Camera();
+    ~Camera() override;
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
     bool orthographic = false;
     float fieldOfView = 60.0f;      // vertical, degrees
     float orthographicSize = 5.0f;  // half the view height in world units

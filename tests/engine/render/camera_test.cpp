@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -102,6 +104,34 @@ TEST_F(CameraTest, MainIsTheFirstEnabledTaggedCamera) {
     second->gameObject()->SetActive(false);
     EXPECT_EQ(Camera::Main(), nullptr);
     (void)untagged;
+}
+
+// The scene's cameras come in hierarchy order (roots in order, a parent before its children,
+// children in sibling order), only on active objects, and follow every change of the hierarchy.
+TEST_F(CameraTest, TheSceneCamerasFollowTheHierarchyOrder) {
+    Camera* b = MakeCamera("B");
+    Camera* a = MakeCamera("A");
+    GameObject* holder = eng.GetScene().CreateGameObject("Holder");
+    GameObject* childGo = eng.GetScene().CreateGameObject("Child");
+    childGo->transform()->SetParent(holder->transform());
+    Camera* child = childGo->AddComponent<Camera>();
+    Camera* onHolder = holder->AddComponent<Camera>();
+    using List = std::vector<Camera*>;
+    EXPECT_EQ(Camera::InActiveScene(), (List{b, a, onHolder, child}));
+    a->transform()->SetAsFirstSibling();
+    EXPECT_EQ(Camera::InActiveScene(), (List{a, b, onHolder, child}));
+    a->gameObject()->tag = "MainCamera";
+    child->gameObject()->tag = "MainCamera";
+    EXPECT_EQ(Camera::Main(), a);
+    a->transform()->SetParent(childGo->transform());
+    EXPECT_EQ(Camera::InActiveScene(), (List{b, onHolder, child, a}));
+    EXPECT_EQ(Camera::Main(), child);
+    holder->SetActive(false);
+    EXPECT_EQ(Camera::InActiveScene(), (List{b}));
+    EXPECT_EQ(Camera::Main(), nullptr);
+    holder->SetActive(true);
+    DestroyImmediate(childGo);
+    EXPECT_EQ(Camera::InActiveScene(), (List{b, onHolder}));
 }
 
 }  // namespace
