@@ -38,31 +38,40 @@ void ParticleSystem::OnDisable() {
     if (AnimationSystem* s = AnimationSystem::Find()) std::erase(s->particles, this);
 }
 
-std::vector<ParticleSystem*> ParticleSystem::Targets(bool withChildren) {
-    if (!withChildren || !gameObject()) return {this};
-    return gameObject()->GetComponentsInChildren<ParticleSystem>();
+template <typename F>
+void ParticleSystem::ForEachTarget(bool withChildren, F&& f) {
+    if (!withChildren || !gameObject()) {
+        f(this);
+        return;
+    }
+    // Visited in place: no list of the subtree's systems is built.
+    gameObject()->VisitSubtree(false, [&f](GameObject* g) {
+        for (const auto& c : g->Components())
+            if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) f(p);
+        return true;
+    });
 }
 
 void ParticleSystem::Play(bool withChildren) {
-    for (ParticleSystem* p : Targets(withChildren)) {
-        if (p->playing_) continue;
+    ForEachTarget(withChildren, [](ParticleSystem* p) {
+        if (p->playing_) return;
         p->playing_ = p->emitting_ = true;
         p->fresh_ = true;
         p->time_ = 0.f;
         p->emitCarry_ = 0.f;
         p->delayLeft_ = std::max(0.f, p->startDelay);
-    }
+    });
 }
 
 void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior) {
-    for (ParticleSystem* p : Targets(withChildren)) {
+    ForEachTarget(withChildren, [behavior](ParticleSystem* p) {
         p->playing_ = p->emitting_ = false;
         if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) p->ClearParticles();
-    }
+    });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    for (ParticleSystem* p : Targets(withChildren)) p->ClearParticles();
+    ForEachTarget(withChildren, [](ParticleSystem* p) { p->ClearParticles(); });
 }
 
 void ParticleSystem::ClearParticles() {

@@ -251,6 +251,14 @@ void GuiSystem::BakeText(std::string_view text, float pixels) {
     bakePending_ = true;
 }
 
+void GuiSystem::BuildBakedFonts() {
+    if (!bakePending_) return;
+    ContextScope scope(ctx_);
+    const bool full = fontsBuilt_ && fullFonts_;
+    fontsBuilt_ = false;
+    EnsureFonts(full);
+}
+
 ImFont* GuiSystem::Font(float pixels) {
     ContextScope scope(ctx_);
     // Whatever atlas is built serves; with none, the full one is built.
