@@ -68,7 +68,7 @@ public:
     bool SetFonts(const GuiFontConfig& config);
     // The loaded font nearest to `pixels` (a font baked by BakeText only at its exact size).
     ImFont* Font(float pixels);
-    // Bakes a font of exactly `pixels` holding `text`'s glyphs (and the ASCII ones), for large
+    // Bakes a font of exactly `pixels` holding `text`'s glyphs (and '?', ' '), for large
     // text drawn crisp instead of a small font scaled up; ready from the next GUI pass.
     void BakeText(std::string_view text, float pixels);
     // Builds the atlas now when baked text waits for it (else the next GUI pass would), keeping
