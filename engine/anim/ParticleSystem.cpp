@@ -25,16 +25,17 @@ float ParticleSystem::Rand01() {
 
 void ParticleSystem::Awake() {
     seed_ = static_cast<uint32_t>(GetInstanceID() * 2654435761u) | 1u;
-    // Room for what a cycle keeps alive and for its motion steps at 60 Hz, so that emitting
-    // seldom grows the lists during play.
+    // Room for what a cycle keeps alive and for its motion steps at 60 Hz, up to a small
+    // bound (many systems exist, most of them small), so that emitting seldom grows the lists
+    // during play.
+    constexpr float kRoom = 32.f;
     float alive = std::max(0.f, rateOverTime) * std::max(0.f, startLifetime) + 1.f;
     for (const ParticleBurst& b : bursts) alive += static_cast<float>(std::max(0, b.count));
-    const auto n = static_cast<size_t>(std::clamp(alive, 1.f, static_cast<float>(std::max(1, maxParticles))));
+    const auto n = static_cast<size_t>(
+        std::clamp(std::min(alive, kRoom), 1.f, static_cast<float>(std::max(1, maxParticles))));
     particles_.reserve(n);
     born_.reserve(n);
-    const float steps =
-        std::clamp(std::max(0.f, startLifetime) * 60.f + 2.f, 2.f, static_cast<float>(kMaxPendingSteps));
-    pending_.reserve(static_cast<size_t>(steps));
+    pending_.reserve(static_cast<size_t>(std::clamp(std::max(0.f, startLifetime) * 60.f + 2.f, 2.f, kRoom)));
 }
 
 void ParticleSystem::OnEnable() {
