@@ -226,6 +226,9 @@ void GuiSystem::EnsureFonts(bool full) {
     SDL_FreeSurface(s);
     atlas->SetTexID(static_cast<ImTextureID>(atlas_.get()));
     atlas->ClearTexData();
+    // The font file's bytes (a copy per font added, about 5 MB each) are needed only to build;
+    // every build starts from the file again.
+    atlas->ClearInputData();
 }
 
 void GuiSystem::BakeText(std::string_view text, float pixels) {
