@@ -25,6 +25,17 @@ float ParticleSystem::Rand01() {
 
 void ParticleSystem::Awake() {
     seed_ = static_cast<uint32_t>(GetInstanceID() * 2654435761u) | 1u;
+    // Room for what a cycle keeps alive and for its motion steps at 60 Hz, up to a small
+    // bound (many systems exist, most of them small), so that emitting seldom grows the lists
+    // during play.
+    constexpr float kRoom = 32.f;
+    float alive = std::max(0.f, rateOverTime) * std::max(0.f, startLifetime) + 1.f;
+    for (const ParticleBurst& b : bursts) alive += static_cast<float>(std::max(0, b.count));
+    const auto n = static_cast<size_t>(
+        std::clamp(std::min(alive, kRoom), 1.f, static_cast<float>(std::max(1, maxParticles))));
+    particles_.reserve(n);
+    born_.reserve(n);
+    pending_.reserve(static_cast<size_t>(std::clamp(std::max(0.f, startLifetime) * 60.f + 2.f, 2.f, kRoom)));
 }
 
 void ParticleSystem::OnEnable() {
@@ -38,31 +49,40 @@ void ParticleSystem::OnDisable() {
     if (AnimationSystem* s = AnimationSystem::Find()) std::erase(s->particles, this);
 }
 
-std::vector<ParticleSystem*> ParticleSystem::Targets(bool withChildren) {
-    if (!withChildren || !gameObject()) return {this};
-    return gameObject()->GetComponentsInChildren<ParticleSystem>();
+template <typename F>
+void ParticleSystem::ForEachTarget(bool withChildren, F&& f) {
+    if (!withChildren || !gameObject()) {
+        f(this);
+        return;
+    }
+    // Visited in place: no list of the subtree's systems is built.
+    gameObject()->VisitSubtree(false, [&f](GameObject* g) {
+        for (const auto& c : g->Components())
+            if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) f(p);
+        return true;
+    });
 }
 
 void ParticleSystem::Play(bool withChildren) {
-    for (ParticleSystem* p : Targets(withChildren)) {
-        if (p->playing_) continue;
+    ForEachTarget(withChildren, [](ParticleSystem* p) {
+        if (p->playing_) return;
         p->playing_ = p->emitting_ = true;
         p->fresh_ = true;
         p->time_ = 0.f;
         p->emitCarry_ = 0.f;
         p->delayLeft_ = std::max(0.f, p->startDelay);
-    }
+    });
 }
 
 void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior) {
-    for (ParticleSystem* p : Targets(withChildren)) {
+    ForEachTarget(withChildren, [behavior](ParticleSystem* p) {
         p->playing_ = p->emitting_ = false;
         if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) p->ClearParticles();
-    }
+    });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    for (ParticleSystem* p : Targets(withChildren)) p->ClearParticles();
+    ForEachTarget(withChildren, [](ParticleSystem* p) { p->ClearParticles(); });
 }
 
 void ParticleSystem::ClearParticles() {

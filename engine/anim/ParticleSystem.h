@@ -92,7 +92,9 @@ private:
     // Longest backlog of motion steps before they are applied anyway (bounds the memory).
     static constexpr size_t kMaxPendingSteps = 1024;
 
-    std::vector<ParticleSystem*> Targets(bool withChildren);
+    // Calls f on this system, or on every system of the active subtree (this one included).
+    template <typename F>
+    void ForEachTarget(bool withChildren, F&& f);
     void EmitOne();
     float Rand01();
     // Applies the pending motion steps to every particle.

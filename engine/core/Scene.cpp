@@ -488,10 +488,19 @@ void GameObject::VisitSubtree(bool includeInactive, const std::function<bool(Gam
 
 bool GameObject::SendMessage(std::string_view method, const MessageArg& arg) {
     bool any = false;
-    std::vector<Ref<Component>> comps;
-    for (auto& c : components_) comps.emplace_back(c.get());
-    for (auto& r : comps)
-        if (Component* c = r.Get())
+    // A snapshot of the components (a method may add or remove some); on the stack for a few.
+    const size_t n = components_.size();
+    constexpr size_t kInline = 8;
+    Ref<Component> inlineRefs[kInline];
+    std::vector<Ref<Component>> heapRefs;
+    Ref<Component>* refs = inlineRefs;
+    if (n > kInline) {
+        heapRefs.resize(n);
+        refs = heapRefs.data();
+    }
+    for (size_t i = 0; i < n; ++i) refs[i] = components_[i].get();
+    for (size_t i = 0; i < n; ++i)
+        if (Component* c = refs[i].Get())
             if (TypeRegistry::Invoke(c, method, arg)) any = true;
     return any;
 }

@@ -85,8 +85,8 @@ const ImWchar* ChineseRanges(ImFontAtlas& atlas) {
     return ranges.Data;
 }
 
-// A baked font holds its text's glyphs and the printable ASCII ones.
-constexpr ImWchar kBakedAscii[] = {0x0020, 0x007E, 0};
+// A baked font holds its text's glyphs and those the fallback and tab glyphs come from.
+constexpr ImWchar kBakedExtra[] = {0x0020, 0x0020, 0x003F, 0x003F, 0xFFFD, 0xFFFD, 0};
 
 bool InRanges(const ImWchar* r, unsigned c) {
     for (; r[0]; r += 2)
@@ -202,7 +202,7 @@ void GuiSystem::EnsureFonts(bool full) {
     for (const auto& [px, text] : bakedText_) {
         if (!haveFile) break;
         ImFontGlyphRangesBuilder b;
-        b.AddRanges(kBakedAscii);
+        b.AddRanges(kBakedExtra);
         b.AddText(text.data(), text.data() + text.size());
         ImVector<ImWchar> ranges;
         b.BuildRanges(&ranges);
@@ -226,6 +226,9 @@ void GuiSystem::EnsureFonts(bool full) {
     SDL_FreeSurface(s);
     atlas->SetTexID(static_cast<ImTextureID>(atlas_.get()));
     atlas->ClearTexData();
+    // The font file's bytes (a copy per font added, about 5 MB each) are needed only to build;
+    // every build starts from the file again.
+    atlas->ClearInputData();
 }
 
 void GuiSystem::BakeText(std::string_view text, float pixels) {
@@ -249,6 +252,14 @@ void GuiSystem::BakeText(std::string_view text, float pixels) {
     if (missing.empty() && known) return;
     have += missing;
     bakePending_ = true;
+}
+
+void GuiSystem::BuildBakedFonts() {
+    if (!bakePending_) return;
+    ContextScope scope(ctx_);
+    const bool full = fontsBuilt_ && fullFonts_;
+    fontsBuilt_ = false;
+    EnsureFonts(full);
 }
 
 ImFont* GuiSystem::Font(float pixels) {
@@ -298,7 +309,7 @@ ImFont* GuiSystem::MeasureFont(std::string_view text, float pixels) {
     const ImWchar* full = m.atlas.GetGlyphRangesDefault();
     if (baked) {
         ImFontGlyphRangesBuilder b;
-        b.AddRanges(kBakedAscii);
+        b.AddRanges(kBakedExtra);
         b.AddText(m.bakedText.data(), m.bakedText.data() + m.bakedText.size());
         b.BuildRanges(&bakedRanges);
         full = bakedRanges.Data;

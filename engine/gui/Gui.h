@@ -68,9 +68,12 @@ public:
     bool SetFonts(const GuiFontConfig& config);
     // The loaded font nearest to `pixels` (a font baked by BakeText only at its exact size).
     ImFont* Font(float pixels);
-    // Bakes a font of exactly `pixels` holding `text`'s glyphs (and the ASCII ones), for large
+    // Bakes a font of exactly `pixels` holding `text`'s glyphs (and '?', ' '), for large
     // text drawn crisp instead of a small font scaled up; ready from the next GUI pass.
     void BakeText(std::string_view text, float pixels);
+    // Builds the atlas now when baked text waits for it (else the next GUI pass would), keeping
+    // what the built atlas holds: for text baked before play, off the frames of play.
+    void BuildBakedFonts();
     // Width and height of `text` in pixels at that font size (single line unless it has '\n').
     // Until the atlas is built this measures with a small atlas of just the text's glyphs from
     // the font the full one would use (same result), so a measurement alone builds nothing.

@@ -57,7 +57,22 @@ size_t JavaMessages::Deliver() {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_queue.empty()) return 0;
     }
-    std::deque<Message> batch;
+    // The batch list is kept (cleared, its block map and first block stay) and handed back to
+    // the queue by the next swap, so delivering takes nothing on this thread but the handlers'.
+    static thread_local std::deque<Message> kept;
+    static thread_local bool delivering = false;
+    std::deque<Message> own;
+    std::deque<Message>& batch = delivering ? own : kept;
+    const bool outer = !delivering;
+    delivering = true;
+    struct Done {
+        std::deque<Message>& batch;
+        bool outer;
+        ~Done() {
+            batch.clear();
+            if (outer) delivering = false;
+        }
+    } done{batch, outer};
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         batch.swap(g_queue);
@@ -69,7 +84,7 @@ size_t JavaMessages::Deliver() {
             Log::Warning("[Jni] SendMessage: object " + m.object + " not found");
             continue;
         }
-        if (target->SendMessage(m.method, m.text))
+        if (target->SendMessage(m.method, MessageArg(std::move(m.text))))
             ++delivered;
         else
             Log::Warning("[Jni] SendMessage: " + m.object + " has no method " + m.method);

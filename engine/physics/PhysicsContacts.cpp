@@ -91,6 +91,12 @@ Collider* PhysicsWorld::Resolve(const btCollisionObject* o, int childIndex) cons
 void PhysicsWorld::CollectCollisions() {
     auto& raw = impl_->raw;
     raw.clear();
+    // Room for a busy scene from the first step, so that the lists seldom grow during play.
+    constexpr size_t kContactRoom = 256, kPairRoom = 128, kPointRoom = 8;
+    if (raw.capacity() < kContactRoom) raw.reserve(kContactRoom);
+    for (auto* list : {&curCollisions_, &prevCollisions_})
+        if (list->capacity() < kPairRoom) list->reserve(kPairRoom);
+    if (impl_->spares.capacity() < kPairRoom) impl_->spares.reserve(kPairRoom);
     btCollisionDispatcher& d = impl_->dispatcher;
     // Resolve, inlined for the loop below.
     const auto resolve = [](const btCollisionObject* o, int childIndex) -> Collider* {
@@ -152,6 +158,8 @@ void PhysicsWorld::CollectCollisions() {
             if (!spares.empty()) {
                 p.points = std::move(spares.back());
                 spares.pop_back();
+            } else {
+                p.points.reserve(kPointRoom);
             }
             curCollisions_.push_back(std::move(p));
         }

@@ -38,6 +38,14 @@ void EnemyPoolManager::Initialize(std::shared_ptr<VerticalLevelConfig> config) {
             CreateInstance(entry.type, entry);
             if (queue.size() == before) break;  // the template could not be instantiated
         }
+        auto& spares = m_Spares[entry.type];
+        while (static_cast<int>(spares.size()) < kSparesPerType) {
+            const size_t before = queue.size();
+            CreateInstance(entry.type, entry);
+            if (queue.size() == before) break;
+            spares.push_back(queue.back());
+            queue.pop_back();
+        }
     }
 }
 
@@ -60,6 +68,13 @@ engine::GameObject* EnemyPoolManager::GetEnemy(EnemyType type, const engine::Vec
         engine::GameObject* front = pool->second.front().Get();
         pool->second.pop_front();
         if (engine::IsAlive(front)) enemy = front;
+    }
+    if (auto spares = m_Spares.find(type); !enemy && spares != m_Spares.end()) {
+        while (!enemy && !spares->second.empty()) {
+            engine::GameObject* spare = spares->second.back().Get();
+            spares->second.pop_back();
+            if (engine::IsAlive(spare)) enemy = spare;
+        }
     }
     if (!enemy && cfg != m_ConfigCache.end()) {
         CreateInstance(type, cfg->second);
@@ -117,6 +132,10 @@ void EnemyPoolManager::ClearPool() {
     for (auto& [type, queue] : m_Pools)
         for (auto& ref : queue)
             if (engine::GameObject* go = ref.Get()) engine::Destroy(go);
+    for (auto& [type, spares] : m_Spares)
+        for (auto& ref : spares)
+            if (engine::GameObject* go = ref.Get()) engine::Destroy(go);
+    m_Spares.clear();
     m_Pools.clear();
     m_ConfigCache.clear();
 }

@@ -17,6 +17,10 @@ namespace Korvane::Managers {
 class EnemyPoolManager : public Korvane::Framework::MonoSingleton<EnemyPoolManager> {
 public:
     std::map<EnemyType, std::deque<engine::Ref<engine::GameObject>>> m_Pools;
+    // A few inactive instances per type beyond the initial pool, made with it and taken by
+    // the misses of a drained pool, so that a run's early misses instantiate nothing.
+    static constexpr int kSparesPerType = 3;
+    std::map<EnemyType, std::vector<engine::Ref<engine::GameObject>>> m_Spares;
     struct ActiveEnemy {
         engine::Ref<engine::GameObject> enemy;
         EnemyType type = EnemyType::None;

@@ -20,6 +20,12 @@ void LevelSegmentPool::Initialize(std::shared_ptr<VerticalLevelConfig> config) {
     m_Config = std::move(config);
     for (DifficultyLevel d : {DifficultyLevel::Easy, DifficultyLevel::Medium, DifficultyLevel::Hard})
         InitializeDifficulty(d);
+    for (DifficultyLevel d : {DifficultyLevel::Easy, DifficultyLevel::Medium, DifficultyLevel::Hard})
+        for (const LevelSegmentInfo& info : m_Config->SegmentsOf(d)) {
+            if (!info.segmentPrefab || m_Spares.count(info.segmentPrefab.get())) continue;
+            if (engine::GameObject* go = CreateInstance(info.segmentPrefab))
+                m_Spares[info.segmentPrefab.get()] = go;
+        }
 }
 
 void LevelSegmentPool::InitializeDifficulty(DifficultyLevel d) {
@@ -63,6 +69,11 @@ engine::GameObject* LevelSegmentPool::CreateNewSegment(DifficultyLevel d) {
                                 DifficultyLevelName(d) + "，索引：" + std::to_string(index) + "）",
                             gameObject());
         return nullptr;
+    }
+    if (auto spare = m_Spares.find(info.segmentPrefab.get()); spare != m_Spares.end()) {
+        engine::GameObject* go = spare->second.Get();
+        m_Spares.erase(spare);
+        if (engine::IsAlive(go)) return go;
     }
     return CreateInstance(info.segmentPrefab);
 }
@@ -113,6 +124,9 @@ void LevelSegmentPool::ClearPool() {
     for (auto& [d, queue] : m_Pool)
         for (auto& ref : queue)
             if (engine::GameObject* go = ref.Get()) engine::Destroy(go);
+    for (auto& [prefab, ref] : m_Spares)
+        if (engine::GameObject* go = ref.Get()) engine::Destroy(go);
+    m_Spares.clear();
     m_Pool.clear();
     m_SegmentCache.clear();
     m_LastSelectedIndex.clear();

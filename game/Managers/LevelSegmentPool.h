@@ -22,6 +22,9 @@ public:
     std::map<DifficultyLevel, std::deque<engine::Ref<engine::GameObject>>> m_Pool;
     std::map<engine::GameObject*, engine::Ref<LevelSegment>> m_SegmentCache;
     std::map<DifficultyLevel, int> m_LastSelectedIndex;
+    // One inactive instance of every template, made with the pool, handed out by the first
+    // pool miss on that template so that a run's early misses instantiate nothing.
+    std::map<const engine::Template*, engine::Ref<engine::GameObject>> m_Spares;
 
     void Initialize(std::shared_ptr<VerticalLevelConfig> config);
     // An inactive segment still under the pool, or null (logged).

@@ -14,6 +14,7 @@
 #include "engine/platform/Screen.h"
 #include "game/Lib/LumioSdk/LumioSdkJava.h"
 #include "game/Runtime/Sdk/DemoSdk.h"
+#include "game/Runtime/Sdk/ToastGUI.h"
 #include "game/Runtime/Sdk/ZandroSdk.h"
 
 namespace Zandro {
@@ -79,6 +80,11 @@ void LumioSdk::Log(const std::string& content) {
 
 // ---------------------------------------------------------------- creation and start-up
 
+namespace {
+const std::string kRewardedToast = "Ad playing...";
+const std::string kInterstitialToast = "Ad";
+}  // namespace
+
 void LumioSdk::OnCreate() {
     Log("OnCreate");
     BindRouter();
@@ -137,6 +143,11 @@ void LumioSdk::BindRouter() {
 void LumioSdk::InitSdk(Action success, Action) {
     Log("InitSdk");
     LumioSdkJava::NotifyGameReady();
+    // The toasts standing for ads (OnAdShownEvent) get their font now, not on a frame of play.
+    if (engine::Application::Platform() != "Android") {
+        ToastGUI::Instance()->Prepare(kRewardedToast);
+        ToastGUI::Instance()->Prepare(kInterstitialToast);
+    }
     if (success) success();
 }
 
@@ -287,7 +298,8 @@ void LumioSdk::OnAdShownEvent(const LumioSdkAdPayload& p) {
         if (Action show = Take(_intersShowDelegate)) show();
     // On the desktop the stand-in SDK has no ad view of its own: the toast stands for it.
     if ((kind == "rewarded" || kind == "interstitial") && engine::Application::Platform() != "Android")
-        ZandroSdk::Instance()->ShowToast(kind == "rewarded" ? "Ad playing..." : "Ad", true, 2.0f);
+        ZandroSdk::Instance()->ShowToast(kind == "rewarded" ? kRewardedToast : kInterstitialToast, true,
+                                         2.0f);
     if (IADResultHandlerInvoker* inv = InvokerFor(kind)) inv->InvokeOnShowSuccess();
 }
 

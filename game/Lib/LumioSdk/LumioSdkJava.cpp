@@ -27,6 +27,20 @@ void LogFailure(const std::string& method, const std::string& message) {
 
 enum class Result { Void, Bool, Int, Text };
 
+void AppendSignature(std::string& sig, const std::vector<LumioSdkJava::Arg>& args, const char* result) {
+    sig += '(';
+    for (const LumioSdkJava::Arg& a : args) {
+        if (std::holds_alternative<std::string>(a))
+            sig += "Ljava/lang/String;";
+        else if (std::holds_alternative<int32_t>(a))
+            sig += 'I';
+        else
+            sig += 'J';
+    }
+    sig += ')';
+    sig += result;
+}
+
 // One call of a static method; on success `out` holds the result. Returns the failure text.
 std::optional<std::string> Invoke(const std::string& method, const std::vector<LumioSdkJava::Arg>& args,
                                   Result kind, jvalue& out, std::string* text) {
@@ -35,22 +49,28 @@ std::optional<std::string> Invoke(const std::string& method, const std::vector<L
     jclass cls = LumioSdkJava::Helper();
     if (!cls) return std::string("java.lang.ClassNotFoundException: ") + LumioSdkJava::JavaClass;
     static const char* results[] = {"V", "Z", "I", "Ljava/lang/String;"};
-    const std::string sig = LumioSdkJava::Signature(args, results[static_cast<int>(kind)]);
+    // The method's name and signature, and the argument values, in lists kept per thread.
+    thread_local std::string key;
+    key.assign(method);
+    const size_t sigAt = key.size();
+    AppendSignature(key, args, results[static_cast<int>(kind)]);
+    const char* sig = key.c_str() + sigAt;
     jmethodID id = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_methods.find(method + sig);
+        auto it = g_methods.find(key);
         if (it != g_methods.end()) id = it->second;
     }
     if (!id) {
-        id = env->GetStaticMethodID(cls, method.c_str(), sig.c_str());
+        id = env->GetStaticMethodID(cls, method.c_str(), sig);
         if (auto e = engine::jni::TakeException(env)) return e;
-        if (!id) return std::string("java.lang.NoSuchMethodError: ") + method + sig;
+        if (!id) return std::string("java.lang.NoSuchMethodError: ") + key;
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_methods[method + sig] = id;
+        g_methods[key] = id;
     }
     engine::jni::LocalFrame frame(env, static_cast<int>(args.size()) + 4);
-    std::vector<jvalue> values(args.size());
+    thread_local std::vector<jvalue> values;
+    values.assign(args.size(), jvalue{});
     for (size_t i = 0; i < args.size(); ++i) {
         if (auto* s = std::get_if<std::string>(&args[i]))
             values[i].l = engine::jni::NewString(env, *s);
@@ -99,16 +119,9 @@ void LumioSdkJava::SetIsAndroidPlayer(bool value) {
 }
 
 std::string LumioSdkJava::Signature(const std::vector<Arg>& args, const char* result) {
-    std::string sig = "(";
-    for (const Arg& a : args) {
-        if (std::holds_alternative<std::string>(a))
-            sig += "Ljava/lang/String;";
-        else if (std::holds_alternative<int32_t>(a))
-            sig += 'I';
-        else
-            sig += 'J';
-    }
-    return sig + ")" + result;
+    std::string sig;
+    AppendSignature(sig, args, result);
+    return sig;
 }
 
 bool LumioSdkJava::CallStatic(const std::string& method, const std::vector<Arg>& args) {

@@ -30,6 +30,7 @@ ToastGUI* ToastGUI::Instance() {
 
 void ToastGUI::SetTextMeasure(TextMeasure measure) {
     g_measure = std::move(measure);
+    if (ToastGUI* live = g_instance.Get()) live->prepared_.clear();  // measured the old way
 }
 engine::Vector2 ToastGUI::MeasureText(std::string_view text, int pixelSize) {
     if (g_measure) return g_measure(text, pixelSize);
@@ -48,13 +49,34 @@ int ToastGUI::ShowToast(const std::string& content, float duration) {
     return ++popUpID_;
 }
 
-void ToastGUI::Layout(float W, float H) {
+void ToastGUI::Prepare(const std::string& content) {
+    if (!engine::Engine::Current()) return;
+    const float W = static_cast<float>(engine::Screen::Width());
+    for (const Prepared& p : prepared_)
+        if (p.text == content && p.screenWidth == W) return;
+    const int px = FitFontSize(content, W);
+    prepared_.push_back({content, W, px});
+    engine::GuiSystem& gui = engine::GuiSystem::Get();
+    gui.BakeText(content, static_cast<float>(px));
+    gui.BuildBakedFonts();
+}
+
+int ToastGUI::FitFontSize(std::string_view text, float W) {
     const float B = std::clamp(0.8f * W, 600.f, 1920.f);
     const float L = 0.8f * B;
+    int size = FontSizeOptions.back();
     for (int px : FontSizeOptions) {
-        FontSize = px;
-        if (MeasureText(TxtContent, px).x < L) break;
+        size = px;
+        if (MeasureText(text, px).x < L) break;
     }
+    return size;
+}
+
+void ToastGUI::Layout(float W, float H) {
+    const auto known = std::find_if(prepared_.begin(), prepared_.end(), [&](const Prepared& p) {
+        return p.screenWidth == W && p.text == TxtContent;
+    });
+    FontSize = known != prepared_.end() ? known->fontSize : FitFontSize(TxtContent, W);
     placedWithOwnFont_ = false;
     Place(W, H);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/math/Rect.h"
 #include "engine/core/math/Vector2.h"
@@ -28,6 +29,9 @@ public:
     // Shows `content` for `duration` seconds; returns the new popup id (1 for the first).
     int ShowToast(const std::string& content, float duration);
     int PopUpID() const { return popUpID_; }
+    // Lays out `content` for the current screen and builds its font now, so that showing it
+    // later (on a frame of play) measures and builds nothing.
+    void Prepare(const std::string& content);
     void Build() {}
 
     // Layout from a screen of width x height pixels (origin top-left).
@@ -53,6 +57,14 @@ public:
 private:
     // The rectangles for the text at FontSize on a screen of that size.
     void Place(float screenWidth, float screenHeight);
+    // The largest of FontSizeOptions at which `text` fits a screen of that width.
+    static int FitFontSize(std::string_view text, float screenWidth);
+    struct Prepared {
+        std::string text;
+        float screenWidth;
+        int fontSize;
+    };
+    std::vector<Prepared> prepared_;
     int popUpID_ = 0;
     engine::Vector2 screen_;
     bool placedWithOwnFont_ = false;  // measured with the font baked for FontSize

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -195,4 +196,32 @@ TEST_F(EnemyPoolTest, EachKindInTheTableNamesItsValueAndItsTemplateHoldsThatEnem
     }
     EXPECT_GT(withTemplate, 0);
     EXPECT_STREQ(EnemyTypeName(static_cast<EnemyType>(4)), "Unknown");
+}
+
+// The spares made with the pool serve the first misses of a drained pool; then new ones are made.
+TEST_F(EnemyPoolTest, DrainedPoolHandsOutTheSparesBeforeInstantiating) {
+    pool->Initialize(config);
+    engine::Transform* container = pool->m_PoolContainer.Get();
+    const int made = 2 + EnemyPoolManager::kSparesPerType;
+    ASSERT_EQ(container->ChildCount(), made);
+    std::vector<engine::GameObject*> waiting;
+    for (engine::Transform* t : container->Children()) waiting.push_back(t->gameObject());
+    std::vector<engine::Ref<engine::GameObject>> out;
+    for (int i = 0; i < made; ++i) {
+        engine::GameObject* e = pool->GetEnemy(EnemyType::BatonEnemy, {}, engine::Quaternion::Identity());
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(std::find(waiting.begin(), waiting.end(), e), waiting.end()) << i;
+        EXPECT_TRUE(e->ActiveInHierarchy());
+        out.emplace_back(e);
+    }
+    EXPECT_EQ(container->ChildCount(), 0);
+    engine::GameObject* extra = pool->GetEnemy(EnemyType::BatonEnemy, {}, engine::Quaternion::Identity());
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(std::find(waiting.begin(), waiting.end(), extra), waiting.end());
+    pool->Initialize(config);  // a new run fills its pool and makes its spares again
+    EXPECT_EQ(container->ChildCount(), made);
+    pool->ClearPool();  // spares go with the pool
+    engine.RunFrames(1);
+    EXPECT_EQ(container->ChildCount(), 0);
+    for (const auto& e : out) EXPECT_FALSE(e);
 }

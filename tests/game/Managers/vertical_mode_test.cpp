@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -150,10 +151,13 @@ TEST_F(VerticalTest, PoolReusesCapsAndNeverRepeatsTheLastTemplate) {
     EXPECT_EQ(pool->QueuedCount(DifficultyLevel::Easy), 3u);
     for (int i = 0; i < 3; ++i) pool->GetSegment(DifficultyLevel::Easy);
     // New instances of a two-template list alternate; a one-template list always gives index 0.
+    // The first miss on each template takes the spare made with the pool (no new object).
+    const int children = pool->transform()->ChildCount();
     std::string last;
     for (int i = 0; i < 6; ++i) {
         engine::GameObject* go = pool->GetSegment(DifficultyLevel::Easy);
         ASSERT_NE(go, nullptr);
+        EXPECT_EQ(pool->transform()->ChildCount(), children + std::max(0, i - 1)) << i;
         EXPECT_NE(go->name.substr(0, 5), last.substr(0, 5)) << i;
         last = go->name;
     }

@@ -130,4 +130,35 @@ TEST_F(ToastTest, FirstToastBuildsTheFontAtlasOnce) {
     EXPECT_FLOAT_EQ(t->RectLabel.width, gui.CalcTextSize("Ad playing...", px).x);
 }
 
+// Prepared toasts (before play) are laid out and baked at once; showing them builds nothing and
+// places them as an unprepared toast would be.
+TEST_F(ToastTest, PreparedToastsShowWithoutBuilding) {
+    ToastGUI::SetTextMeasure(nullptr);
+    engine::Screen::SetSize(1080, 1920);
+    engine::GuiSystem& gui = engine::GuiSystem::Get();
+    ToastGUI* t = ToastGUI::Instance();
+    t->Prepare("Ad playing...");
+    t->Prepare("Ad");
+    t->Prepare("Ad");
+    EXPECT_EQ(gui.AtlasBuilds(), 1);
+    EXPECT_FALSE(gui.FullFontsBuilt());
+    EXPECT_FALSE(t->IsPlaying);
+    const float limit = 0.8f * 0.8f * 1080.f;
+    for (const std::string text : {"Ad", "Ad playing..."}) {
+        int fit = ToastGUI::FontSizeOptions.back();
+        for (int px : ToastGUI::FontSizeOptions) {
+            fit = px;
+            if (gui.CalcTextSize(text, static_cast<float>(px)).x < limit) break;
+        }
+        t->ShowToast(text, 1.5f);
+        engine.RunFrames(2);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(gui.AtlasBuilds(), 1);
+        EXPECT_EQ(t->FontSize, fit);
+        const float px = static_cast<float>(t->FontSize);
+        EXPECT_EQ(gui.Font(px)->FontSize, px);
+        EXPECT_FLOAT_EQ(t->RectLabel.width, gui.CalcTextSize(text, px).x);
+    }
+}
+
 }  // namespace
