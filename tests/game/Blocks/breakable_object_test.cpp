@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -77,6 +78,9 @@ TEST_F(BreakableTest, AHeroTouchBreaksItOnceAlongTheLineToTheHeroWhenStandingSti
     Hero* hero = MakeHero({3, -0.3f, 0});
     hero->gameObject()->tag = "Player";
     body->SetPosition({0.6f, -0.3f, 0});  // centre at (0.6, 0): to the right of the pane
+    // The pieces' push has a random spread as wide as the push itself: a fixed seed keeps the
+    // sum's sign reproducible.
+    engine::Random::InitState(1);
     engine.RunFrames(2);
     ASSERT_TRUE(pane->isBroken);
     EXPECT_EQ(Plays("GlassBreak"), 1u);
