@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "bench/common/ShippedLevels.h"
 #include "engine/platform/Process.h"
-#include "engine/resources/Resources.h"
 #include "game/Autoplay/AutoPlayer.h"
-#include "game/Runtime/Sdk/AppConfig.h"
-#include "game/Runtime/Sdk/ZandroSdk.h"
 
 namespace {
 
@@ -91,15 +88,8 @@ void BM_Fork(benchmark::State& state, int levelIndex, bool play) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetStderrLevel(engine::LogLevelFilter::Off);
-    engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
-    Zandro::AppConfig::SetChannelOverride(Zandro::ParseChannel("Unknown"));
-    std::string error;
-    const std::vector<std::string> names = LevelNames(&error);
-    if (names.empty()) {
-        std::fprintf(stderr, "bench_fork: %s\n", error.c_str());
-        return 1;
-    }
+    const std::vector<std::string> names = bench_common::ShippedLevelsOnTheDemoChannel("bench_fork");
+    if (names.empty()) return 1;
     for (const char* level : {"Level12", "Level_Hazards_1"})
         for (size_t i = 0; i < names.size(); ++i)
             if (names[i] == level)

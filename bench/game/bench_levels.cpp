@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "bench/common/ShippedLevels.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Process.h"
-#include "engine/resources/Resources.h"
 #include "game/Autoplay/AutoPlayer.h"
-#include "game/Runtime/Sdk/AppConfig.h"
-#include "game/Runtime/Sdk/ZandroSdk.h"
 
 namespace {
 
@@ -112,16 +109,9 @@ void Summary(std::vector<double> v, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetStderrLevel(engine::LogLevelFilter::Off);
-    engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
-    // Nothing here calls into a Java VM: the demo adapter.
-    Zandro::AppConfig::SetChannelOverride(Zandro::ParseChannel("Unknown"));
+    const std::vector<std::string> names = bench_common::ShippedLevelsOnTheDemoChannel("bench_levels");
+    if (names.empty()) return 1;
     std::string error;
-    const std::vector<std::string> names = LevelNames(&error);
-    if (names.empty()) {
-        std::fprintf(stderr, "bench_levels: %s\n", error.c_str());
-        return 1;
-    }
     for (size_t i = 0; i < names.size(); ++i) {
         auto solution = LoadSolution(names[i], &error);
         if (!solution) continue;

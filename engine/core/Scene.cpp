@@ -12,6 +12,34 @@
 namespace engine {
 
 namespace {
+
+// Weak references to a list's items taken before callbacks that may change the list; on the
+// stack for a few, so the common case allocates nothing.
+template <typename T>
+class RefSnapshot {
+public:
+    explicit RefSnapshot(size_t n) : n_(n) {
+        if (n > kInline) {
+            heap_.resize(n);
+            refs_ = heap_.data();
+        }
+    }
+    RefSnapshot(const RefSnapshot&) = delete;
+    RefSnapshot& operator=(const RefSnapshot&) = delete;
+    size_t size() const noexcept { return n_; }
+    Ref<T>& operator[](size_t i) noexcept { return refs_[i]; }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t n_;
+    Ref<T> inline_[kInline];
+    std::vector<Ref<T>> heap_;
+    Ref<T>* refs_ = inline_;
+};
+
+}  // namespace
+
+namespace {
 Scene* g_activeScene = nullptr;
 uint64_t g_hierarchyVersion = 0;  // shared by all scenes so values never repeat
 }  // namespace
@@ -455,20 +483,12 @@ void GameObject::UpdateHierarchyActive(bool parentActive) {
             if (auto* sch = CoroutineScheduler::Current()) sch->StopAll(c);
         }
     }
-    // A snapshot of the children (callbacks may change the list); on the stack for a few.
+    // A snapshot of the children (callbacks may change the list).
     const std::vector<Transform*>& kids = transform_->children_;
-    const size_t n = kids.size();
-    if (n == 0) return;
-    constexpr size_t kInline = 8;
-    Ref<GameObject> inlineRefs[kInline];
-    std::vector<Ref<GameObject>> heapRefs;
-    Ref<GameObject>* refs = inlineRefs;
-    if (n > kInline) {
-        heapRefs.resize(n);
-        refs = heapRefs.data();
-    }
-    for (size_t i = 0; i < n; ++i) refs[i] = kids[i]->gameObject();
-    for (size_t i = 0; i < n; ++i)
+    if (kids.empty()) return;
+    RefSnapshot<GameObject> refs(kids.size());
+    for (size_t i = 0; i < kids.size(); ++i) refs[i] = kids[i]->gameObject();
+    for (size_t i = 0; i < refs.size(); ++i)
         if (GameObject* g = refs[i].Get()) g->UpdateHierarchyActive(activeInHierarchy_);
 }
 
@@ -488,18 +508,10 @@ void GameObject::VisitSubtree(bool includeInactive, const std::function<bool(Gam
 
 bool GameObject::SendMessage(std::string_view method, const MessageArg& arg) {
     bool any = false;
-    // A snapshot of the components (a method may add or remove some); on the stack for a few.
-    const size_t n = components_.size();
-    constexpr size_t kInline = 8;
-    Ref<Component> inlineRefs[kInline];
-    std::vector<Ref<Component>> heapRefs;
-    Ref<Component>* refs = inlineRefs;
-    if (n > kInline) {
-        heapRefs.resize(n);
-        refs = heapRefs.data();
-    }
-    for (size_t i = 0; i < n; ++i) refs[i] = components_[i].get();
-    for (size_t i = 0; i < n; ++i)
+    // A snapshot of the components (a method may add or remove some).
+    RefSnapshot<Component> refs(components_.size());
+    for (size_t i = 0; i < refs.size(); ++i) refs[i] = components_[i].get();
+    for (size_t i = 0; i < refs.size(); ++i)
         if (Component* c = refs[i].Get())
             if (TypeRegistry::Invoke(c, method, arg)) any = true;
     return any;
