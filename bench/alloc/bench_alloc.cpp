@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../common/ShippedGame.h"
 #include "AllocCounter.h"
+#include "bench/common/ShippedGame.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -114,20 +114,10 @@ void BM_AllocationsPerFrame(benchmark::State& state) {
         engine::Application::SetIsPlaying(true);
         {
             engine::Engine eng;
-            eng.GetModule<engine::InputModule>();
-            if (render && !eng.GetModule<engine::RenderSystem>().InitHeadless(540, 960)) {
-                state.SkipWithError("no offscreen renderer");
-                break;
-            }
-            if (!render) engine::Screen::SetSize(540, 960);
-            auto scene = engine::Resources::Load<engine::Template>("scenes/Main");
-            if (!scene || !engine::Instantiate(scene)) {
-                state.SkipWithError("cannot instantiate scenes/Main");
-                break;
-            }
-            HomePanel* home = bench_common::WaitForHomeScreen(eng);
+            const char* why = "";
+            HomePanel* home = bench_common::StartAtHomeScreen(eng, render, why);
             if (!home) {
-                state.SkipWithError("the home screen did not come up");
+                state.SkipWithError(why);
                 break;
             }
             eng.RunSeconds(2.0);

@@ -8,8 +8,13 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
 #include "game/Managers/Level.h"
 #include "game/Managers/LevelManager.h"
 #include "game/Panels/HomePanel.h"
@@ -55,6 +60,30 @@ inline HomePanel* WaitForHomeScreen(engine::Engine& eng, int maxFrames = 600) {
         },
         maxFrames);
     return booted ? home : nullptr;
+}
+
+// The shipped scene instantiated from the resources; false when it cannot be.
+inline bool LoadMainScene() {
+    auto scene = engine::Resources::Load<engine::Template>("scenes/Main");
+    return scene && engine::Instantiate(scene);
+}
+
+// The shipped game on a 540x960 screen (drawn offscreen when `render`, else no renderer), run
+// to its home screen; the panel, or null with the reason in `why`.
+inline HomePanel* StartAtHomeScreen(engine::Engine& eng, bool render, const char*& why) {
+    eng.GetModule<engine::InputModule>();
+    if (render && !eng.GetModule<engine::RenderSystem>().InitHeadless(540, 960)) {
+        why = "no offscreen renderer";
+        return nullptr;
+    }
+    if (!render) engine::Screen::SetSize(540, 960);
+    if (!LoadMainScene()) {
+        why = "cannot instantiate scenes/Main";
+        return nullptr;
+    }
+    HomePanel* home = WaitForHomeScreen(eng);
+    if (!home) why = "the home screen did not come up";
+    return home;
 }
 
 }  // namespace bench_common

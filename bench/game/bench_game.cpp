@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/ShippedGame.h"
+#include "bench/common/ShippedGame.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -43,11 +43,6 @@ void Tap(engine::Engine& eng, engine::Vector2 p) {
     eng.Frame(eng.FrameSeconds());
     engine::Input::PointerUp(0, p);
     eng.Frame(eng.FrameSeconds());
-}
-
-bool LoadMainScene() {
-    auto scene = engine::Resources::Load<engine::Template>("scenes/Main");
-    return scene && engine::Instantiate(scene);
 }
 
 // The measured part: the start button tapped, then a tap every 1.5 s. Not inlined, so that a
@@ -96,19 +91,10 @@ void BM_LevelSimulation(benchmark::State& state) {
             TempStore store(1);
             engine::Application::SetIsPlaying(true);
             engine::Engine eng;
-            eng.GetModule<engine::InputModule>();
-            if (render && !eng.GetModule<engine::RenderSystem>().InitHeadless(540, 960)) {
-                state.SkipWithError("no offscreen renderer");
-                break;
-            }
-            if (!render) engine::Screen::SetSize(540, 960);
-            if (!LoadMainScene()) {
-                state.SkipWithError("cannot instantiate scenes/Main");
-                break;
-            }
-            HomePanel* home = bench_common::WaitForHomeScreen(eng);
+            const char* why = "";
+            HomePanel* home = bench_common::StartAtHomeScreen(eng, render, why);
             if (!home) {
-                state.SkipWithError("the home screen did not come up");
+                state.SkipWithError(why);
                 break;
             }
             eng.RunSeconds(2.0);
@@ -144,7 +130,8 @@ void BM_StartupInProcess(benchmark::State& state) {
             engine::Application::SetIsPlaying(true);
             engine::Engine eng;
             eng.GetModule<engine::InputModule>();
-            if (!eng.GetModule<engine::RenderSystem>().InitHeadless(540, 960) || !LoadMainScene()) {
+            if (!eng.GetModule<engine::RenderSystem>().InitHeadless(540, 960) ||
+                !bench_common::LoadMainScene()) {
                 state.SkipWithError("cannot start");
                 break;
             }
