@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 #include "game/Lib/LumioSdk/LumioSdkEventRouter.h"
 #include "game/Runtime/Sdk/ZandroSdk.h"
 
@@ -131,7 +133,19 @@ int main(int argc, char** argv) {
 
     LumioSdkEventRouter router;
     size_t routed = 0;
-    auto count = [&](const auto&) { ++routed; };
+    // What reached the slots and the log, to compare the kept path with the document path.
+    std::string seen;
+    const engine::EventToken lines = engine::Log::MessageReceived().Add(
+        [&](const std::string& message, const std::string&, engine::LogType) { seen += message + "\n"; });
+    auto count = [&](const auto& p) {
+        ++routed;
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, std::string>)
+            seen += p;
+        else
+            seen += ZJson::ToJson(p);
+        seen += "\n";
+    };
     router.OnAdShown = router.OnAdClicked = router.OnAdRewarded = router.OnAdClosed = router.OnAdFailed =
         router.OnAdLimit = count;
     router.OnRemoteFetch = router.OnPgsSuccess = count;
@@ -148,24 +162,42 @@ int main(int argc, char** argv) {
 
     std::mt19937_64 rng(seed);
     double worstMs = 0;
-    size_t escaped = 0, bytes = 0;
+    size_t escaped = 0, bytes = 0, differ = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (long i = 0; i < inputs; ++i) {
         std::string text = Envelope(rng);
         for (int m = static_cast<int>(rng() % 4); m > 0; --m) Mutate(text, rng);
         bytes += text.size();
         const auto a = std::chrono::steady_clock::now();
+        std::string kept;
         try {
+            seen.clear();
             router.HandleNativeEvent(text);
+            kept.swap(seen);
         } catch (...) {
             ++escaped;
         }
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
         if (ms > worstMs) worstMs = ms;
+        try {
+            const size_t routedBefore = routed, loggedBefore = logged;
+            seen.clear();
+            router.HandleWithDocument(text);
+            routed = routedBefore;  // counted once, for the kept path
+            logged = loggedBefore;
+            if (seen != kept && ++differ <= 3)
+                std::printf(
+                    "router fuzz: the kept and document paths differ on %s\n  kept: %s\n  document: %s\n",
+                    engine::Excerpt(text, 300).c_str(), engine::Excerpt(kept, 300).c_str(),
+                    engine::Excerpt(seen, 300).c_str());
+        } catch (...) {
+            ++escaped;
+        }
     }
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     engine::Log::MessageReceived().Remove(token);
+    engine::Log::MessageReceived().Remove(lines);
     std::printf(
         "router fuzz: %ld inputs (seed %llu, %.1f MB), %zu routed to a slot, %zu dropped or emptied with a "
         "log line, "
@@ -174,5 +206,6 @@ int main(int argc, char** argv) {
         escaped);
     std::printf("router fuzz: %.2f s in all, %.1f us per input on average, %.2f ms the slowest\n", total,
                 total * 1e6 / static_cast<double>(inputs ? inputs : 1), worstMs);
-    return escaped == 0 ? 0 : 1;
+    std::printf("router fuzz: %zu inputs where the kept path and the JSON document differ\n", differ);
+    return escaped == 0 && differ == 0 ? 0 : 1;
 }

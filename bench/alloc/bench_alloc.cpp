@@ -109,6 +109,7 @@ void BM_AllocationsPerFrame(benchmark::State& state) {
     engine::Log::SetStderrLevel(engine::LogLevelFilter::Off);
     engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
     Counts c;
+    c.perFrame.reserve(1 << 14);  // the benchmark's own list takes nothing in the counted frames
     for (auto _ : state) {
         TempStore store(levelIndex);
         engine::Application::SetIsPlaying(true);

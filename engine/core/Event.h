@@ -104,7 +104,10 @@ public:
             Entry* e = entries_[i].get();
             if (e->removed && e->removedAt < my) continue;
             if (e->owner && !e->owner->object) continue;
-            e->fn(args...);
+            if (e->call)
+                e->call(e->obj, e->key, args...);
+            else
+                e->fn(args...);
         }
     }
     void operator()(Args... args) { Invoke(args...); }
@@ -113,6 +116,8 @@ private:
     static constexpr size_t kKeySize = 2 * sizeof(void*) + sizeof(void*);
     struct Entry {
         Fn fn;
+        // A member function handler: called through the object and the method kept in `key`.
+        void (*call)(const void* obj, const unsigned char* key, Args... args) = nullptr;
         EventToken token = 0;
         const void* obj = nullptr;
         unsigned char key[kKeySize] = {};
@@ -130,7 +135,16 @@ private:
         detail::HandleBlock* owner = nullptr;
         if constexpr (std::is_base_of_v<Object, T>)
             owner = obj ? static_cast<const Object*>(obj)->HandleBlockOf() : nullptr;
-        return Push([obj, method](Args... a) { std::invoke(method, obj, a...); }, obj, key, sizeof(M), owner);
+        const EventToken token = Push(Fn{}, obj, key, sizeof(M), owner);
+        entries_.back()->call = &CallMember<T, M>;
+        return token;
+    }
+
+    template <typename T, typename M>
+    static void CallMember(const void* obj, const unsigned char* key, Args... args) {
+        M method;
+        std::memcpy(&method, key, sizeof(M));
+        std::invoke(method, static_cast<T*>(const_cast<void*>(obj)), args...);
     }
 
     template <typename T, typename M>
@@ -148,7 +162,15 @@ private:
 
     EventToken Push(Fn fn, const void* obj, const unsigned char* key, size_t keySize,
                     detail::HandleBlock* owner) {
-        auto e = std::make_unique<Entry>();
+        // Entries of removed handlers are reused: adding after a removal takes nothing.
+        std::unique_ptr<Entry> e;
+        if (free_.empty()) {
+            e = std::make_unique<Entry>();
+        } else {
+            e = std::move(free_.back());
+            free_.pop_back();
+            *e = Entry{};
+        }
         e->fn = std::move(fn);
         e->token = ++nextToken_;
         e->obj = obj;
@@ -171,6 +193,9 @@ private:
         for (size_t r = 0; r < entries_.size(); ++r) {
             if (entries_[r]->removed) {
                 detail::Release(entries_[r]->owner);
+                entries_[r]->owner = nullptr;
+                entries_[r]->fn = nullptr;
+                free_.push_back(std::move(entries_[r]));
                 continue;
             }
             if (w != r) entries_[w] = std::move(entries_[r]);
@@ -179,7 +204,7 @@ private:
         entries_.resize(w);
     }
 
-    std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<std::unique_ptr<Entry>> entries_, free_;
     EventToken nextToken_ = 0;
     uint64_t serial_ = 0;
     int depth_ = 0;

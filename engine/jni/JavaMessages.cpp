@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -61,8 +62,8 @@ size_t JavaMessages::Deliver() {
     // the queue by the next swap, so delivering takes nothing on this thread but the handlers'.
     static thread_local std::deque<Message> kept;
     static thread_local bool delivering = false;
-    std::deque<Message> own;
-    std::deque<Message>& batch = delivering ? own : kept;
+    std::optional<std::deque<Message>> own;  // only when delivering from inside a handler
+    std::deque<Message>& batch = delivering ? own.emplace() : kept;
     const bool outer = !delivering;
     delivering = true;
     struct Done {

@@ -96,7 +96,15 @@ void PhysicsWorld::CollectCollisions() {
     if (raw.capacity() < kContactRoom) raw.reserve(kContactRoom);
     for (auto* list : {&curCollisions_, &prevCollisions_})
         if (list->capacity() < kPairRoom) list->reserve(kPairRoom);
-    if (impl_->spares.capacity() < kPairRoom) impl_->spares.reserve(kPairRoom);
+    if (impl_->spares.capacity() < kPairRoom) {
+        // The pairs' point lists too: a frame with more pairs than the two before it takes them
+        // from here (about 48 KB per world).
+        impl_->spares.reserve(2 * kPairRoom);
+        while (impl_->spares.size() < kPairRoom) {
+            impl_->spares.emplace_back();
+            impl_->spares.back().reserve(kPointRoom);
+        }
+    }
     btCollisionDispatcher& d = impl_->dispatcher;
     // Resolve, inlined for the loop below.
     const auto resolve = [](const btCollisionObject* o, int childIndex) -> Collider* {
@@ -357,7 +365,14 @@ void PhysicsWorld::Dispatch() {
         }
     }
     dispatching_ = false;
-    auto compact = [](std::vector<ContactPair>& v) {
+    // A dead pair's point list goes back to the spares (erasing would free it, and a later new
+    // pair would allocate one again).
+    auto compact = [this](std::vector<ContactPair>& v) {
+        for (ContactPair& p : v)
+            if (p.dead && p.points.capacity() != 0) {
+                p.points.clear();
+                impl_->spares.push_back(std::move(p.points));
+            }
         v.erase(std::remove_if(v.begin(), v.end(), [](const ContactPair& p) { return p.dead; }), v.end());
     };
     compact(prevTriggers_);

@@ -95,9 +95,11 @@ const std::vector<Camera*>& Camera::InActiveScene() {
         HierarchyPath(*s, g, k.order[n].first);
         k.order[n++].second = c;
     }
-    // Two cameras on one object keep the order they were added in.
-    std::stable_sort(k.order.begin(), k.order.begin() + static_cast<ptrdiff_t>(n),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Two cameras on one object keep the order they were added in. An insertion sort in place
+    // (a few cameras; std::stable_sort takes a buffer on every hierarchy change).
+    for (size_t i = 1; i < n; ++i)
+        for (size_t j = i; j > 0 && k.order[j].first < k.order[j - 1].first; --j)
+            std::swap(k.order[j], k.order[j - 1]);
     k.cameras.clear();
     for (size_t i = 0; i < n; ++i) k.cameras.push_back(k.order[i].second);
     k.scene = s;

@@ -227,7 +227,7 @@ private:
     void StartMoving(engine::Vector3 direction, std::string_view specialAnimationName = {},
                      bool isSpecial = false);
     void PlayMoveAnimation();
-    std::string GetMoveAnimationName() const;
+    std::string_view GetMoveAnimationName() const;
     void MovePlayer();
     bool CheckTargetPosition();
     void StopMoving();

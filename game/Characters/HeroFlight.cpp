@@ -258,7 +258,7 @@ void Hero::StartMoving(engine::Vector3 direction, std::string_view specialAnimat
         PlayMoveAnimation();
 }
 
-std::string Hero::GetMoveAnimationName() const {
+std::string_view Hero::GetMoveAnimationName() const {
     switch (GetMoveDirectionType(moveDirection)) {
         case MoveDirectionType::Down:
             return "Fly Straight From Ceil To Ground";

@@ -25,7 +25,8 @@ void EnemyPoolManager::CreateInstance(EnemyType type, const EnemyConfig& config)
     m_Pools[type].emplace_back(go);
 }
 
-void EnemyPoolManager::Initialize(std::shared_ptr<VerticalLevelConfig> config) {
+void EnemyPoolManager::Initialize(std::shared_ptr<VerticalLevelConfig> config,
+                                  const std::map<EnemyType, int>& mostAlive) {
     if (!config) return;
     m_Config = config;
     m_ConfigCache.clear();
@@ -39,7 +40,10 @@ void EnemyPoolManager::Initialize(std::shared_ptr<VerticalLevelConfig> config) {
             if (queue.size() == before) break;  // the template could not be instantiated
         }
         auto& spares = m_Spares[entry.type];
-        while (static_cast<int>(spares.size()) < kSparesPerType) {
+        int wanted = kSparesPerType;
+        if (auto most = mostAlive.find(entry.type); most != mostAlive.end())
+            wanted = std::max(wanted, std::min(most->second, entry.maxPoolSize) - entry.initialPoolSize);
+        while (static_cast<int>(spares.size()) < wanted) {
             const size_t before = queue.size();
             CreateInstance(entry.type, entry);
             if (queue.size() == before) break;

@@ -17,8 +17,10 @@ namespace Korvane::Managers {
 class EnemyPoolManager : public Korvane::Framework::MonoSingleton<EnemyPoolManager> {
 public:
     std::map<EnemyType, std::deque<engine::Ref<engine::GameObject>>> m_Pools;
-    // A few inactive instances per type beyond the initial pool, made with it and taken by
-    // the misses of a drained pool, so that a run's early misses instantiate nothing.
+    // Inactive instances per type beyond the initial pool, made with it and taken by the misses
+    // of a drained pool, so that misses instantiate nothing: at least this many, or as many as
+    // the most enemies of the type alive at once needs (Initialize's `mostAlive`), within the
+    // type's maxPoolSize.
     static constexpr int kSparesPerType = 3;
     std::map<EnemyType, std::vector<engine::Ref<engine::GameObject>>> m_Spares;
     struct ActiveEnemy {
@@ -31,7 +33,8 @@ public:
     std::shared_ptr<VerticalLevelConfig> m_Config;
     std::map<EnemyType, EnemyConfig> m_ConfigCache;
 
-    void Initialize(std::shared_ptr<VerticalLevelConfig> config);
+    void Initialize(std::shared_ptr<VerticalLevelConfig> config,
+                    const std::map<EnemyType, int>& mostAlive = {});
     // `ownerToken`, when given, receives the hand-out's token.
     engine::GameObject* GetEnemy(EnemyType type, const engine::Vector3& position,
                                  const engine::Quaternion& rotation, uint64_t* ownerToken = nullptr);

@@ -1,10 +1,13 @@
 #include "game/Managers/LevelSegmentPool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/resources/Template.h"
+#include "game/Blocks/EnemySpawnPoint.h"
 #include "game/Framework/GameDebug.h"
 #include "game/Managers/LevelSegment.h"
 
@@ -49,6 +52,7 @@ engine::GameObject* LevelSegmentPool::CreateInstance(const std::shared_ptr<engin
     go->SetActive(false);
     go->transform()->SetParent(transform(), true);
     if (!go->GetComponent<LevelSegment>()) go->AddComponent<LevelSegment>();
+    m_TemplateOf[go] = prefab.get();
     return go;
 }
 
@@ -70,9 +74,9 @@ engine::GameObject* LevelSegmentPool::CreateNewSegment(DifficultyLevel d) {
                             gameObject());
         return nullptr;
     }
-    if (auto spare = m_Spares.find(info.segmentPrefab.get()); spare != m_Spares.end()) {
+    if (auto spare = m_Spares.find(info.segmentPrefab.get()); spare != m_Spares.end() && spare->second) {
         engine::GameObject* go = spare->second.Get();
-        m_Spares.erase(spare);
+        spare->second.Reset();  // the entry stays for the next spare
         if (engine::IsAlive(go)) return go;
     }
     return CreateInstance(info.segmentPrefab);
@@ -109,14 +113,21 @@ void LevelSegmentPool::ReturnSegment(engine::GameObject* segment) {
     }
     if (seg) {
         auto& queue = m_Pool[seg->Difficulty()];
-        if (static_cast<int>(queue.size()) < m_MaxPoolSizePerDifficulty) {
+        const bool queued = static_cast<int>(queue.size()) < m_MaxPoolSizePerDifficulty;
+        auto made = m_TemplateOf.find(segment);
+        auto spare = made == m_TemplateOf.end() ? m_Spares.end() : m_Spares.find(made->second);
+        if (queued || (spare != m_Spares.end() && !spare->second)) {
             segment->SetActive(false);
             segment->transform()->SetParent(transform(), true);
-            queue.emplace_back(segment);
+            if (queued)
+                queue.emplace_back(segment);
+            else
+                spare->second = segment;
             return;
         }
     }
     m_SegmentCache.erase(segment);
+    m_TemplateOf.erase(segment);
     engine::Destroy(segment);
 }
 
@@ -127,9 +138,33 @@ void LevelSegmentPool::ClearPool() {
     for (auto& [prefab, ref] : m_Spares)
         if (engine::GameObject* go = ref.Get()) engine::Destroy(go);
     m_Spares.clear();
+    m_TemplateOf.clear();
     m_Pool.clear();
     m_SegmentCache.clear();
     m_LastSelectedIndex.clear();
+}
+
+std::map<EnemyType, int> LevelSegmentPool::MostEnemiesAlive(float span) const {
+    std::map<EnemyType, int> most;
+    float lowest = 0.f;
+    for (const auto& [prefab, ref] : m_Spares) {
+        const engine::GameObject* go = ref.Get();
+        if (!go) continue;
+        if (const LevelSegment* seg = go->GetComponent<LevelSegment>()) {
+            const float h = seg->SegmentHeight();
+            if (h > 0.f && (lowest == 0.f || h < lowest)) lowest = h;
+        }
+        std::map<EnemyType, int> here;
+        for (const Korvane::Blocks::EnemySpawnPoint* point :
+             go->GetComponentsInChildren<Korvane::Blocks::EnemySpawnPoint>(true))
+            if (point->enemyType != EnemyType::None) ++here[point->enemyType];
+        for (const auto& [type, n] : here) most[type] = std::max(most[type], n);
+    }
+    if (lowest <= 0.f || span <= 0.f) return {};
+    // A window of `span` metres overlaps at most this many segments of the lowest height.
+    const int segments = static_cast<int>(std::ceil(span / lowest)) + 1;
+    for (auto& [type, n] : most) n *= segments;
+    return most;
 }
 
 }  // namespace Korvane::Managers

@@ -35,7 +35,7 @@ void SlowMotionManager::Awake() {
 }
 
 std::string SlowMotionManager::ApplyAttackSlowMotion(float duration, float timeScale, int priority) {
-    std::string id = "Attack_" + engine::Guid::NewGuid().substr(0, 8);
+    std::string id = "Attack_" + engine::Guid::ShortHex(8);  // fits a string without the heap
     activeEffects.emplace_back(id, timeScale, duration, false, priority);
     return id;
 }

@@ -73,7 +73,10 @@ void VerticalLevelManager::StartVerticalMode() {
         m_SegmentPool = go->AddComponent<LevelSegmentPool>();
     }
     m_SegmentPool->Initialize(m_LevelConfig);
-    if (EnemyPoolManager* enemies = FindInstance<EnemyPoolManager>()) enemies->Initialize(m_LevelConfig);
+    // Segments stay from the recycling distance below the hero to the generation distance above.
+    if (EnemyPoolManager* enemies = FindInstance<EnemyPoolManager>())
+        enemies->Initialize(m_LevelConfig,
+                            m_SegmentPool->MostEnemiesAlive(m_GenerateDistance + m_RecycleDistance));
 
     if (!m_InitialSegmentPrefab) {
         GameDebug::LogError("[VerticalLevelManager] 初始关卡段预制体未设置！", gameObject());

@@ -16,6 +16,7 @@
 #include "game/Runtime/Sdk/DemoSdk.h"
 #include "game/Runtime/Sdk/ToastGUI.h"
 #include "game/Runtime/Sdk/ZandroSdk.h"
+#include "game/Runtime/ZJsonTape.h"
 
 namespace Zandro {
 
@@ -75,7 +76,7 @@ LumioSdk::~LumioSdk() {
 }
 
 void LumioSdk::Log(const std::string& content) {
-    ZandroSdk::Log("[LumioSdk] " + content);
+    if (ZandroSdk::LOG_MODE.load()) ZandroSdk::Log("[LumioSdk] " + content);
 }
 
 // ---------------------------------------------------------------- creation and start-up
@@ -476,6 +477,16 @@ void LumioSdk::RequestRemoteConfigMulti(Callback<const std::string&> complete) {
 
 std::string LumioSdk::ExtractRemoteConfigSnapshot(const std::string& payloadJson) {
     if (payloadJson.empty()) return "";
+    // Read from a kept tape when no key names a configuration in any letter case (the record
+    // read matches keys ignoring case): the text itself unless it says "activated".
+    thread_local engine::JsonTape tape;
+    if (tape.Parse(payloadJson) == engine::JsonTape::Status::Ok) {
+        if (tape.at(0).kind != engine::JsonTape::Kind::Object) return "";
+        bool config = false;
+        for (uint32_t k = tape.FirstKey(0); k != engine::JsonTape::npos; k = tape.NextKey(0, k))
+            config = config || tape.at(k).escaped || zjson_tape::IEqualsKey(tape.Raw(k), "config");
+        if (!config) return tape.Find(0, "activated") != engine::JsonTape::npos ? "" : payloadJson;
+    }
     try {
         try {
             const auto rec = LumioSdkEventRouter::Read<LumioSdkRemoteFetchPayload>(payloadJson);

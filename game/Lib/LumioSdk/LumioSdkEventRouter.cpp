@@ -3,11 +3,12 @@
 #include <charconv>
 
 #include "game/Runtime/Sdk/ZandroSdk.h"
+#include "game/Runtime/ZJsonTape.h"
 
 namespace Zandro {
 
 void LumioSdkEventRouter::Log(const std::string& text) {
-    ZandroSdk::Log("[LumioSdk] " + text);
+    if (ZandroSdk::LOG_MODE.load()) ZandroSdk::Log("[LumioSdk] " + text);
 }
 
 void LumioSdkEventRouter::CheckDepth(const std::string& json) {
@@ -93,16 +94,86 @@ ValueMap LumioSdkEventRouter::ParseAttributionInfo(const std::string& json) {
 }
 
 namespace {
+// Set while a router delivers from its kept buffers (the kept records are shared): a message
+// handled from inside a slot goes through the JSON document.
+thread_local int t_keptDepth = 0;
+
 template <typename T>
-void Route(const LumioSdkEventRouter::Slot<T>& slot, const std::string& payload) {
-    if (slot) slot(LumioSdkEventRouter::ParsePayload<T>(payload));
+T& KeptRecord() {
+    thread_local T record;
+    return record;
 }
+
 void RouteError(const LumioSdkEventRouter::Slot<LumioSdkErrorInfo>& slot, const std::string& payload) {
     if (slot) slot(LumioSdkEventRouter::ParseError(payload));
 }
 }  // namespace
 
+template <typename T>
+void LumioSdkEventRouter::Route(const Slot<T>& slot, const std::string& payload, bool kept) {
+    if (!slot) return;
+    if (kept && _payload.Parse(payload) == engine::JsonTape::Status::Ok) {
+        T& record = KeptRecord<T>();
+        if (ReadFromTape(_payload, 0, record)) {
+            slot(record);
+            return;
+        }
+    }
+    slot(ParsePayload<T>(payload));
+}
+
+LumioSdkEventRouter::Envelope LumioSdkEventRouter::ReadEnvelope(const std::string& json) {
+    using Kind = engine::JsonTape::Kind;
+    engine::JsonTape& t = _envelope;
+    if (t.Parse(json) != engine::JsonTape::Status::Ok) return Envelope::Document;
+    if (t.at(0).kind == Kind::Null) return Envelope::Ignored;
+    if (t.at(0).kind != Kind::Object) return Envelope::Document;
+    const uint32_t ev = t.Find(0, "event");
+    if (ev == engine::JsonTape::npos) return Envelope::Ignored;
+    switch (t.at(ev).kind) {
+        case Kind::String:
+            t.Text(ev, _name);
+            break;
+        case Kind::Null:
+            _name.clear();
+            break;
+        case Kind::Boolean:
+            _name.assign(t.at(ev).truth ? "True" : "False");
+            break;
+        default:
+            return Envelope::Document;
+    }
+    const uint32_t p = t.Find(0, "payload");
+    if (p == engine::JsonTape::npos || t.at(p).kind == Kind::Null) {
+        _payloadText.assign("{}");
+    } else if (t.at(p).kind == Kind::String) {
+        t.Text(p, _payloadText);
+        if (_payloadText.empty()) _payloadText.assign("{}");
+    } else if (t.IsCompact(p)) {
+        _payloadText.assign(t.Raw(p));  // what writing the value back gives
+    } else {
+        return Envelope::Document;
+    }
+    return Envelope::Read;
+}
+
 void LumioSdkEventRouter::HandleNativeEvent(const std::string& json) {
+    if (t_keptDepth > 0) return HandleWithDocument(json);
+    ++t_keptDepth;
+    struct Leave {
+        ~Leave() { --t_keptDepth; }
+    } leave;
+    switch (ReadEnvelope(json)) {
+        case Envelope::Read:
+            return Dispatch(_name, _payloadText, true);
+        case Envelope::Ignored:
+            return;
+        case Envelope::Document:
+            return HandleWithDocument(json);
+    }
+}
+
+void LumioSdkEventRouter::HandleWithDocument(const std::string& json) {
     ValueMap envelope;
     try {
         envelope = Read<ValueMap>(json);
@@ -115,42 +186,44 @@ void LumioSdkEventRouter::HandleNativeEvent(const std::string& json) {
     }
     auto ev = envelope.find("event");
     if (ev == envelope.end()) return;
-    const std::string name = TextOf(*ev);
-    const std::string payload = ExtractPayloadJson(envelope);
-    Log("native event=" + name + " payload=" + payload);
+    Dispatch(TextOf(*ev), ExtractPayloadJson(envelope), false);
+}
+
+void LumioSdkEventRouter::Dispatch(const std::string& name, const std::string& payload, bool kept) {
+    if (ZandroSdk::LOG_MODE.load()) Log("native event=" + name + " payload=" + payload);
 
     using N = LumioSdkEventNames;
-    if (name == N::AdShown) return Route(OnAdShown, payload);
-    if (name == N::AdClicked) return Route(OnAdClicked, payload);
-    if (name == N::AdRewarded) return Route(OnAdRewarded, payload);
-    if (name == N::AdClosed) return Route(OnAdClosed, payload);
-    if (name == N::AdFailed) return Route(OnAdFailed, payload);
-    if (name == N::AdLimit) return Route(OnAdLimit, payload);
+    if (name == N::AdShown) return Route(OnAdShown, payload, kept);
+    if (name == N::AdClicked) return Route(OnAdClicked, payload, kept);
+    if (name == N::AdRewarded) return Route(OnAdRewarded, payload, kept);
+    if (name == N::AdClosed) return Route(OnAdClosed, payload, kept);
+    if (name == N::AdFailed) return Route(OnAdFailed, payload, kept);
+    if (name == N::AdLimit) return Route(OnAdLimit, payload, kept);
     if (name == N::RemoteFetch) {
         if (OnRemoteFetch) OnRemoteFetch(payload);
         return;
     }
     if (name == N::RemoteFail) return RouteError(OnRemoteFail, payload);
-    if (name == N::PgsPlayer) return Route(OnPgsPlayer, payload);
-    if (name == N::PgsSignedIn) return Route(OnPgsSignedIn, payload);
+    if (name == N::PgsPlayer) return Route(OnPgsPlayer, payload, kept);
+    if (name == N::PgsSignedIn) return Route(OnPgsSignedIn, payload, kept);
     if (name == N::PgsSignInFailed) return RouteError(OnPgsSignInFailed, payload);
     if (name == N::PgsSuccess) {
         if (OnPgsSuccess) OnPgsSuccess(payload);
         return;
     }
     if (name == N::PgsFail) return RouteError(OnPgsFail, payload);
-    if (name == N::PadProgress) return Route(OnPadProgress, payload);
-    if (name == N::PadComplete) return Route(OnPadComplete, payload);
-    if (name == N::PadFail) return Route(OnPadFail, payload);
-    if (name == N::PadCancelled) return Route(OnPadCancelled, payload);
+    if (name == N::PadProgress) return Route(OnPadProgress, payload, kept);
+    if (name == N::PadComplete) return Route(OnPadComplete, payload, kept);
+    if (name == N::PadFail) return Route(OnPadFail, payload, kept);
+    if (name == N::PadCancelled) return Route(OnPadCancelled, payload, kept);
     if (name == N::AttributionInfo) {
         if (OnAttributionInfo) OnAttributionInfo(ParseAttributionInfo(payload));
         return;
     }
     if (name == N::AttributionFail) return RouteError(OnAttributionFail, payload);
-    if (name == N::InOutResult) return Route(OnInOutResult, payload);
+    if (name == N::InOutResult) return Route(OnInOutResult, payload, kept);
     if (name == N::InstallFail) return RouteError(OnInstallFail, payload);
-    if (name == N::InstallGaid) return Route(OnInstallGaid, payload);
+    if (name == N::InstallGaid) return Route(OnInstallGaid, payload, kept);
     // consent.*, network.*, install.onSuccess, install.onReferrer and unknown names: ignored.
 }
 

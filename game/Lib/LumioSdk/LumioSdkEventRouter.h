@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/JsonTape.h"
 #include "game/Lib/LumioSdk/LumioSdkEventNames.h"
 #include "game/Lib/LumioSdk/LumioSdkPayloads.h"
 
@@ -11,6 +12,8 @@ namespace Zandro {
 // Reads one native event envelope {"event", "payload"} and calls the one slot bound to the
 // event's name with the payload as its record. Unreadable text is logged and dropped; a payload
 // that does not fit its record reaches the slot as an empty record. Main thread.
+// Envelopes and payload records are read from kept tapes into kept texts and records (no heap
+// allocation once warm); forms the tape read leaves open go through the JSON document as before.
 class LumioSdkEventRouter {
 public:
     template <typename T>
@@ -34,6 +37,8 @@ public:
     Slot<LumioSdkGaidPayload> OnInstallGaid;
 
     void HandleNativeEvent(const std::string& json);
+    // The same through the JSON document alone (what the kept path must agree with).
+    void HandleWithDocument(const std::string& json);
 
     // The payload as JSON text: "{}" when missing, null or an empty string; a string's content;
     // any other value written back as JSON.
@@ -55,6 +60,16 @@ public:
 
 private:
     static void Log(const std::string& text);
+    enum class Envelope { Read, Ignored, Document };
+    // The envelope from the kept tape into name_ and payload_; Document when only the JSON
+    // document can say what it holds (unreadable text among others).
+    Envelope ReadEnvelope(const std::string& json);
+    void Dispatch(const std::string& name, const std::string& payload, bool kept);
+    template <typename T>
+    void Route(const Slot<T>& slot, const std::string& payload, bool kept);
+
+    engine::JsonTape _envelope, _payload;
+    std::string _name, _payloadText;
 };
 
 template <typename T>

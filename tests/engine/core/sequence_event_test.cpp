@@ -276,6 +276,28 @@ TEST(EventTest, HandlerOfDestroyedObjectIsSkipped) {
     EXPECT_EQ(lambdaHits, 1);
 }
 
+// Entries of removed handlers are reused: nothing of the old handler (its function, its
+// member call, its owner) reaches the new one.
+TEST(EventTest, AReusedEntryKeepsNothingOfTheRemovedHandler) {
+    Engine engine;
+    Event<int> ev;
+    auto* l = CreateGameObject("l")->AddComponent<Listener>();
+    Plain p;
+    int lambdaHits = 0;
+    ev.Add(l, &Listener::OnHit);  // owned by l, a member call
+    ev.Remove(l, &Listener::OnHit);
+    const EventToken lambda = ev.Add([&](int v) { lambdaHits += v; });  // takes that entry
+    DestroyImmediate(l->gameObject());
+    ev.Invoke(3);
+    EXPECT_EQ(lambdaHits, 3);  // not skipped for the old owner, not calling the old member
+    ev.Remove(lambda);
+    ev.Add(&p, &Plain::OnHit);
+    ev.Invoke(4);
+    EXPECT_EQ(p.hits, 4);
+    EXPECT_EQ(lambdaHits, 3);
+    EXPECT_EQ(ev.Count(), 1u);
+}
+
 TEST(HandleTest, RefEmptiesAfterEndOfFrame) {
     Engine engine;
     GameObject* g = CreateGameObject("g");

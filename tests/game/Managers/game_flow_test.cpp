@@ -226,12 +226,14 @@ TEST_F(GameFlowTest, ARetryReusesTheParsedLevelAndAnOlderLevelIsReadAgain) {
     Boot({"LevelA", "LevelB", "LevelC"});
     ASSERT_TRUE(LoadedLevel("LevelA"));
     auto reload = [&](auto start, const std::string& name) {
+        // By id: a new instance may take the address of the one it replaces.
         const GameObject* before = lm->currentLevelInstance.Get();
+        const uint64_t beforeId = before ? before->GetInstanceID() : 0;
         start();
         const bool ok = engine.RunUntil(
             [&] {
                 GameObject* now = lm->currentLevelInstance.Get();
-                return now && now != before && now->name == name && lm->CurrentLevel() &&
+                return now && now->GetInstanceID() != beforeId && now->name == name && lm->CurrentLevel() &&
                        lm->CurrentLevel()->isInitialized;
             },
             120);

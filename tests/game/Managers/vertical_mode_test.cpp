@@ -172,14 +172,25 @@ TEST_F(VerticalTest, PoolReusesCapsAndNeverRepeatsTheLastTemplate) {
     pool->ReturnSegment(odd);
     EXPECT_EQ(pool->QueuedCount(DifficultyLevel::Hard), hardBefore + 1);
 
-    // The eleventh inactive segment of one difficulty is destroyed.
+    // Beyond ten inactive segments of one difficulty, a returned segment becomes its template's
+    // spare while that spare is out (taken by a miss above), and is destroyed once it is back.
+    ASSERT_EQ(config->hardSegments.size(), 1u);
     std::vector<engine::GameObject*> out;
-    for (int i = 0; i < 11; ++i) out.push_back(pool->GetSegment(DifficultyLevel::Hard));
+    for (int i = 0; i < 12; ++i) out.push_back(pool->GetSegment(DifficultyLevel::Hard));
+    const engine::Template* hard = config->hardSegments[0].segmentPrefab.get();
+    EXPECT_FALSE(pool->m_Spares.at(hard));
     for (engine::GameObject* go : out) pool->ReturnSegment(go);
     EXPECT_EQ(pool->QueuedCount(DifficultyLevel::Hard), 10u);
-    const engine::Ref<engine::GameObject> eleventh(out.back());
+    const engine::Ref<engine::GameObject> eleventh(out[10]), twelfth(out[11]);
     engine.RunFrames(1);
-    EXPECT_FALSE(eleventh);
+    EXPECT_TRUE(eleventh);
+    EXPECT_EQ(pool->m_Spares.at(hard).Get(), eleventh.Get());
+    EXPECT_FALSE(twelfth);
+    // The next miss on the template takes that spare again: nothing new is made.
+    for (int i = 0; i < 10; ++i) pool->GetSegment(DifficultyLevel::Hard);
+    const int before = pool->transform()->ChildCount();
+    EXPECT_EQ(pool->GetSegment(DifficultyLevel::Hard), eleventh.Get());
+    EXPECT_EQ(pool->transform()->ChildCount(), before);
 
     pool->ClearPool();
     EXPECT_EQ(pool->GetSegment(DifficultyLevel::Hard), nullptr);

@@ -179,6 +179,88 @@ TEST_F(RouterTest, UnreadableEnvelopesAreLoggedAndDropped) {
     empty.HandleNativeEvent(R"({"event":"ad.onShown","payload":{}})");
 }
 
+// The kept tape path gives every slot what the JSON document path gives, for envelopes and
+// payloads it reads itself and for those it hands to the document.
+TEST_F(RouterTest, TheKeptPathAgreesWithTheDocumentPath) {
+    BindAll();
+    const std::string ad =
+        R"({"scene":"s","requestedType":"rewarded","displayedType":"native","error":{"code":3}})";
+    const std::vector<std::string> payloads = {
+        ad,
+        R"({ "scene" : "s" , "requestedType":"interstitial" })",
+        R"({"Scene":"ci","SCENE":"two","requestedType":"x"})",
+        R"({"scene":"a","scene":"b"})",
+        R"({"\u0073cene":"escaped key"})",
+        R"({"scene":"\u540d\uD83D\uDE00\n\/"})",
+        R"({"scene":5,"requestedType":true,"displayedType":null})",
+        R"({"scene":-0,"requestedType":1.50,"displayedType":18446744073709551616})",
+        R"({"error":{"code":"7","message":"m"}})",
+        R"({"error":{"code":3.0}})",
+        R"({"error":{"code":3000000000}})",
+        R"({"error":{"code":"x"}})",
+        R"({"error":{"code":-2147483648}})",
+        R"({"error":null})",
+        R"({"error":[1]})",
+        R"({"assetPackName":"p","bytesDownloaded":"5000000000","totalBytes":9223372036854775807})",
+        R"({"assetPackName":"p","bytesDownloaded":-1,"totalBytes":9223372036854775808})",
+        R"({"assetPackName":"p","error":{"code":-2}})",
+        R"({"assetPackName":"p","error":null})",
+        R"({"gaid":"g","limitAdTracking":1})",
+        R"({"gaid":"g","limitAdTracking":false})",
+        R"({"playerId":"p","displayName":"名"})",
+        R"({"activated":true,"config":{"a":1}})",
+        R"([1,2])",
+        "null",
+        "5",
+        R"("text")",
+        R"({"a":1e400})",
+        R"({"a":)" + std::string(80, '[') + std::string(80, ']') + "}",
+        "{}",
+    };
+    std::vector<std::string> envelopes = {
+        R"({"event":"ad.onShown","event":"ad.onClosed","payload":{"scene":"last"}})",
+        R"({"event":null,"payload":{}})",
+        R"({"event":true,"payload":{}})",
+        R"({"event":5,"payload":{}})",
+        R"({"event":"ad.onShown","payload":""})",
+        R"({"event":"remote.onFetch","payload":true})",
+        R"({"event":"remote.onFetch","payload":-12})",
+        R"({"event":"remote.onFetch","payload":1.0})",
+        R"({"\u0065vent":"ad.onShown"})",
+        R"({"event":"ad.onShown","payload":{}} x)",
+        R"({"event":"ad.\u006fnShown","payload":{}})",
+        "null",
+        "[]",
+        "",
+    };
+    for (const char* name :
+         {"ad.onShown", "ad.onClosed", "remote.onFetch", "remote.onFail", "pgs.onPlayer", "pgs.onSuccess",
+          "pad.onProgress", "pad.onFail", "attribution.onInfo", "install.onGaid", "inout.onResult"})
+        for (const std::string& p : payloads) {
+            envelopes.push_back(R"({"event":")" + std::string(name) + R"(","payload":)" + p + "}");
+            envelopes.push_back(R"({"payload":)" + ValueMap(p).dump() + R"(,"event":")" + name + R"("})");
+        }
+    for (const std::string& e : envelopes) {
+        SCOPED_TRACE(e);
+        seen.clear();
+        r.HandleNativeEvent(e);
+        const std::vector<std::string> kept = seen;
+        seen.clear();
+        r.HandleWithDocument(e);
+        EXPECT_EQ(kept, seen);
+    }
+    // A message handled from inside a slot reads through the document; the outer one is intact.
+    r.OnInOutResult = [this](const LumioSdkInOutPayload& p) {
+        seen.push_back("outer " + p.scene);
+        if (p.scene == "first")
+            r.HandleNativeEvent(R"({"event":"inout.onResult","payload":{"scene":"inner"}})");
+        seen.push_back("outer " + p.scene);
+    };
+    seen.clear();
+    r.HandleNativeEvent(R"({"event":"inout.onResult","payload":{"scene":"first"}})");
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer first", "outer inner", "outer inner", "outer first"}));
+}
+
 TEST_F(RouterTest, TheBridgeDropsEmptyTextAndTextBeforeARouter) {
     BindAll();
     LumioSdkBridge bridge;
@@ -252,6 +334,13 @@ TEST(LumioSdkHelpers, RemoteConfigurationSnapshot) {
     EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot(R"({"config":"a=1"})"), "a=1");
     EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot(""), "");
     EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot("{broken"), "");
+    // Keys are matched ignoring case by the record, exactly by the map.
+    EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot(R"({"Config":{"a":1}})"), R"({"a":1})");
+    EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot(R"({"Activated":true})"), R"({"Activated":true})");
+    EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot(R"({"activated":"yes"})"), "");
+    EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot(R"({ "x" : 1 })"), R"({ "x" : 1 })");
+    EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot("[1]"), "");
+    EXPECT_EQ(LumioSdk::ExtractRemoteConfigSnapshot("null"), "");
 }
 
 TEST(LumioSdkHelpers, CampaignAndPackNames) {
