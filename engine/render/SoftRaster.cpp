@@ -27,6 +27,17 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// The 256-bit paths, chosen at run time: x86-64 promises only SSE2.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KORVANE_WIDE_LANES 1
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+bool g_wideLanes = true;
+
 }  // namespace
 
 SDL_Surface* SoftRaster::DirectTarget(SDL_Renderer* r, SDL_Surface* offscreen) {
@@ -159,6 +170,52 @@ void InBands(int lo, int hi, int64_t pixels, WorkerPool* pool, Rows& rows) {
             (*j.rows)(j.lo + j.n * band / j.bands, j.lo + j.n * (band + 1) / j.bands);
         },
         &job);
+}
+
+#if defined(KORVANE_WIDE_LANES)
+// PlainRow's pixels eight at a time while the eight texels from the first column on lie inside
+// the row (`rowBytes`); returns how many it did.
+__attribute__((target("avx2"))) int WidePlainRow(uint32_t* row, const uint8_t* src, const uint32_t* cols,
+                                                 int width, uint32_t rowBytes) {
+    const __m256i toArgb = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3,
+                                            6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    int k = 0;
+    for (; k + 8 <= width && cols[k] + 32 <= rowBytes; k += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + k));
+        const __m256i at =
+            _mm256_srli_epi32(_mm256_sub_epi32(c, _mm256_set1_epi32(static_cast<int>(cols[k]))), 2);
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + cols[k]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k),
+                            _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(t, at), toArgb));
+    }
+    return k;
+}
+#endif
+
+// `width` pixels of RGBA bytes at `src` + cols[k] to ARGB8888 from `row` on. `rowBytes`, when
+// not 0, is the length of the source row, for columns that step by at most one texel.
+inline void PlainRow(uint32_t* row, const uint8_t* src, const uint32_t* cols, int width, uint32_t rowBytes) {
+    int k = 0;
+#if defined(KORVANE_WIDE_LANES)
+    if (rowBytes != 0 && g_wideLanes && HasAvx2()) k = WidePlainRow(row, src, cols, width, rowBytes);
+#endif
+#if defined(__SSE2__)
+    const __m128i ag = _mm_set1_epi32(static_cast<int>(0xff00ff00u)), lo = _mm_set1_epi32(0xff);
+    for (; k + 4 <= width; k += 4) {
+        uint32_t q[4];
+        for (int i = 0; i < 4; ++i) std::memcpy(&q[i], src + cols[k + i], 4);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i o = _mm_or_si128(
+            _mm_and_si128(v, ag),
+            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lo), 16), _mm_and_si128(_mm_srli_epi32(v, 16), lo)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), o);
+    }
+#endif
+    for (; k < width; ++k) {
+        uint32_t v;
+        std::memcpy(&v, src + cols[k], 4);
+        row[k] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
+    }
 }
 
 // `width` pixels of ARGB8888 from `row` on under the source texels at `src` + cols[k] (RGBA
@@ -344,8 +401,7 @@ inline int TexelIndex(double x, int n) {
     return std::clamp(t, 0, n - 1);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define KORVANE_WIDE_LANES 1
+#if defined(KORVANE_WIDE_LANES)
 // Pixels of a textured triangle of one colour, drawn without blending, four at a time with the
 // 256-bit double lanes (the same multiplications and additions, in the same order, as one at a
 // time): texels [lo, lo + 4 n) of the row from weights `w` at `lo`; `colour` is the texel
@@ -414,13 +470,7 @@ __attribute__((target("avx2"))) void WideTexturedSpan(const TriangleSetup& s, ui
     }
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
-
-bool g_wideLanes = true;
 
 // Pixels [lo, hi] of row `py` (at `row`). A colour that varies is the weighted sum of the
 // vertex colours divided by the area, stepped as a quotient and remainder (the weights are never
@@ -656,6 +706,9 @@ void SoftRaster::Copy(const Image& tex, int sx, int sy, int sw, int sh, float dx
     }
     const uint32_t* cols = columns.data();
     const int width = colHi - colLo;
+    // Columns that step by at most one texel to the right (a picture stretched or at its own
+    // size): eight of them read within eight neighbouring texels.
+    const bool widening = !flipX && incx <= 0x10000u;
     auto rows = [&](int from, int to) {
         int lastY = -1;
         for (int py = from; py < to; ++py) {
@@ -672,25 +725,7 @@ void SoftRaster::Copy(const Image& tex, int sx, int sy, int sw, int sh, float dx
             }
             lastY = srcY;
             if (plain && !modulate) {
-                // RGBA bytes to ARGB8888.
-                int k = 0;
-#if defined(__SSE2__)
-                const __m128i ag = _mm_set1_epi32(static_cast<int>(0xff00ff00u)), lo = _mm_set1_epi32(0xff);
-                for (; k + 4 <= width; k += 4) {
-                    uint32_t q[4];
-                    for (int i = 0; i < 4; ++i) std::memcpy(&q[i], src + cols[k + i], 4);
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-                    const __m128i o = _mm_or_si128(_mm_and_si128(v, ag),
-                                                   _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lo), 16),
-                                                                _mm_and_si128(_mm_srli_epi32(v, 16), lo)));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), o);
-                }
-#endif
-                for (; k < width; ++k) {
-                    uint32_t v;
-                    std::memcpy(&v, src + cols[k], 4);
-                    row[k] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
-                }
+                PlainRow(row, src, cols, width, widening ? static_cast<uint32_t>(tex.w) * 4 : 0);
                 continue;
             }
             if (!plain && (modulate || (!ownSize && !mirrored))) {

@@ -349,7 +349,7 @@ TEST(SoftRaster, TexturedTrianglesSampleTheNearestTexel) {
 
 // The wider vector paths give the pixels of one pixel at a time: textured triangles of one
 // colour, white or not, large and small, stretched and shrunk, at fractional positions, under a
-// clip rectangle, with texture coordinates past the edges (clamped).
+// clip rectangle, with texture coordinates past the edges (clamped), and plain copies.
 TEST(SoftRaster, WideLanesMatchOnePixelAtATime) {
     constexpr int w = 200, h = 160;
     SDL_Surface* image = CodedImage(23, 17, true);
@@ -373,6 +373,15 @@ TEST(SoftRaster, WideLanesMatchOnePixelAtATime) {
                     v[k] = {cx + rng.Next(-size, size), cy + rng.Next(-size, size), r, g, b, a,
                             rng.Next(-0.2f, 1.2f),      rng.Next(-0.2f, 1.2f)};
                 raster.DrawTriangle(v, &img, false);
+                // Copies that write every pixel, stretched, at their own size or shrunk, reading
+                // up to the source's right edge.
+                const int sx = static_cast<int>(rng.Next(0, 20)), sy = static_cast<int>(rng.Next(0, 14));
+                const int sw = 1 + static_cast<int>(rng.Next(0, static_cast<float>(23 - sx - 1))),
+                          sh = 1 + static_cast<int>(rng.Next(0, static_cast<float>(17 - sy - 1)));
+                const float scale = i % 3 == 0 ? 1.0f : rng.Next(0.5f, 4.0f);
+                const uint8_t mod[4] = {255, 255, 255, 255};
+                raster.Copy(img, sx, sy, sw, sh, cx - 30, cy - 30, sw * scale + rng.Next(0, 0.9f),
+                            sh * scale + rng.Next(0, 0.9f), i % 7 == 0, i % 4 == 0, mod, false);
             }
         }
         SoftRaster::UseWideLanes(true);
