@@ -404,7 +404,7 @@ inline int TexelIndex(double x, int n) {
 #if defined(KORVANE_WIDE_LANES)
 // Pixels of a textured triangle of one colour, drawn without blending, four at a time with the
 // 256-bit double lanes (the same multiplications and additions, in the same order, as one at a
-// time): texels [lo, lo + 4 n) of the row from weights `w` at `lo`; `colour` is the texel
+// time): pixels [lo, lo + n) of the row from weights `w` at `lo`; `colour` is the texel
 // factor in 16-bit lanes (r, g, b, a), unused without `Modulate`.
 template <bool Modulate>
 __attribute__((target("avx2"))) void WideTexturedSpan(const TriangleSetup& s, uint32_t* row, int lo, int n,
@@ -426,7 +426,7 @@ __attribute__((target("avx2"))) void WideTexturedSpan(const TriangleSetup& s, ui
     const __m128i toArgb = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
     const __m128i colours = _mm_unpacklo_epi64(colour, colour);
     uint32_t* out = row + lo;
-    for (int i = 0; i < n; ++i, out += 4) {
+    for (int left = n; left > 0; left -= 4, out += 4) {
         const __m256d u = _mm256_mul_pd(
             _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(fw[0], tu[0]), _mm256_mul_pd(fw[1], tu[1])),
                           _mm256_mul_pd(fw[2], tu[2])),
@@ -466,7 +466,15 @@ __attribute__((target("avx2"))) void WideTexturedSpan(const TriangleSetup& s, ui
                 _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m1, one16), _mm_srli_epi16(m1, 8)), 8);
             t = _mm_packus_epi16(d0, d1);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(t, toArgb));
+        const __m128i pixels = _mm_shuffle_epi8(t, toArgb);
+        if (left >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+        } else {
+            // The last one to three: the lanes past the span computed texels inside the texture
+            // (clamped) but are not stored.
+            const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_setr_epi32(0, 1, 2, 3));
+            _mm_maskstore_epi32(reinterpret_cast<int*>(out), keep, pixels);
+        }
     }
 }
 
@@ -483,15 +491,13 @@ void TriangleSpan(const TriangleSetup& s, uint32_t* row, int py, int lo, int hi)
     uint32_t r = s.rgba[0], g = s.rgba[1], b = s.rgba[2], a = s.rgba[3];
 #if defined(KORVANE_WIDE_LANES)
     if constexpr (Uniform && Textured && !Blend) {
-        const int quads = (hi - lo + 1) / 4;
-        if (quads > 0 && g_wideLanes && HasAvx2()) {
+        if (g_wideLanes && HasAvx2()) {
             const int64_t X = 2 * static_cast<int64_t>(lo) + 1;
             for (int k = 0; k < 3; ++k) w[k] = s.ex[k] * X + s.ey[k] * Y + s.ec[k];
-            WideTexturedSpan<Modulate>(s, row, lo, quads, w,
+            WideTexturedSpan<Modulate>(s, row, lo, hi - lo + 1, w,
                                        _mm_set_epi16(0, 0, 0, 0, static_cast<short>(a), static_cast<short>(b),
                                                      static_cast<short>(g), static_cast<short>(r)));
-            lo += 4 * quads;
-            if (lo > hi) return;
+            return;
         }
     }
 #endif
