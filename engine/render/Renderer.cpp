@@ -214,8 +214,12 @@ void RenderQueue::Push(std::vector<Tri>& out, const float* sx, const float* sy, 
                        const Vector2* uv, const Texture* tex, int order, float depth) {
     Tri t;
     t.opaque = true;
+    // A mesh face has one colour at its three corners: converted once.
+    const bool one =
+        std::memcmp(&c[0], &c[1], sizeof(Color)) == 0 && std::memcmp(&c[0], &c[2], sizeof(Color)) == 0;
+    SDL_Color col = ToSdl(c[0]);
     for (int k = 0; k < 3; ++k) {
-        const SDL_Color col = ToSdl(c[k]);
+        if (k > 0 && !one) col = ToSdl(c[k]);
         t.v[k] = {sx[k], sy[k], col.r, col.g, col.b, col.a, uv[k].x, uv[k].y};
         t.opaque = t.opaque && col.a == 255;
     }
