@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -36,7 +37,7 @@ bool HasAvx2() {
 }
 #endif
 
-bool g_wideLanes = true;
+std::atomic<bool> g_wideLanes{true};
 
 }  // namespace
 
@@ -197,7 +198,8 @@ __attribute__((target("avx2"))) int WidePlainRow(uint32_t* row, const uint8_t* s
 inline void PlainRow(uint32_t* row, const uint8_t* src, const uint32_t* cols, int width, uint32_t rowBytes) {
     int k = 0;
 #if defined(KORVANE_WIDE_LANES)
-    if (rowBytes != 0 && g_wideLanes && HasAvx2()) k = WidePlainRow(row, src, cols, width, rowBytes);
+    if (rowBytes != 0 && g_wideLanes.load(std::memory_order_relaxed) && HasAvx2())
+        k = WidePlainRow(row, src, cols, width, rowBytes);
 #endif
 #if defined(__SSE2__)
     const __m128i ag = _mm_set1_epi32(static_cast<int>(0xff00ff00u)), lo = _mm_set1_epi32(0xff);
@@ -491,7 +493,7 @@ void TriangleSpan(const TriangleSetup& s, uint32_t* row, int py, int lo, int hi)
     uint32_t r = s.rgba[0], g = s.rgba[1], b = s.rgba[2], a = s.rgba[3];
 #if defined(KORVANE_WIDE_LANES)
     if constexpr (Uniform && Textured && !Blend) {
-        if (g_wideLanes && HasAvx2()) {
+        if (g_wideLanes.load(std::memory_order_relaxed) && HasAvx2()) {
             const int64_t X = 2 * static_cast<int64_t>(lo) + 1;
             for (int k = 0; k < 3; ++k) w[k] = s.ex[k] * X + s.ey[k] * Y + s.ec[k];
             WideTexturedSpan<Modulate>(s, row, lo, hi - lo + 1, w,
@@ -595,7 +597,7 @@ void TriangleSpan(const TriangleSetup& s, uint32_t* row, int py, int lo, int hi)
 }  // namespace
 
 void SoftRaster::UseWideLanes(bool on) noexcept {
-    g_wideLanes = on;
+    g_wideLanes.store(on, std::memory_order_relaxed);
 }
 
 void SoftRaster::DrawTriangle(const Vertex* v, const Image* tex, bool blend) {
