@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,6 +38,13 @@ using Korvane::Characters::Hero;
 using Korvane::Managers::LevelManager;
 
 using bench_common::TempStore;
+
+// CPU time of the whole process (every thread: the drawing workers too), in seconds.
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 void Tap(engine::Engine& eng, engine::Vector2 p) {
     engine::Input::PointerDown(0, p);
@@ -84,7 +92,7 @@ void BM_LevelSimulation(benchmark::State& state) {
     engine::Log::SetStderrLevel(engine::LogLevelFilter::Off);
     engine::Resources::SetRoot(std::string(KORVANE_SOURCE_DIR) + "/assets");
     int64_t launches = 0, frames = 0;
-    double wall = 0;
+    double wall = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -101,7 +109,9 @@ void BM_LevelSimulation(benchmark::State& state) {
             state.ResumeTiming();
 
             const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = ProcessCpuSeconds();
             PlayMeasured(eng, home, gameSeconds, launches, frames);
+            cpu += ProcessCpuSeconds() - c0;
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.PauseTiming();
             engine::Input::Reset();
@@ -114,6 +124,11 @@ void BM_LevelSimulation(benchmark::State& state) {
     state.counters["launches"] = benchmark::Counter(static_cast<double>(launches) / iters);
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / iters);
     if (wall > 0) state.counters["x_realtime"] = benchmark::Counter(gameSeconds * iters / wall);
+    // By the CPU time of all threads: what the play costs the machine, whatever the thread count.
+    if (cpu > 0) {
+        state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000 / iters);
+        state.counters["x_realtime_cpu"] = benchmark::Counter(gameSeconds * iters / cpu);
+    }
 }
 // Args: game seconds, with the offscreen renderer (1) or simulation only (0).
 BENCHMARK(BM_LevelSimulation)->Args({60, 0})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

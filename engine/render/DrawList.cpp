@@ -123,16 +123,46 @@ void DrawList::SetCopy(size_t i, const Clip& clip, const SoftRaster::CopyOp& op)
         s.coverLo = s.lo, s.coverHi = s.hi;
 }
 
-void DrawList::Band(int from, int to) const {
+void DrawList::SortIntoBands() {
+    const int bands = bandCount_;
+    const int64_t h = height_;
+    if (bandLists_.size() < static_cast<size_t>(bands)) bandLists_.resize(static_cast<size_t>(bands));
+    bandOfRow_.resize(static_cast<size_t>(height_));
+    for (int b = 0; b < bands; ++b) {
+        bandLists_[static_cast<size_t>(b)].clear();
+        for (int y = static_cast<int>(h * b / bands), end = static_cast<int>(h * (b + 1) / bands); y < end;
+             ++y)
+            bandOfRow_[static_cast<size_t>(y)] = static_cast<uint16_t>(b);
+    }
     const size_t n = count_;
-    size_t start = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (spans_[i].coverLo <= from && spans_[i].coverHi >= to) start = i;
-    SoftRaster raster(target_, 0, from, width_, to - from);
-    for (size_t i = start; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Span& s = spans_[i];
-        if (s.hi <= from || s.lo >= to) continue;
-        const Command& c = commands_[i];
+        const int lo = std::max(s.lo, 0), hi = std::min(s.hi, height_);
+        if (lo >= hi) continue;  // draws nothing
+        for (int b = bandOfRow_[static_cast<size_t>(lo)], last = bandOfRow_[static_cast<size_t>(hi - 1)];
+             b <= last; ++b)
+            bandLists_[static_cast<size_t>(b)].push_back(static_cast<uint32_t>(i));
+    }
+}
+
+void DrawList::Band(int b) const {
+    const int64_t h = height_;
+    const int from = static_cast<int>(h * b / bandCount_), to = static_cast<int>(h * (b + 1) / bandCount_);
+    const uint32_t* list = bandLists_[static_cast<size_t>(b)].data();
+    const size_t n = bandLists_[static_cast<size_t>(b)].size();
+    size_t start = 0;
+    for (size_t k = n; k-- > 0;) {
+        const Span& s = spans_[list[k]];
+        if (s.coverLo <= from && s.coverHi >= to) {
+            start = k;
+            break;
+        }
+    }
+    SoftRaster raster(target_, 0, from, width_, to - from);
+    for (size_t k = start; k < n; ++k) {
+        // Commands were written on other threads: ask for the next ones early.
+        if (k + 4 < n) __builtin_prefetch(&commands_[list[k + 4]]);
+        const Command& c = commands_[list[k]];
         raster.SetClip(c.clip.x0, std::max(c.clip.y0, from), c.clip.x1, std::min(c.clip.y1, to));
         switch (c.kind) {
             case Kind::Flat: {
@@ -161,20 +191,13 @@ void DrawList::Replay(WorkerPool* pool) {
     }
     // Bands of at least 24 rows, twice as many as threads, so a slow band does not hold the rest.
     const int threads = pool ? pool->Workers() + 1 : 1;
-    const int bands = threads > 1 ? std::clamp(height_ / 24, 1, 2 * threads) : 1;
-    if (bands == 1) {
-        Band(0, height_);
+    bandCount_ = threads > 1 ? std::clamp(height_ / 24, 1, 2 * threads) : 1;
+    SortIntoBands();
+    if (bandCount_ == 1) {
+        Band(0);
     } else {
-        bandCount_ = bands;
         pool->Run(
-            bands,
-            [](void* ctx, int band) {
-                const DrawList& list = *static_cast<const DrawList*>(ctx);
-                const int64_t h = list.height_;
-                list.Band(static_cast<int>(h * band / list.bandCount_),
-                          static_cast<int>(h * (band + 1) / list.bandCount_));
-            },
-            this);
+            bandCount_, [](void* ctx, int band) { static_cast<const DrawList*>(ctx)->Band(band); }, this);
     }
     Clear();
 }

@@ -68,7 +68,10 @@ private:
         int lo = 0, hi = 0;
         int coverLo = 0, coverHi = 0;
     };
-    void Band(int from, int to) const;
+    // Draws band `b` of `bandCount_`: the commands listed for it, from the last that covers it.
+    void Band(int b) const;
+    // Lists each band's commands in order (bandLists_).
+    void SortIntoBands();
 
     SDL_Surface* target_ = nullptr;
     int width_ = 0, height_ = 0;
@@ -78,6 +81,9 @@ private:
     std::vector<Command> commands_;
     std::vector<Span> spans_;
     size_t count_ = 0;
+    // Each band's commands in order, and the band of each row.
+    std::vector<std::vector<uint32_t>> bandLists_;
+    std::vector<uint16_t> bandOfRow_;
 };
 
 // Drawing on the offscreen target inside the renderer's clip rectangle, with SoftRaster's calls:

@@ -67,9 +67,11 @@ bool RenderSystem::MakeTarget(int width, int height) {
 }
 
 void RenderSystem::StartWorkers() {
-    // A few threads are enough for one frame; more only add wake-up cost.
+    // A few threads are enough for one frame; more only add wake-up cost (each sleeping worker
+    // woken costs tens of microseconds of processor time on a shared machine, as much as the
+    // drawing it takes over).
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    workers_ = std::make_unique<WorkerPool>(std::clamp(cores - 1, 0, 7));
+    workers_ = std::make_unique<WorkerPool>(std::clamp(cores - 1, 0, 4));
 }
 
 bool RenderSystem::InitHeadless(int width, int height) {

@@ -214,8 +214,12 @@ void RenderQueue::Push(std::vector<Tri>& out, const float* sx, const float* sy, 
                        const Vector2* uv, const Texture* tex, int order, float depth) {
     Tri t;
     t.opaque = true;
+    // A mesh face has one colour at its three corners: converted once.
+    const bool one =
+        std::memcmp(&c[0], &c[1], sizeof(Color)) == 0 && std::memcmp(&c[0], &c[2], sizeof(Color)) == 0;
+    SDL_Color col = ToSdl(c[0]);
     for (int k = 0; k < 3; ++k) {
-        const SDL_Color col = ToSdl(c[k]);
+        if (k > 0 && !one) col = ToSdl(c[k]);
         t.v[k] = {sx[k], sy[k], col.r, col.g, col.b, col.a, uv[k].x, uv[k].y};
         t.opaque = t.opaque && col.a == 255;
     }
@@ -258,6 +262,7 @@ void RenderQueue::MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix
     const Matrix4x4 m = worldToEye_ * localToWorld;
     eye.resize(mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i) eye[i] = m.MultiplyPoint3x4(mesh.vertices[i]);
+    if (OffViewport(eye, mat.edgeWidth)) return;
     // A mirrored transform turns the winding over.
     const float det =
         Vector3::Dot(Vector3::Cross(m.MultiplyVector(Vector3::Right()), m.MultiplyVector(Vector3::Up())),
@@ -326,6 +331,22 @@ void RenderQueue::MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix
         if (!Project(a, ax, ay) || !Project(b, bx, by)) continue;
         ScreenQuad(out, {ax, ay}, {bx, by}, mat.edgeWidth, ec, sortingOrder, d - 0.01f);
     }
+}
+
+bool RenderQueue::OffViewport(const std::vector<Vector3>& eye, float edgeWidth) const {
+    if (eye.empty()) return false;
+    // Edge lines reach less than their width past the corners; sealing moves an edge by at most
+    // 2 pixels; a pixel is drawn only where its centre is inside.
+    const float margin = std::max(edgeWidth, 0.0f) + 4.0f;
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    for (const Vector3& e : eye) {
+        float sx, sy;
+        if (!(e.z >= near_) || !Project(e, sx, sy) || !std::isfinite(sx) || !std::isfinite(sy)) return false;
+        minX = std::min(minX, sx), maxX = std::max(maxX, sx), minY = std::min(minY, sy),
+        maxY = std::max(maxY, sy);
+    }
+    const float x0 = vp_.x, x1 = vp_.x + vp_.width, y0 = vp_.y, y1 = vp_.y + vp_.height;
+    return maxX < x0 - margin || minX > x1 + margin || maxY < y0 - margin || minY > y1 + margin;
 }
 
 void RenderQueue::ScreenQuad(std::vector<Tri>& out, Vector2 a, Vector2 b, float width, Color c, int order,

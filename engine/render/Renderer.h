@@ -96,6 +96,9 @@ private:
                      const Texture* tex, int order, float depth, bool seal = false) const;
     static void ScreenQuad(std::vector<Tri>& out, Vector2 a, Vector2 b, float width, Color c, int order,
                            float depth);
+    // True when every one of a mesh's vertices (eye space) is in front of the near plane and so
+    // far past one side of the viewport that neither its faces nor its edge lines reach it.
+    bool OffViewport(const std::vector<Vector3>& eye, float edgeWidth) const;
     // Safe to call from several threads at once with different `out`.
     void MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
                   const Texture* tex, int sortingOrder) const;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "engine/render/WorkerPool.h"
@@ -23,6 +27,17 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
+
+// The 256-bit paths, chosen at run time: x86-64 promises only SSE2.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KORVANE_WIDE_LANES 1
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+std::atomic<bool> g_wideLanes{true};
 
 }  // namespace
 
@@ -99,6 +114,41 @@ inline uint32_t BlendOver(uint32_t d, uint32_t r, uint32_t g, uint32_t b, uint32
     return Premultiplied(r, g, b, a) + Under(d, 255 - a);
 }
 
+// n pixels of one value from `row` on, four at a time.
+inline void Fill(uint32_t* row, int n, uint32_t pixel) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; k + 8 <= n; k += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k + 4), v);
+    }
+    if (k + 4 <= n) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), v), k += 4;
+#endif
+    for (; k < n; ++k) row[k] = pixel;
+}
+
+// n pixels of ARGB8888 from `row` on under a source already premultiplied (`src`), of alpha
+// 255 - k: src + Under(d, k), four at a time.
+inline void FillOver(uint32_t* row, int n, uint32_t src, uint32_t k) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Under in 16-bit lanes: every channel times k, then Div255 (the sums fit 16 bits); the
+    // premultiplied source and what is left never carry into the next channel.
+    const __m128i kv = _mm_set1_epi16(static_cast<short>(k)), one = _mm_set1_epi16(1),
+                  zero = _mm_setzero_si128(), sv = _mm_set1_epi32(static_cast<int>(src));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), kv);
+        const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), kv);
+        const __m128i dl = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, one), _mm_srli_epi16(lo, 8)), 8);
+        const __m128i dh = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, one), _mm_srli_epi16(hi, 8)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi32(sv, _mm_packus_epi16(dl, dh)));
+    }
+#endif
+    for (; i < n; ++i) row[i] = src + Under(row[i], k);
+}
+
 // Runs rows(from, to) over [lo, hi): in bands on the pool when there are many pixels, so the
 // calling thread does not blend a large rectangle alone.
 template <typename Rows>
@@ -121,6 +171,92 @@ void InBands(int lo, int hi, int64_t pixels, WorkerPool* pool, Rows& rows) {
             (*j.rows)(j.lo + j.n * band / j.bands, j.lo + j.n * (band + 1) / j.bands);
         },
         &job);
+}
+
+#if defined(KORVANE_WIDE_LANES)
+// PlainRow's pixels eight at a time while the eight texels from the first column on lie inside
+// the row (`rowBytes`); returns how many it did.
+__attribute__((target("avx2"))) int WidePlainRow(uint32_t* row, const uint8_t* src, const uint32_t* cols,
+                                                 int width, uint32_t rowBytes) {
+    const __m256i toArgb = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3,
+                                            6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    int k = 0;
+    for (; k + 8 <= width && cols[k] + 32 <= rowBytes; k += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + k));
+        const __m256i at =
+            _mm256_srli_epi32(_mm256_sub_epi32(c, _mm256_set1_epi32(static_cast<int>(cols[k]))), 2);
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + cols[k]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k),
+                            _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(t, at), toArgb));
+    }
+    return k;
+}
+#endif
+
+// `width` pixels of RGBA bytes at `src` + cols[k] to ARGB8888 from `row` on. `rowBytes`, when
+// not 0, is the length of the source row, for columns that step by at most one texel.
+inline void PlainRow(uint32_t* row, const uint8_t* src, const uint32_t* cols, int width, uint32_t rowBytes) {
+    int k = 0;
+#if defined(KORVANE_WIDE_LANES)
+    if (rowBytes != 0 && g_wideLanes.load(std::memory_order_relaxed) && HasAvx2())
+        k = WidePlainRow(row, src, cols, width, rowBytes);
+#endif
+#if defined(__SSE2__)
+    const __m128i ag = _mm_set1_epi32(static_cast<int>(0xff00ff00u)), lo = _mm_set1_epi32(0xff);
+    for (; k + 4 <= width; k += 4) {
+        uint32_t q[4];
+        for (int i = 0; i < 4; ++i) std::memcpy(&q[i], src + cols[k + i], 4);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i o = _mm_or_si128(
+            _mm_and_si128(v, ag),
+            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lo), 16), _mm_and_si128(_mm_srli_epi32(v, 16), lo)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), o);
+    }
+#endif
+    for (; k < width; ++k) {
+        uint32_t v;
+        std::memcpy(&v, src + cols[k], 4);
+        row[k] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
+    }
+}
+
+// `width` pixels of ARGB8888 from `row` on under the source texels at `src` + cols[k] (RGBA
+// bytes), times `mod` when `modulate`, each as BlendOver: two at a time in 16-bit lanes, where
+// an alpha of 255 and of 0 need no case of their own (the source takes all, or nothing).
+inline void BlendRow(uint32_t* row, const uint8_t* src, const uint32_t* cols, int width, const uint8_t* mod,
+                     bool modulate) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+    const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i m = _mm_set_epi16(mod[3], mod[2], mod[1], mod[0], mod[3], mod[2], mod[1], mod[0]);
+    auto div255 = [one](__m128i v) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; k + 2 <= width; k += 2) {
+        int t0, t1;
+        std::memcpy(&t0, src + cols[k], 4);
+        std::memcpy(&t1, src + cols[k + 1], 4);
+        __m128i t = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(t0), _mm_cvtsi32_si128(t1)), zero);
+        if (modulate) t = div255(_mm_mullo_epi16(t, m));
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xff), 0xff);
+        // r, g, b, a to b, g, r and an alpha of 255 (the source's alpha times its alpha).
+        const __m128i bgr = _mm_or_si128(
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2)),
+            alphaLanes);
+        const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k)), zero);
+        const __m128i o = _mm_add_epi16(div255(_mm_mullo_epi16(bgr, a)),
+                                        div255(_mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + k), _mm_packus_epi16(o, zero));
+    }
+#endif
+    for (; k < width; ++k) {
+        const uint8_t* t = src + cols[k];
+        uint32_t r = t[0], g = t[1], b = t[2], a = t[3];
+        if (modulate)
+            a = Div255(a * mod[3]), r = Div255(r * mod[0]), g = Div255(g * mod[1]), b = Div255(b * mod[2]);
+        row[k] = BlendOver(row[k], r, g, b, a);
+    }
 }
 
 // The blend of a plain copy (no colour or alpha change): the destination moved toward the
@@ -243,7 +379,7 @@ void SoftRaster::FillTriangle(const float* x, const float* y, uint8_t r, uint8_t
     const int pitch = pitch_;
     Rows(vx, vy, [&](int py, int lo, int hi) {
         auto* px = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch);
-        std::fill(px + lo, px + hi + 1, pixel);
+        Fill(px + lo, hi + 1 - lo, pixel);
     });
 }
 
@@ -267,16 +403,108 @@ inline int TexelIndex(double x, int n) {
     return std::clamp(t, 0, n - 1);
 }
 
+#if defined(KORVANE_WIDE_LANES)
+// Pixels of a textured triangle of one colour, drawn without blending, four at a time with the
+// 256-bit double lanes (the same multiplications and additions, in the same order, as one at a
+// time): pixels [lo, lo + n) of the row from weights `w` at `lo`; `colour` is the texel
+// factor in 16-bit lanes (r, g, b, a), unused without `Modulate`.
+template <bool Modulate>
+__attribute__((target("avx2"))) void WideTexturedSpan(const TriangleSetup& s, uint32_t* row, int lo, int n,
+                                                      const int64_t* w, __m128i colour) {
+    __m256d fw[3], step[3], tu[3], tv[3];
+    for (int k = 0; k < 3; ++k) {
+        const double f = static_cast<double>(w[k]), d = static_cast<double>(2 * s.ex[k]);
+        // Whole numbers far below 2^53: every sum is exact, as stepping one pixel at a time.
+        fw[k] = _mm256_set_pd(f + 3 * d, f + 2 * d, f + d, f);
+        step[k] = _mm256_set1_pd(4 * d);
+        tu[k] = _mm256_set1_pd(s.tu[k]), tv[k] = _mm256_set1_pd(s.tv[k]);
+    }
+    const __m256d inv = _mm256_set1_pd(s.inv), low = _mm256_set1_pd(-1.0);
+    const __m256d uMax = _mm256_set1_pd(s.texW), vMax = _mm256_set1_pd(s.texH);
+    const __m128i zero = _mm_setzero_si128(), xMax = _mm_set1_epi32(s.texW - 1),
+                  yMax = _mm_set1_epi32(s.texH - 1), pitch = _mm_set1_epi32(s.texPitch),
+                  one16 = _mm_set1_epi16(1);
+    // RGBA bytes to ARGB8888 (bytes b, g, r, a).
+    const __m128i toArgb = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i colours = _mm_unpacklo_epi64(colour, colour);
+    uint32_t* out = row + lo;
+    for (int left = n; left > 0; left -= 4, out += 4) {
+        const __m256d u = _mm256_mul_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(fw[0], tu[0]), _mm256_mul_pd(fw[1], tu[1])),
+                          _mm256_mul_pd(fw[2], tu[2])),
+            inv);
+        const __m256d v = _mm256_mul_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(fw[0], tv[0]), _mm256_mul_pd(fw[1], tv[1])),
+                          _mm256_mul_pd(fw[2], tv[2])),
+            inv);
+        fw[0] = _mm256_add_pd(fw[0], step[0]), fw[1] = _mm256_add_pd(fw[1], step[1]),
+        fw[2] = _mm256_add_pd(fw[2], step[2]);
+        // floor of the coordinate clamped to [-1, size], then clamped to the texels.
+        const __m128i tx = _mm_min_epi32(
+            _mm_max_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(u, low), uMax))),
+                          zero),
+            xMax);
+        const __m128i ty = _mm_min_epi32(
+            _mm_max_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(v, low), vMax))),
+                          zero),
+            yMax);
+        const __m128i at = _mm_add_epi32(_mm_mullo_epi32(ty, pitch), _mm_slli_epi32(tx, 2));
+        // Four loads: faster than a gather on some processors.
+        const uint8_t* texels = s.texels;
+        auto texel = [texels](int offset) {
+            int v;
+            std::memcpy(&v, texels + offset, 4);
+            return v;
+        };
+        __m128i t = _mm_setr_epi32(texel(_mm_cvtsi128_si32(at)), texel(_mm_extract_epi32(at, 1)),
+                                   texel(_mm_extract_epi32(at, 2)), texel(_mm_extract_epi32(at, 3)));
+        if constexpr (Modulate) {
+            // texel x colour / 255 in 16-bit lanes (Div255 fits them), two pixels a half.
+            const __m128i m0 = _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), colours);
+            const __m128i m1 = _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), colours);
+            const __m128i d0 =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m0, one16), _mm_srli_epi16(m0, 8)), 8);
+            const __m128i d1 =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m1, one16), _mm_srli_epi16(m1, 8)), 8);
+            t = _mm_packus_epi16(d0, d1);
+        }
+        const __m128i pixels = _mm_shuffle_epi8(t, toArgb);
+        if (left >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+        } else {
+            // The last one to three: the lanes past the span computed texels inside the texture
+            // (clamped) but are not stored.
+            const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_setr_epi32(0, 1, 2, 3));
+            _mm_maskstore_epi32(reinterpret_cast<int*>(out), keep, pixels);
+        }
+    }
+}
+
+#endif
+
 // Pixels [lo, hi] of row `py` (at `row`). A colour that varies is the weighted sum of the
 // vertex colours divided by the area, stepped as a quotient and remainder (the weights are never
 // negative inside, so this is the integer division); texel coordinates are the weighted sums in
 // doubles, the same operations in the same order at every pixel.
 template <bool Uniform, bool Textured, bool Modulate, bool Blend>
 void TriangleSpan(const TriangleSetup& s, uint32_t* row, int py, int lo, int hi) {
-    const int64_t Y = 2 * static_cast<int64_t>(py) + 1, X = 2 * static_cast<int64_t>(lo) + 1;
+    const int64_t Y = 2 * static_cast<int64_t>(py) + 1;
     int64_t w[3];
-    for (int k = 0; k < 3; ++k) w[k] = s.ex[k] * X + s.ey[k] * Y + s.ec[k];
     uint32_t r = s.rgba[0], g = s.rgba[1], b = s.rgba[2], a = s.rgba[3];
+#if defined(KORVANE_WIDE_LANES)
+    if constexpr (Uniform && Textured && !Blend) {
+        if (g_wideLanes.load(std::memory_order_relaxed) && HasAvx2()) {
+            const int64_t X = 2 * static_cast<int64_t>(lo) + 1;
+            for (int k = 0; k < 3; ++k) w[k] = s.ex[k] * X + s.ey[k] * Y + s.ec[k];
+            WideTexturedSpan<Modulate>(s, row, lo, hi - lo + 1, w,
+                                       _mm_set_epi16(0, 0, 0, 0, static_cast<short>(a), static_cast<short>(b),
+                                                     static_cast<short>(g), static_cast<short>(r)));
+            return;
+        }
+    }
+#endif
+    const int64_t X = 2 * static_cast<int64_t>(lo) + 1;
+    for (int k = 0; k < 3; ++k) w[k] = s.ex[k] * X + s.ey[k] * Y + s.ec[k];
     int64_t q[4] = {}, rem[4] = {}, qStep[4] = {}, remStep[4] = {};
     if constexpr (!Uniform) {
         for (int c = 0; c < 4; ++c) {
@@ -367,6 +595,10 @@ void TriangleSpan(const TriangleSetup& s, uint32_t* row, int py, int lo, int hi)
 }
 
 }  // namespace
+
+void SoftRaster::UseWideLanes(bool on) noexcept {
+    g_wideLanes.store(on, std::memory_order_relaxed);
+}
 
 void SoftRaster::DrawTriangle(const Vertex* v, const Image* tex, bool blend) {
     if (x0_ >= x1_ || y0_ >= y1_) return;
@@ -482,32 +714,30 @@ void SoftRaster::Copy(const Image& tex, int sx, int sy, int sw, int sh, float dx
     }
     const uint32_t* cols = columns.data();
     const int width = colHi - colLo;
+    // Columns that step by at most one texel to the right (a picture stretched or at its own
+    // size): eight of them read within eight neighbouring texels.
+    const bool widening = !flipX && incx <= 0x10000u;
     auto rows = [&](int from, int to) {
+        int lastY = -1;
         for (int py = from; py < to; ++py) {
             const int j = flipY ? oh - 1 - (py - oy) : py - oy;
             const int srcY = sy + static_cast<int>((incy / 2 + static_cast<uint32_t>(j) * incy) >> 16);
             const uint8_t* src = tex.pixels + static_cast<ptrdiff_t>(srcY) * tex.pitch;
             uint32_t* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch) + colLo;
+            // A copy that writes every pixel gives the row above again where it reads the same
+            // source row (a picture stretched upwards).
+            if (plain && srcY == lastY) {
+                std::memcpy(row, reinterpret_cast<const uint8_t*>(row) - pitch,
+                            static_cast<size_t>(width) * 4);
+                continue;
+            }
+            lastY = srcY;
             if (plain && !modulate) {
-                // RGBA bytes to ARGB8888.
-                int k = 0;
-#if defined(__SSE2__)
-                const __m128i ag = _mm_set1_epi32(static_cast<int>(0xff00ff00u)), lo = _mm_set1_epi32(0xff);
-                for (; k + 4 <= width; k += 4) {
-                    uint32_t q[4];
-                    for (int i = 0; i < 4; ++i) std::memcpy(&q[i], src + cols[k + i], 4);
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-                    const __m128i o = _mm_or_si128(_mm_and_si128(v, ag),
-                                                   _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lo), 16),
-                                                                _mm_and_si128(_mm_srli_epi32(v, 16), lo)));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), o);
-                }
-#endif
-                for (; k < width; ++k) {
-                    uint32_t v;
-                    std::memcpy(&v, src + cols[k], 4);
-                    row[k] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
-                }
+                PlainRow(row, src, cols, width, widening ? static_cast<uint32_t>(tex.w) * 4 : 0);
+                continue;
+            }
+            if (!plain && (modulate || (!ownSize && !mirrored))) {
+                BlendRow(row, src, cols, width, mod, modulate);
                 continue;
             }
             for (int k = 0; k < width; ++k) {
@@ -554,9 +784,9 @@ void SoftRaster::FillPixels(int colLo, int colHi, int rowLo, int rowHi, const ui
         for (int py = from; py < to; ++py) {
             auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(py) * pitch);
             if (plain)
-                std::fill(row + colLo, row + colHi, pixel);
+                Fill(row + colLo, colHi - colLo, pixel);
             else
-                for (int px = colLo; px < colHi; ++px) row[px] = src + Under(row[px], k);
+                FillOver(row + colLo, colHi - colLo, src, k);
         }
     };
     InBands(rowLo, rowHi, static_cast<int64_t>(rowHi - rowLo) * (colHi - colLo), pool, rows);

@@ -51,6 +51,9 @@ public:
     // Three vertices with their colours, textured when `tex` is set (the nearest texel at each
     // pixel centre, times the colour) and blended over the target when `blend`.
     void DrawTriangle(const Vertex* v, const Image* tex, bool blend);
+    // Whether the wider vector paths run where the processor has them (on by default); the
+    // pixels are the same either way (for comparing the paths).
+    static void UseWideLanes(bool on) noexcept;
     // A rectangle of `tex` (source pixels sx, sy, sw, sh) copied to the destination rectangle as
     // the SDL software renderer copies: destination truncated to whole pixels, the nearest source
     // pixel stepped in 16.16 from half a step in, mirrored by the flips, times `mod`, blended

@@ -301,6 +301,26 @@ TEST_F(RenderTest, CulledLayersDisabledRenderersAndBackFacesDrawNothing) {
     EXPECT_TRUE(Close(Pixel(kW / 2, kH / 2), kBackground)) << "back faces";
 }
 
+// Meshes past the viewport's sides are skipped whole, but not those whose faces or edge lines
+// still reach into it: a cube across the left side, one just past the right side with wide
+// edge lines, and one far below.
+TEST_F(RenderTest, MeshesJustPastTheViewportStillShowWhatReachesIn) {
+    Camera* cam = MakeCamera();
+    cam->orthographic = true;
+    cam->orthographicSize = 5;  // 32 pixels a unit
+    const float halfW = kW / 2.0f / 32.0f;
+    auto edged = Mat(Color(0, 1, 0), true, 12);
+    edged->edgeColor = Color(1, 0, 0);
+    Prim(PrimitiveType::Cube, {-halfW, 0, 0}, {1, 1, 1}, Mat(Color(0, 1, 0), true));
+    // Its left side 3 pixels past the right edge: the edge line, 12 pixels wide, reaches 3 in.
+    Prim(PrimitiveType::Cube, {halfW + 0.5f + 3.0f / 32.0f, 2, 0}, {1, 1, 1}, edged);
+    Prim(PrimitiveType::Cube, {0, -20, 0}, {1, 1, 1}, edged);
+    eng.RunFrames(1);
+    EXPECT_TRUE(Close(Pixel(0, kH / 2), Color(0, 1, 0))) << "across the side";
+    EXPECT_TRUE(Close(Pixel(kW - 1, kH / 2 - 64), Color(1, 0, 0))) << "edge line reaching in";
+    EXPECT_TRUE(Close(Pixel(kW / 2, kH - 1), kBackground)) << "far past";
+}
+
 TEST_F(RenderTest, FacesTurnedToTheLightAreBrighter) {
     MakeCamera({0, 6, -6})->transform()->SetEulerAngles({45, 0, 0});
     Prim(PrimitiveType::Cube, {0, 0, 0}, {3, 3, 3}, Mat(Color::White()));

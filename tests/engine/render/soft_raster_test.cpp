@@ -347,6 +347,51 @@ TEST(SoftRaster, TexturedTrianglesSampleTheNearestTexel) {
     SDL_FreeSurface(image);
 }
 
+// The wider vector paths give the pixels of one pixel at a time: textured triangles of one
+// colour, white or not, large and small, stretched and shrunk, at fractional positions, under a
+// clip rectangle, with texture coordinates past the edges (clamped), and plain copies.
+TEST(SoftRaster, WideLanesMatchOnePixelAtATime) {
+    constexpr int w = 200, h = 160;
+    SDL_Surface* image = CodedImage(23, 17, true);
+    const SoftRaster::Image img = ImageOf(image);
+    for (const bool white : {true, false}) {
+        SCOPED_TRACE(white ? "white" : "coloured");
+        SDL_Surface* out[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            SoftRaster::UseWideLanes(pass == 0);
+            out[pass] = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_FillRect(out[pass], nullptr, 0xff000000u);
+            SoftRaster raster(out[pass], 3, 5, w - 9, h - 12);
+            Lcg rng{white ? 5u : 6u};
+            for (int i = 0; i < 300; ++i) {
+                const float cx = rng.Next(-20, w + 20), cy = rng.Next(-20, h + 20),
+                            size = i % 5 == 0 ? 150.0f : 12.0f;
+                const Uint8 r = white ? 255 : rng.Byte(), g = white ? 255 : rng.Byte(),
+                            b = white ? 255 : rng.Byte(), a = white ? 255 : rng.Byte();
+                SoftRaster::Vertex v[3];
+                for (int k = 0; k < 3; ++k)
+                    v[k] = {cx + rng.Next(-size, size), cy + rng.Next(-size, size), r, g, b, a,
+                            rng.Next(-0.2f, 1.2f),      rng.Next(-0.2f, 1.2f)};
+                raster.DrawTriangle(v, &img, false);
+                // Copies that write every pixel, stretched, at their own size or shrunk, reading
+                // up to the source's right edge.
+                const int sx = static_cast<int>(rng.Next(0, 20)), sy = static_cast<int>(rng.Next(0, 14));
+                const int sw = 1 + static_cast<int>(rng.Next(0, static_cast<float>(23 - sx - 1))),
+                          sh = 1 + static_cast<int>(rng.Next(0, static_cast<float>(17 - sy - 1)));
+                const float scale = i % 3 == 0 ? 1.0f : rng.Next(0.5f, 4.0f);
+                const uint8_t mod[4] = {255, 255, 255, 255};
+                raster.Copy(img, sx, sy, sw, sh, cx - 30, cy - 30, sw * scale + rng.Next(0, 0.9f),
+                            sh * scale + rng.Next(0, 0.9f), i % 7 == 0, i % 4 == 0, mod, false);
+            }
+        }
+        SoftRaster::UseWideLanes(true);
+        EXPECT_EQ(std::memcmp(out[0]->pixels, out[1]->pixels, static_cast<size_t>(out[0]->pitch) * h), 0);
+        SDL_FreeSurface(out[0]);
+        SDL_FreeSurface(out[1]);
+    }
+    SDL_FreeSurface(image);
+}
+
 // Bands on workers give the pixels of drawing one after another, for triangles of every kind.
 TEST(SoftRaster, BandsOfMixedTrianglesMatchOneByOne) {
     constexpr int w = 96, h = 300;
