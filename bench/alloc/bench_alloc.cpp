@@ -166,10 +166,10 @@ BENCHMARK(BM_AllocationsPerFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Labels whose text changes every frame (a counter, a timer, a Chinese level name, a wrapped
-// line of known glyphs) on a 540x960 offscreen target: the time of a frame that draws the
-// changes, and its main-thread allocations once every text has been seen (`allocs_per_change`;
-// `allocs_per_steady_frame`: the same frames with no change).
+// Labels whose text changes every frame (a score that never repeats, a timer, a Chinese level
+// name, a wrapped line of known glyphs, the last three in cycles) on a 540x960 offscreen target: the time of
+// a frame that draws the changes, and its main-thread allocations once every text has been seen
+// (`allocs_per_change`; `allocs_per_steady_frame`: the same frames with no change).
 void BM_LabelTextChange(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
@@ -194,7 +194,7 @@ void BM_LabelTextChange(benchmark::State& state) {
         labels.push_back(t);
     }
     const char* const names[] = {"开始", "攀登", "击杀", "连杀", "胜利"};
-    const auto show = [&](int i) {
+    const auto show = [&](int i) {  // the score from i, the others from i modulo their cycles
         labels[0]->text = "Score " + std::to_string(i * 37);
         labels[1]->text = "00:" + std::to_string(10 + i % 50);
         labels[2]->text = std::string("第 ") + std::to_string(i % 64 + 1) + " 关 " + names[i % 5];
@@ -209,7 +209,7 @@ void BM_LabelTextChange(benchmark::State& state) {
     int i = 0;
     uint64_t changed = 0;
     for (auto _ : state) {
-        show(i++ % kTexts);  // the strings themselves are the caller's, not counted
+        show(kTexts + i++);  // the strings themselves are the caller's, not counted
         const uint64_t before = alloc_counter::Main();
         engine.RunFrames(1);
         changed += alloc_counter::Main() - before;
