@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
+#include FT_SIZES_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <tuple>
 
 #include "engine/core/BlockPool.h"
@@ -49,16 +49,31 @@ struct FaceLess {
     }
 };
 
+}  // namespace
+
+// A font file opened once: its face, the HarfBuzz font over it, and the size in use.
+struct FontFace::File {
+    FT_Face face = nullptr;  // null: the file cannot be opened
+    hb_font_t* hb = nullptr;
+    FT_Size active = nullptr;
+    ~File() {
+        if (hb) hb_font_destroy(hb);
+        if (face) FT_Done_Face(face);  // with its sizes
+    }
+};
+
+namespace {
+
 struct Registry {
     FT_MemoryRec_ memory{nullptr, PoolAlloc, PoolFree, PoolRealloc};
     FT_Library library = nullptr;
     bool libraryFailed = false;
     hb_buffer_t* buffer = nullptr;  // shared by every layout, its room kept
+    std::map<std::string, std::unique_ptr<FontFace::File>, std::less<>> files;
     std::map<FaceKey, std::unique_ptr<FontFace>, FaceLess> faces;
-    std::set<std::string, std::less<>> failed;
 
     ~Registry() {
-        faces.clear();
+        Close();
         if (buffer) hb_buffer_destroy(buffer);
         if (library) FT_Done_Library(library);
     }
@@ -75,6 +90,10 @@ struct Registry {
         FT_Set_Default_Properties(library);
         buffer = hb_buffer_create();
         return true;
+    }
+    void Close() {
+        faces.clear();  // before the files that own their sizes
+        files.clear();
     }
 };
 
@@ -100,23 +119,39 @@ FontFace* FontFace::Get(const std::string& path, int pixelSize) {
     Registry& r = R();
     if (auto it = r.faces.find(FaceRef{path, pixelSize}); it != r.faces.end()) return it->second.get();
     if (!r.Init()) return nullptr;
-    std::unique_ptr<FontFace> f(new FontFace);
-    FT_Error err = FT_New_Face(r.library, path.c_str(), 0, &f->face_);
-    if (err == 0 && FT_IS_SCALABLE(f->face_)) err = FT_Set_Char_Size(f->face_, 0, pixelSize * 64, 0, 0);
-    if (err != 0 || !f->face_ || !FT_IS_SCALABLE(f->face_)) {
-        if (r.failed.insert(path).second)
+    auto fit = r.files.find(path);
+    if (fit == r.files.end()) {
+        auto file = std::make_unique<File>();
+        FT_Error err = FT_New_Face(r.library, path.c_str(), 0, &file->face);
+        if (err == 0 && !FT_IS_SCALABLE(file->face)) err = FT_Err_Invalid_File_Format;
+        if (err != 0) {
+            if (file->face) FT_Done_Face(file->face);
+            file->face = nullptr;
             Log::Error("Text: cannot open font '" + path + "' (FreeType error " + std::to_string(err) + ")");
+        } else {
+            file->hb = hb_ft_font_create(file->face, nullptr);
+            hb_ft_font_set_load_flags(file->hb, FT_LOAD_DEFAULT);
+        }
+        fit = r.files.emplace(path, std::move(file)).first;
+    }
+    File* file = fit->second.get();
+    FT_Size size = nullptr;
+    if (!file->face || FT_New_Size(file->face, &size) != 0 || FT_Activate_Size(size) != 0 ||
+        FT_Set_Char_Size(file->face, 0, pixelSize * 64, 0, 0) != 0) {
         r.faces.emplace(FaceKey{path, pixelSize}, nullptr);
         return nullptr;
     }
-    const FT_Face face = f->face_;
-    const FT_Fixed scale = face->size->metrics.y_scale;
+    file->active = size;
+    hb_ft_font_changed(file->hb);
+    std::unique_ptr<FontFace> f(new FontFace);
+    f->file_ = file;
+    f->size_ = size;
+    const FT_Face face = file->face;
+    const FT_Fixed scale = size->metrics.y_scale;
     f->ascent_ = Ceil6(FT_MulFix(face->ascender, scale));
     f->descent_ = Ceil6(FT_MulFix(face->descender, scale));
     f->height_ = Ceil6(FT_MulFix(face->ascender - face->descender, scale));
     f->lineSkip_ = Ceil6(FT_MulFix(face->height, scale));
-    f->hb_ = hb_ft_font_create(face, nullptr);
-    hb_ft_font_set_load_flags(f->hb_, FT_LOAD_DEFAULT);
     f->glyphs_.reserve(256);
     f->placed_.reserve(64);
     FontFace* out = f.get();
@@ -125,13 +160,18 @@ FontFace* FontFace::Get(const std::string& path, int pixelSize) {
 }
 
 void FontFace::CloseAll() {
-    R().faces.clear();
+    R().Close();
+}
+
+void FontFace::Use() {
+    if (file_->active == size_) return;
+    FT_Activate_Size(size_);
+    hb_ft_font_changed(file_->hb);
+    file_->active = size_;
 }
 
 FontFace::~FontFace() {
-    DropGlyphs();
-    if (hb_) hb_font_destroy(hb_);
-    if (face_) FT_Done_Face(face_);
+    DropGlyphs();  // the size goes with the file's face
 }
 
 void FontFace::DropGlyphs() {
@@ -143,9 +183,10 @@ void FontFace::DropGlyphs() {
 const FontFace::Glyph& FontFace::GlyphOf(uint32_t index) {
     if (auto it = glyphs_.find(index); it != glyphs_.end()) return it->second;
     Glyph g;
-    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0 &&
-        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-        const FT_GlyphSlot slot = face_->glyph;
+    const FT_Face face = file_->face;
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 &&
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+        const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& b = slot->bitmap;
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
@@ -178,13 +219,14 @@ FontFace::Extent FontFace::Layout(std::string_view line) {
     xStart_ = yStart_ = 0;
     if (const size_t nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
     if (line.empty()) return extent_;
+    Use();
     hb_buffer_t* buf = R().buffer;
     hb_buffer_clear_contents(buf);
     hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
     hb_buffer_set_script(buf, HB_SCRIPT_UNKNOWN);
     hb_buffer_add_utf8(buf, line.data(), static_cast<int>(line.size()), 0, static_cast<int>(line.size()));
     const hb_feature_t kern{HB_TAG('k', 'e', 'r', 'n'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
-    hb_shape(hb_, buf, &kern, 1);
+    hb_shape(file_->hb, buf, &kern, 1);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);

@@ -8,16 +8,17 @@
 
 #include "engine/core/BlockPool.h"
 
-typedef struct FT_FaceRec_* FT_Face;
-typedef struct hb_font_t hb_font_t;
+typedef struct FT_SizeRec_* FT_Size;
 
 namespace engine {
 
 // A TrueType font file at one pixel size that lays out and draws single lines of UTF-8 text:
 // shaped through HarfBuzz in a kept buffer (left to right, kerning on), drawn from glyph bitmaps
-// rendered once (hinted, 8-bit coverage). FreeType allocates from the engine's block pool, so
-// once a line's glyphs have been seen, laying it out and drawing it take nothing from the C
-// library. Not thread-safe: the UI uses it on the main thread.
+// rendered once (hinted, 8-bit coverage). A file is opened once for all its sizes (one FreeType
+// face with a size object per pixel size, one HarfBuzz font switched between them). FreeType
+// allocates from the engine's block pool, so once a line's glyphs have been seen, laying it out
+// and drawing it take nothing from the C library. Not thread-safe: the UI uses it on the main
+// thread.
 class FontFace {
 public:
     // The face of `path` at `pixelSize` (at least 1), opened once; null when the file cannot be
@@ -51,6 +52,9 @@ public:
     // or-ed.
     void DrawLaidOut(uint8_t* rgba, int pitch) const;
 
+    // A font file opened once for its sizes (defined where faces are made).
+    struct File;
+
 private:
     FontFace() = default;
     struct Glyph {
@@ -64,9 +68,11 @@ private:
     };
     const Glyph& GlyphOf(uint32_t index);
     void DropGlyphs();
+    // Makes this size the file's current one (FreeType's and HarfBuzz's).
+    void Use();
 
-    FT_Face face_ = nullptr;
-    hb_font_t* hb_ = nullptr;
+    File* file_ = nullptr;
+    FT_Size size_ = nullptr;
     int ascent_ = 0, descent_ = 0, height_ = 0, lineSkip_ = 0;
     // Glyphs and their bitmaps come from the block pool: a glyph first seen during play mostly
     // reuses freed blocks.

@@ -80,13 +80,13 @@ std::vector<TextLine> Text::Layout(int pixelSize, float maxWidth) const {
     return out;
 }
 
-void Text::LayoutInto(FontFace* f, float maxWidth, bool wrapMode, bool measure,
-                      std::vector<TextLine>& out) const {
+template <typename Lines>
+void Text::LayoutInto(FontFace* f, float maxWidth, bool wrapMode, bool measure, Lines& out) const {
     size_t n = 0;
     // The next line, in place of an old one when there is one (keeping its string's room).
     const auto emit = [&](std::string_view s, int width) {
         if (n == out.size()) out.emplace_back();
-        TextLine& l = out[n++];
+        auto& l = out[n++];
         l.text.assign(s.data(), s.size());
         l.width = width;
     };
@@ -173,10 +173,11 @@ const Text::LaidOut& Text::LayoutFor(const std::string& fontPath, int px, float 
     const HorizontalWrapMode wrap = horizontalOverflow;
     const uint64_t generation = C().generation;
     if (l.valid && l.pixelSize == px && l.maxWidth == maxWidth && l.wrap == wrap &&
-        l.generation == generation && l.text == text && l.font == fontPath)
+        l.generation == generation && std::string_view(l.text) == text &&
+        std::string_view(l.font) == fontPath)
         return l;
-    l.text = text;
-    l.font = fontPath;
+    l.text.assign(text.data(), text.size());
+    l.font.assign(fontPath.data(), fontPath.size());
     l.pixelSize = px;
     l.maxWidth = maxWidth;
     l.wrap = wrap;
@@ -201,7 +202,7 @@ const Texture* Text::LineTexture(size_t i) const {
     FontFace* f = laidOut_.fontHandle;
     const FontFace::Extent e = f->Layout(laidOut_.lines[i].text);
     if (e.width <= 0 || e.height <= 0) return nullptr;
-    if (!im.texture) im.texture = std::make_shared<Texture>();
+    if (!im.texture) im.texture = std::allocate_shared<Texture>(pool::Allocator<Texture>());
     int pitch = 0;
     uint8_t* pixels = im.texture->Reshape(e.width, e.height, pitch);
     if (!pixels) return nullptr;
@@ -216,7 +217,7 @@ void Text::Draw(const Rect& sr, float ppu, const Color& col, int screenHeight) c
     const LaidOut& laid = LayoutFor(font.empty() ? DefaultFontPath() : font, px, sr.width);
     FontFace* f = laid.fontHandle;
     if (!f) return;
-    const std::vector<TextLine>& lines = laid.lines;
+    const auto& lines = laid.lines;
     const float lineH = static_cast<float>(f->LineSkip()) * lineSpacing;
     const float fontH = static_cast<float>(f->Height());
     const float totalH = fontH + (lines.empty() ? 0.f : (lines.size() - 1) * lineH);

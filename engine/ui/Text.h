@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
@@ -75,25 +76,32 @@ private:
         bool made = false;   // drawn for the current layout
         bool shown = false;  // has pixels (an empty or blank line has none)
     };
+    // What a label keeps lives in the block pool: a label drawn for the first time during play
+    // mostly reuses freed blocks.
+    using PoolString = std::basic_string<char, std::char_traits<char>, pool::Allocator<char>>;
+    struct KeptLine {
+        PoolString text;
+        int width = 0;
+    };
     // The last layout drawn and its line images, kept while the text, font, pixel size, width
     // and wrap mode stay the same (a steady label is laid out once per change).
     struct LaidOut {
-        std::string text;
-        std::string font;
+        PoolString text;
+        PoolString font;
         int pixelSize = 0;
         float maxWidth = -1.f;
         HorizontalWrapMode wrap = HorizontalWrapMode::Wrap;
         uint64_t generation = 0;
         bool valid = false;
         FontFace* fontHandle = nullptr;
-        std::vector<TextLine> lines;
-        std::vector<LineImage> images;  // per line, drawn when first shown
+        std::vector<KeptLine, pool::Allocator<KeptLine>> lines;
+        std::vector<LineImage, pool::Allocator<LineImage>> images;  // per line, drawn when first shown
     };
     mutable LaidOut laidOut_;
-    // Layout into `out`, reusing its lines' strings; `measure`: fill in the widths (wrapped text
-    // is always measured).
-    void LayoutInto(FontFace* font, float maxWidth, bool wrap, bool measure,
-                    std::vector<TextLine>& out) const;
+    // Layout into `out` (TextLines or KeptLines), reusing its lines' strings; `measure`: fill in
+    // the widths (wrapped text is always measured).
+    template <typename Lines>
+    void LayoutInto(FontFace* font, float maxWidth, bool wrap, bool measure, Lines& out) const;
     const LaidOut& LayoutFor(const std::string& fontPath, int pixelSize, float maxWidth) const;
     const Texture* LineTexture(size_t line) const;
 };

@@ -92,16 +92,25 @@ TEST(FontFaceTest, LinesMatchTheTextLibraryByteForByte) {
     for (const char* path : kFonts) {
         if (!std::filesystem::exists(path)) continue;
         ++fonts;
+        // Every size of the file open at once, and each line laid out at one size after the
+        // other: the sizes share the file's face and take turns.
+        std::vector<TTF_Font*> ttfs;
+        std::vector<FontFace*> faces;
         for (int px : Sizes()) {
-            TTF_Font* ttf = TTF_OpenFont(path, px);
-            ASSERT_NE(ttf, nullptr) << path << " " << TTF_GetError();
-            FontFace* face = FontFace::Get(path, px);
-            ASSERT_NE(face, nullptr) << path;
-            const std::string at = std::string(path) + " at " + std::to_string(px) + " px";
-            if (face->Height() != TTF_FontHeight(ttf) || face->Ascent() != TTF_FontAscent(ttf) ||
-                face->Descent() != TTF_FontDescent(ttf) || face->LineSkip() != TTF_FontLineSkip(ttf))
-                fault("metrics of " + at);
-            for (const char* line : kLines) {
+            ttfs.push_back(TTF_OpenFont(path, px));
+            ASSERT_NE(ttfs.back(), nullptr) << path << " " << TTF_GetError();
+            faces.push_back(FontFace::Get(path, px));
+            ASSERT_NE(faces.back(), nullptr) << path;
+        }
+        for (const char* line : kLines)
+            for (size_t k = 0; k < ttfs.size(); ++k) {
+                TTF_Font* ttf = ttfs[k];
+                FontFace* face = faces[k];
+                const std::string at = std::string(path) + " at " + std::to_string(Sizes()[k]) + " px";
+                if (line == kLines[0] &&
+                    (face->Height() != TTF_FontHeight(ttf) || face->Ascent() != TTF_FontAscent(ttf) ||
+                     face->Descent() != TTF_FontDescent(ttf) || face->LineSkip() != TTF_FontLineSkip(ttf)))
+                    fault("metrics of " + at);
                 const std::string what = "'" + std::string(line) + "' in " + at;
                 int w = 0, h = 0;
                 ASSERT_EQ(TTF_SizeUTF8(ttf, line, &w, &h), 0);
@@ -135,8 +144,7 @@ TEST(FontFaceTest, LinesMatchTheTextLibraryByteForByte) {
                     }
                 EXPECT_EQ(mine.back(), 0x5A) << "wrote past the extent of " << what;
             }
-            TTF_CloseFont(ttf);
-        }
+        for (TTF_Font* t : ttfs) TTF_CloseFont(t);
     }
     if (fonts == 0) GTEST_SKIP() << "no font installed";
     std::string all;
