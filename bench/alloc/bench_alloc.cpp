@@ -25,7 +25,9 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/Characters/Hero.h"
 #include "game/Managers/Level.h"
 #include "game/Managers/LevelManager.h"
@@ -164,6 +166,59 @@ BENCHMARK(BM_AllocationsPerFrame)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Labels whose text changes every frame (a score that never repeats, a timer, a Chinese level
+// name, a wrapped line of known glyphs, the last three in cycles) on a 540x960 offscreen target: the time of
+// a frame that draws the changes, and its main-thread allocations once every text has been seen
+// (`allocs_per_change`; `allocs_per_steady_frame`: the same frames with no change).
+void BM_LabelTextChange(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    alloc_counter::Start();
+    using namespace engine;
+    Engine engine;
+    if (!engine.GetModule<RenderSystem>().InitHeadless(540, 960)) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    GameObject* c = CreateGameObject("Canvas");
+    c->AddComponent<Canvas>();
+    c->AddComponent<CanvasScaler>();
+    std::vector<Text*> labels;
+    for (int k = 0; k < 4; ++k) {
+        auto* rt = CreateGameObject("Label", c->transform())->UseTransform<RectTransform>();
+        rt->SetAnchoredPosition(Vector2(0, 600 - k * 300.f));
+        rt->SetSizeDelta(Vector2(k == 3 ? 600.f : 900.f, 280));
+        auto* t = rt->gameObject()->AddComponent<Text>();
+        t->fontSize = k == 3 ? 40 : 64;
+        t->alignment = TextAnchor::MiddleCenter;
+        labels.push_back(t);
+    }
+    const char* const names[] = {"开始", "攀登", "击杀", "连杀", "胜利"};
+    const auto show = [&](int i) {  // the score from i, the others from i modulo their cycles
+        labels[0]->text = "Score " + std::to_string(i * 37);
+        labels[1]->text = "00:" + std::to_string(10 + i % 50);
+        labels[2]->text = std::string("第 ") + std::to_string(i % 64 + 1) + " 关 " + names[i % 5];
+        labels[3]->text =
+            std::string("Drag to aim ") + names[i % 5] + " release to strike " + std::to_string(i % 9);
+    };
+    constexpr int kTexts = 200;
+    for (int i = 0; i < kTexts; ++i) show(i), engine.RunFrames(1);
+    uint64_t steady = alloc_counter::Main();
+    engine.RunFrames(10);
+    steady = alloc_counter::Main() - steady;
+    int i = 0;
+    uint64_t changed = 0;
+    for (auto _ : state) {
+        show(kTexts + i++);  // the strings themselves are the caller's, not counted
+        const uint64_t before = alloc_counter::Main();
+        engine.RunFrames(1);
+        changed += alloc_counter::Main() - before;
+    }
+    state.counters["allocs_per_change"] = static_cast<double>(changed) / std::max(1, i);
+    state.counters["allocs_per_steady_frame"] = static_cast<double>(steady) / 10.0;
+}
+BENCHMARK(BM_LabelTextChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

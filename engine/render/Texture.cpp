@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
 
@@ -49,6 +51,7 @@ SDL_Texture* Texture::Handle() const {
 
 const SoftRaster::Image* Texture::Pixels() const {
     if (!surface_) return nullptr;
+    if (RenderSystem* rs = RenderSystem::Current()) drawnFrame_ = rs->FramesRendered();
     if (!imageKnown_) {
         image_ = SoftRaster::Image::Of(static_cast<const uint8_t*>(surface_->pixels), surface_->w,
                                        surface_->h, surface_->pitch);
@@ -69,6 +72,33 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface) {
     t->width_ = copy->w;
     t->height_ = copy->h;
     return t;
+}
+
+uint8_t* Texture::Reshape(int width, int height, int& pitch) {
+    width = std::max(width, 1), height = std::max(height, 1);
+    // A drawing recorded this frame reads these pixels (and this image) when the list is drawn.
+    if (RenderSystem* rs = RenderSystem::Current(); rs && surface_ && drawnFrame_ == rs->FramesRendered())
+        rs->Settle();
+    DropHandle();
+    imageKnown_ = false;
+    if (!surface_ || width > roomWidth_ || height > roomHeight_) {
+        // Room for somewhat longer lines than this one, so that a changing label settles.
+        const int w = std::max(width + width / 4, roomWidth_), h = std::max(height, roomHeight_);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!s) {
+            Log::Error(std::string("texture reshape failed: ") + SDL_GetError());
+            return nullptr;
+        }
+        if (surface_) SDL_FreeSurface(surface_);
+        surface_ = s;
+        roomWidth_ = w, roomHeight_ = h;
+    }
+    // The surface shows its first width x height pixels; its rows keep the room's pitch.
+    surface_->w = width, surface_->h = height;
+    SDL_SetClipRect(surface_, nullptr);
+    width_ = width, height_ = height;
+    pitch = surface_->pitch;
+    return static_cast<uint8_t*>(surface_->pixels);
 }
 
 std::shared_ptr<Texture> Texture::Solid(Color color) {

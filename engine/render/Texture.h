@@ -34,6 +34,11 @@ public:
 
     // Copies the surface; the caller keeps its own. Null if the surface is null.
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface);
+    // Pixels their owner rewrites in place (a label's line): makes the texture `width` x `height`,
+    // keeping the room of a larger earlier size, and returns its rows (RGBA32, `pitch` bytes
+    // apart) to fill, or null when out of memory. The renderer's copy is dropped; if this frame
+    // already drew the texture, that drawing is finished first.
+    uint8_t* Reshape(int width, int height, int& pitch);
     // 4x4 pixels of one colour.
     static std::shared_ptr<Texture> Solid(Color color);
     // A PNG (or any format SDL_image reads); null and `error` set on failure.
@@ -48,6 +53,8 @@ protected:
     mutable uint64_t generation_ = 0;  // renderer generation the handle belongs to
     mutable SoftRaster::Image image_;
     mutable bool imageKnown_ = false;
+    mutable int64_t drawnFrame_ = -1;     // the frame that last asked for the pixels
+    int roomWidth_ = 0, roomHeight_ = 0;  // the surface's size as made (Reshape)
 };
 
 // A texture a camera renders into (and the UI shows). Its contents are lost when the renderer

@@ -1,69 +1,20 @@
 #include "engine/ui/Text.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <string_view>
-#include <tuple>
 
-#include "engine/core/Log.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/FontFace.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 namespace {
-// Cache keys, looked up by views so that a lookup copies no string.
-struct FontKey {
-    std::string path;
-    int px;
-};
-struct FontRef {
-    std::string_view path;
-    int px;
-};
-struct LineKey {
-    std::string font;
-    int px;
-    std::string text;
-};
-struct LineRef {
-    std::string_view font;
-    int px;
-    std::string_view text;
-};
-struct KeyLess {
-    using is_transparent = void;
-    static auto Tie(const FontKey& k) { return std::make_tuple(std::string_view(k.path), k.px); }
-    static auto Tie(const FontRef& k) { return std::make_tuple(k.path, k.px); }
-    static auto Tie(const LineKey& k) {
-        return std::make_tuple(std::string_view(k.font), k.px, std::string_view(k.text));
-    }
-    static auto Tie(const LineRef& k) { return std::make_tuple(k.font, k.px, k.text); }
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-        return Tie(a) < Tie(b);
-    }
-};
-
 struct Caches {
     std::string defaultFont;
-    std::map<FontKey, TTF_Font*, KeyLess> fonts;
-    std::map<LineKey, std::shared_ptr<Texture>, KeyLess> lines;
-    std::map<std::string, bool> failed;
-    uint64_t generation = 1;  // changes with every Clear: laid-out labels drop their textures
-    ~Caches() { Clear(); }
-    void Clear() {
-        ++generation;
-        lines.clear();
-        for (auto& [k, f] : fonts)
-            if (f) TTF_CloseFont(f);
-        fonts.clear();
-    }
+    uint64_t generation = 1;  // changes with every Clear: laid-out labels draw their lines again
 };
 
 Caches& C() {
@@ -80,17 +31,24 @@ size_t Utf8Len(unsigned char c) {
 }
 
 // A line may break before a CJK character and after a space.
-bool IsWide(const std::string& s, size_t i) {
+bool IsWide(std::string_view s, size_t i) {
     return static_cast<unsigned char>(s[i]) >= 0xE2;
 }
 
-int Measure(TTF_Font* f, const std::string& s) {
-    int w = 0, h = 0;
-    if (s.empty() || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
-    return w;
+int Measure(FontFace* f, std::string_view s) {
+    return s.empty() ? 0 : f->Layout(s).width;
 }
 
-constexpr size_t kMaxLineTextures = 1024;
+std::string_view TrimEnd(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// Lines laid out for measuring only (their strings' room kept).
+std::vector<TextLine>& Scratch() {
+    static std::vector<TextLine> lines;
+    return lines;
+}
 }  // namespace
 
 const std::string& Text::DefaultFontPath() {
@@ -106,130 +64,103 @@ void Text::SetDefaultFontPath(std::string path) {
     C().defaultFont = std::move(path);
 }
 
-TTF_Font* Text::GetFont(const std::string& path, int pixelSize) {
-    if (pixelSize < 1) pixelSize = 1;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        Log::Error(std::string("Text: TTF_Init failed: ") + TTF_GetError());
-        return nullptr;
-    }
-    Caches& c = C();
-    auto it = c.fonts.find(FontRef{path, pixelSize});
-    if (it != c.fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
-    if (!f && !c.failed[path]) {
-        c.failed[path] = true;
-        Log::Error("Text: cannot open font '" + path + "': " + TTF_GetError());
-    }
-    c.fonts.emplace(FontKey{path, pixelSize}, f);
-    return f;
+FontFace* Text::GetFont(const std::string& path, int pixelSize) {
+    return FontFace::Get(path, pixelSize);
 }
 
 void Text::ClearCaches() {
-    C().Clear();
+    ++C().generation;
+    FontFace::CloseAll();
 }
 
 std::vector<TextLine> Text::Layout(int pixelSize, float maxWidth) const {
     std::vector<TextLine> out;
-    LayoutInto(pixelSize, maxWidth, true, out);
+    if (FontFace* f = GetFont(font.empty() ? DefaultFontPath() : font, pixelSize))
+        LayoutInto(f, maxWidth, horizontalOverflow == HorizontalWrapMode::Wrap, true, out);
     return out;
 }
 
-void Text::LayoutInto(int pixelSize, float maxWidth, bool measure, std::vector<TextLine>& out) const {
+template <typename Lines>
+void Text::LayoutInto(FontFace* f, float maxWidth, bool wrapMode, bool measure, Lines& out) const {
     size_t n = 0;
-    // The next line, in place of an old one when there is one (keeping its string's capacity).
-    const auto next = [&]() -> TextLine& {
+    // The next line, in place of an old one when there is one (keeping its string's room).
+    const auto emit = [&](std::string_view s, int width) {
         if (n == out.size()) out.emplace_back();
-        return out[n++];
+        auto& l = out[n++];
+        l.text.assign(s.data(), s.size());
+        l.width = width;
     };
-    TTF_Font* f = GetFont(font.empty() ? DefaultFontPath() : font, pixelSize);
-    if (!f) {
-        out.clear();
-        return;
-    }
-    const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && maxWidth > 0.f;
+    const bool wrap = wrapMode && maxWidth > 0.f;
+    const std::string_view all(text);
     size_t start = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) nl = text.size();
+    while (start <= all.size()) {
+        size_t nl = all.find('\n', start);
+        if (nl == std::string_view::npos) nl = all.size();
+        std::string_view para = all.substr(start, nl - start);
+        if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         if (!wrap) {
-            TextLine& l = next();
-            l.text.assign(text, start, nl - start);
-            if (!l.text.empty() && l.text.back() == '\r') l.text.pop_back();
-            l.width = measure ? Measure(f, l.text) : 0;
+            emit(para, measure ? Measure(f, para) : 0);
+        } else if (const int whole = Measure(f, para); whole <= maxWidth) {
+            // A paragraph that fits is one line: measured once, not piece by piece (the greedy
+            // pass below would keep every piece; each measure shapes the text anew).
+            const std::string_view kept = TrimEnd(para);
+            emit(kept, kept.size() != para.size() ? Measure(f, kept) : whole);
         } else {
-            std::string para = text.substr(start, nl - start);
-            if (!para.empty() && para.back() == '\r') para.pop_back();
-            // A paragraph that fits is one line: measured once, not piece by piece (the
-            // greedy pass below would keep every piece; each measure shapes the text anew).
-            if (const int whole = Measure(f, para); whole <= maxWidth) {
-                const size_t kept = para.find_last_not_of(' ');
-                const bool trimmed = kept + 1 != para.size();
-                para.resize(kept == std::string::npos ? 0 : kept + 1);
-                TextLine& l = next();
-                l.text = para;
-                l.width = trimmed ? Measure(f, para) : whole;
-                if (nl >= text.size()) break;
-                start = nl + 1;
-                continue;
-            }
-            // Greedy: keep adding pieces while the line fits.
-            std::string line;
-            size_t i = 0;
+            // Greedy: keep adding pieces while the line fits. The line is para[from, to).
+            size_t from = 0, to = 0, i = 0;
             while (i < para.size()) {
                 size_t j = i + Utf8Len(static_cast<unsigned char>(para[i]));
                 if (!IsWide(para, i))
                     while (j < para.size() && para[j] != ' ' && !IsWide(para, j))
                         j += Utf8Len(static_cast<unsigned char>(para[j]));
+                j = std::min(j, para.size());
                 if (j < para.size() && para[j] == ' ') ++j;
-                const std::string piece = para.substr(i, j - i);
-                const std::string candidate = line + piece;
-                if (!line.empty() && Measure(f, candidate) > maxWidth) {
-                    while (!line.empty() && line.back() == ' ') line.pop_back();
-                    TextLine& l = next();
-                    l.text = line;
-                    l.width = Measure(f, line);
-                    line = piece;
-                } else {
-                    line = candidate;
+                if (to > from && Measure(f, para.substr(from, j - from)) > maxWidth) {
+                    const std::string_view line = TrimEnd(para.substr(from, to - from));
+                    emit(line, Measure(f, line));
+                    from = i;
                 }
-                i = j;
+                to = i = j;
             }
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            TextLine& l = next();
-            l.text = line;
-            l.width = Measure(f, line);
+            const std::string_view line = TrimEnd(para.substr(from, to - from));
+            emit(line, Measure(f, line));
         }
-        if (nl >= text.size()) break;
+        if (nl >= all.size()) break;
         start = nl + 1;
     }
     out.resize(n);
 }
 
 float Text::PreferredWidth() const {
+    FontFace* f = GetFont(font.empty() ? DefaultFontPath() : font, fontSize);
+    if (!f) return 0.f;
+    std::vector<TextLine>& lines = Scratch();
+    LayoutInto(f, 0.f, false, true, lines);
     int w = 0;
-    auto saved = horizontalOverflow;
-    const_cast<Text*>(this)->horizontalOverflow = HorizontalWrapMode::Overflow;
-    for (auto& l : Layout(fontSize, 0.f)) w = std::max(w, l.width);
-    const_cast<Text*>(this)->horizontalOverflow = saved;
+    for (const TextLine& l : lines) w = std::max(w, l.width);
     return static_cast<float>(w);
 }
 
 float Text::PreferredHeight() const {
-    TTF_Font* f = GetFont(font.empty() ? DefaultFontPath() : font, fontSize);
+    FontFace* f = GetFont(font.empty() ? DefaultFontPath() : font, fontSize);
     if (!f) return 0.f;
-    const size_t n = Layout(fontSize, rectTransform() ? rectTransform()->GetRect().width : 0.f).size();
-    return static_cast<float>(TTF_FontHeight(f)) +
-           static_cast<float>(n > 0 ? n - 1 : 0) * TTF_FontLineSkip(f) * lineSpacing;
+    std::vector<TextLine>& lines = Scratch();
+    LayoutInto(f, rectTransform() ? rectTransform()->GetRect().width : 0.f,
+               horizontalOverflow == HorizontalWrapMode::Wrap, true, lines);
+    const size_t n = lines.size();
+    return static_cast<float>(f->Height()) +
+           static_cast<float>(n > 0 ? n - 1 : 0) * f->LineSkip() * lineSpacing;
 }
 
 bool Text::FitsBox(const Rect& sr, float ppu) const {
     if (text.empty() || fontSize <= 0) return true;
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * ppu)));
-    TTF_Font* f = GetFont(font.empty() ? DefaultFontPath() : font, px);
+    FontFace* f = GetFont(font.empty() ? DefaultFontPath() : font, px);
     if (!f) return true;
-    const std::vector<TextLine> lines = Layout(px, sr.width);
-    const float lineH = static_cast<float>(TTF_FontLineSkip(f)) * lineSpacing;
-    const float fontH = static_cast<float>(TTF_FontHeight(f));
+    std::vector<TextLine>& lines = Scratch();
+    LayoutInto(f, sr.width, horizontalOverflow == HorizontalWrapMode::Wrap, true, lines);
+    const float lineH = static_cast<float>(f->LineSkip()) * lineSpacing;
+    const float fontH = static_cast<float>(f->Height());
     const float totalH = fontH + (lines.empty() ? 0.f : (lines.size() - 1) * lineH);
     if (verticalOverflow == VerticalWrapMode::Truncate && totalH > sr.height + 0.5f) return false;
     for (const TextLine& l : lines)
@@ -242,49 +173,53 @@ const Text::LaidOut& Text::LayoutFor(const std::string& fontPath, int px, float 
     const HorizontalWrapMode wrap = horizontalOverflow;
     const uint64_t generation = C().generation;
     if (l.valid && l.pixelSize == px && l.maxWidth == maxWidth && l.wrap == wrap &&
-        l.generation == generation && l.text == text && l.font == fontPath)
+        l.generation == generation && std::string_view(l.text) == text &&
+        std::string_view(l.font) == fontPath)
         return l;
-    l.text = text;
-    l.font = fontPath;
+    l.text.assign(text.data(), text.size());
+    l.font.assign(fontPath.data(), fontPath.size());
     l.pixelSize = px;
     l.maxWidth = maxWidth;
     l.wrap = wrap;
     l.generation = generation;
     l.valid = true;
     l.fontHandle = GetFont(fontPath, px);
-    // Drawing aligns by the line textures' widths: only wrapping measures.
-    LayoutInto(px, maxWidth, false, l.lines);
-    l.textures.assign(l.lines.size(), nullptr);
-    l.made.assign(l.lines.size(), false);
+    // Drawing aligns by the line images' widths: only wrapping measures.
+    if (l.fontHandle)
+        LayoutInto(l.fontHandle, maxWidth, wrap == HorizontalWrapMode::Wrap, false, l.lines);
+    else
+        l.lines.clear();
+    if (l.images.size() < l.lines.size()) l.images.resize(l.lines.size());
+    for (LineImage& im : l.images) im.made = false;
     return l;
 }
 
-const Texture* Text::LineTexture(TTF_Font* f, size_t i) const {
-    LaidOut& l = laidOut_;
-    if (l.made[i]) return l.textures[i].get();
-    l.made[i] = true;
-    Caches& c = C();
-    if (c.lines.size() > kMaxLineTextures) c.lines.clear();
-    auto it = c.lines.find(LineRef{l.font, l.pixelSize, l.lines[i].text});
-    if (it == c.lines.end()) {
-        SDL_Surface* s = TTF_RenderUTF8_Blended(f, l.lines[i].text.c_str(), SDL_Color{255, 255, 255, 255});
-        std::shared_ptr<Texture> tex = s ? Texture::FromSurface(s) : nullptr;
-        if (s) SDL_FreeSurface(s);
-        it = c.lines.emplace(LineKey{l.font, l.pixelSize, l.lines[i].text}, tex).first;
-    }
-    l.textures[i] = it->second;
-    return l.textures[i].get();
+const Texture* Text::LineTexture(size_t i) const {
+    LineImage& im = laidOut_.images[i];
+    if (im.made) return im.shown ? im.texture.get() : nullptr;
+    im.made = true;
+    im.shown = false;
+    FontFace* f = laidOut_.fontHandle;
+    const FontFace::Extent e = f->Layout(laidOut_.lines[i].text);
+    if (e.width <= 0 || e.height <= 0) return nullptr;
+    if (!im.texture) im.texture = std::allocate_shared<Texture>(pool::Allocator<Texture>());
+    int pitch = 0;
+    uint8_t* pixels = im.texture->Reshape(e.width, e.height, pitch);
+    if (!pixels) return nullptr;
+    f->DrawLaidOut(pixels, pitch);
+    im.shown = true;
+    return im.texture.get();
 }
 
 void Text::Draw(const Rect& sr, float ppu, const Color& col, int screenHeight) const {
     if (text.empty() || fontSize <= 0) return;
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * ppu)));
     const LaidOut& laid = LayoutFor(font.empty() ? DefaultFontPath() : font, px, sr.width);
-    TTF_Font* f = laid.fontHandle;
+    FontFace* f = laid.fontHandle;
     if (!f) return;
-    const std::vector<TextLine>& lines = laid.lines;
-    const float lineH = static_cast<float>(TTF_FontLineSkip(f)) * lineSpacing;
-    const float fontH = static_cast<float>(TTF_FontHeight(f));
+    const auto& lines = laid.lines;
+    const float lineH = static_cast<float>(f->LineSkip()) * lineSpacing;
+    const float fontH = static_cast<float>(f->Height());
     const float totalH = fontH + (lines.empty() ? 0.f : (lines.size() - 1) * lineH);
     const int a = static_cast<int>(alignment);
     const int col3 = a % 3, row = a / 3;
@@ -296,7 +231,7 @@ void Text::Draw(const Rect& sr, float ppu, const Color& col, int screenHeight) c
         const float lineTop = top - static_cast<float>(i) * lineH;
         if (verticalOverflow == VerticalWrapMode::Truncate && lineTop - fontH < sr.YMin() - 0.5f) break;
         if (lines[i].text.empty()) continue;
-        const Texture* tex = LineTexture(f, i);
+        const Texture* tex = LineTexture(i);
         if (!tex) continue;
         float x = sr.XMin();
         if (col3 == 1) x = sr.XMin() + (sr.width - tex->Width()) * 0.5f;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/ui/Graphic.h"
-
-typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
+class FontFace;
 class Texture;
 
 enum class TextAnchor {
@@ -48,8 +48,8 @@ public:
     static const std::string& DefaultFontPath();
     static void SetDefaultFontPath(std::string path);
     // A cached font of the given pixel size, or null when the file can't be opened.
-    static TTF_Font* GetFont(const std::string& path, int pixelSize);
-    // Frees cached fonts and line textures.
+    static FontFace* GetFont(const std::string& path, int pixelSize);
+    // Closes the cached fonts; labels lay out and draw their lines again.
     static void ClearCaches();
 
     // Lines of `text` at `pixelSize`, wrapped at `maxWidth` pixels when wrapping (0: no limit).
@@ -69,27 +69,41 @@ public:
     void Draw(const Rect& screenRect, float pixelsPerUnit, const Color& vertexColor, int screenHeight) const;
 
 private:
-    // The last layout drawn and its line textures, kept while the text, font, pixel size, width
-    // and wrap mode stay the same (a steady label is measured and looked up once per change).
+    // A line's image, drawn from the font's glyphs into pixels the label keeps: a new text
+    // rewrites them in place.
+    struct LineImage {
+        std::shared_ptr<Texture> texture;
+        bool made = false;   // drawn for the current layout
+        bool shown = false;  // has pixels (an empty or blank line has none)
+    };
+    // What a label keeps lives in the block pool: a label drawn for the first time during play
+    // mostly reuses freed blocks.
+    using PoolString = std::basic_string<char, std::char_traits<char>, pool::Allocator<char>>;
+    struct KeptLine {
+        PoolString text;
+        int width = 0;
+    };
+    // The last layout drawn and its line images, kept while the text, font, pixel size, width
+    // and wrap mode stay the same (a steady label is laid out once per change).
     struct LaidOut {
-        std::string text;
-        std::string font;
+        PoolString text;
+        PoolString font;
         int pixelSize = 0;
         float maxWidth = -1.f;
         HorizontalWrapMode wrap = HorizontalWrapMode::Wrap;
         uint64_t generation = 0;
         bool valid = false;
-        TTF_Font* fontHandle = nullptr;
-        std::vector<TextLine> lines;
-        std::vector<std::shared_ptr<Texture>> textures;  // per line, made when first drawn
-        std::vector<bool> made;
+        FontFace* fontHandle = nullptr;
+        std::vector<KeptLine, pool::Allocator<KeptLine>> lines;
+        std::vector<LineImage, pool::Allocator<LineImage>> images;  // per line, drawn when first shown
     };
     mutable LaidOut laidOut_;
-    // Layout into `out`, reusing its lines' strings; `measure`: fill in the widths (wrapped text
-    // is always measured).
-    void LayoutInto(int pixelSize, float maxWidth, bool measure, std::vector<TextLine>& out) const;
+    // Layout into `out` (TextLines or KeptLines), reusing its lines' strings; `measure`: fill in
+    // the widths (wrapped text is always measured).
+    template <typename Lines>
+    void LayoutInto(FontFace* font, float maxWidth, bool wrap, bool measure, Lines& out) const;
     const LaidOut& LayoutFor(const std::string& fontPath, int pixelSize, float maxWidth) const;
-    const Texture* LineTexture(TTF_Font* font, size_t line) const;
+    const Texture* LineTexture(size_t line) const;
 };
 
 }  // namespace engine

@@ -354,6 +354,44 @@ TEST_F(RenderTest, ATextureFreedDuringTheFrameIsDrawnWithItsOwnPixels) {
     EXPECT_TRUE(Close(Pixel(120, 40), Color(0, 0, 1)));
 }
 
+// A texture whose pixels are rewritten in place (Reshape), drawn after each rewrite in the
+// same frame: growing past its room, then shrinking inside it. Every drawing shows the pixels
+// it was given.
+class ReshapedTextureOverlay : public EngineModule {
+public:
+    int Order() const override { return 100; }
+    void OnRender() override {
+        const struct {
+            int w, h;
+            uint8_t r, g, b;
+            float x;
+        } steps[] = {{8, 8, 255, 0, 0, 10}, {64, 16, 0, 0, 255, 70}, {4, 4, 0, 255, 0, 130}};
+        for (const auto& s : steps) {
+            int pitch = 0;
+            uint8_t* p = tex.Reshape(s.w, s.h, pitch);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(tex.Width(), s.w);
+            ASSERT_EQ(tex.Height(), s.h);
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x) {
+                    uint8_t* q = p + y * pitch + x * 4;
+                    q[0] = s.r, q[1] = s.g, q[2] = s.b, q[3] = 255;
+                }
+            Draw2D::Quad({s.x, 20, 40, 40}, Color::White(), &tex);
+        }
+    }
+    Texture tex;
+};
+
+TEST_F(RenderTest, ATextureRewrittenDuringTheFrameIsDrawnWithThePixelsOfEachDrawing) {
+    MakeCamera();
+    eng.GetModule<ReshapedTextureOverlay>();
+    eng.RunFrames(1);
+    EXPECT_TRUE(Close(Pixel(30, 40), Color(1, 0, 0)));
+    EXPECT_TRUE(Close(Pixel(90, 40), Color(0, 0, 1)));
+    EXPECT_TRUE(Close(Pixel(150, 40), Color(0, 1, 0)));
+}
+
 TEST_F(RenderTest, TexturesSurviveANewRenderer) {
     MakeCamera();
     auto m = Mat(Color::White(), true);
