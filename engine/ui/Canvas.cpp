@@ -277,11 +277,17 @@ bool ui_detail::EffectiveInteractable(const GameObject* go, GroupChainMemo& memo
         memo.chain = nullptr;
         return CanvasGroup::EffectiveInteractable(go);
     }
-    SyncChains(scene);
     const auto* entry = static_cast<const GroupChains::Entry*>(memo.chain);
-    if (entry && memo.generation == g_chains.generation && Fresh(*entry) && entry->epoch == memo.entryEpoch &&
-        memo.states == g_groupStates)
+    if (entry && memo.scene == scene && memo.version == scene->HierarchyVersion() &&
+        memo.generation == g_chains.generation && memo.states == g_groupStates)
         return memo.value;
+    SyncChains(scene);
+    if (entry && memo.generation == g_chains.generation && Fresh(*entry) && entry->epoch == memo.entryEpoch &&
+        memo.states == g_groupStates) {
+        memo.scene = scene;
+        memo.version = scene->HierarchyVersion();
+        return memo.value;
+    }
     if (!entry || memo.generation != g_chains.generation || !Fresh(*entry)) {
         entry = &KeptEntry(go);
         memo.chain = entry;
@@ -291,6 +297,8 @@ bool ui_detail::EffectiveInteractable(const GameObject* go, GroupChainMemo& memo
     ForChain(entry->links, [&](const CanvasGroup& g) { v = v && g.Interactable(); });
     memo.entryEpoch = entry->epoch;
     memo.states = g_groupStates;
+    memo.scene = scene;
+    memo.version = scene->HierarchyVersion();
     memo.value = v;
     return v;
 }

@@ -128,9 +128,12 @@ namespace ui_detail {
 struct GroupChainMemo {
     const void* chain = nullptr;  // the kept chain's entry
     uint64_t generation = 0;      // of the kept chains when `chain` was taken
-    // The last answer, kept while the entry is not refilled and no group changed what it reads.
+    // The last answer, kept while the entry is not refilled and no group changed what it reads;
+    // while the scene's hierarchy version stays that of the answer, the entry is not looked at.
     uint64_t entryEpoch = 0;
     uint64_t states = 0;
+    const void* scene = nullptr;
+    uint64_t version = 0;
     bool value = true;
 };
 // True when the transform and all above it are watched: structure changes there then show in
