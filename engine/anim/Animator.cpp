@@ -377,6 +377,23 @@ Animator::RestEntry& Animator::RestOf(const std::string& path) {
 }
 
 namespace {
+// Quaternion::Slerp(a, b, w) with the same bits, without the trigonometry at w = 1 (no fade, the
+// common case): there the weights come out exactly 0 and 1.
+Quaternion SlerpTo(const Quaternion& a, const Quaternion& b0, float w) {
+    if (w != 1.f) return Quaternion::Slerp(a, b0, w);
+    Quaternion b = b0;
+    float d = Quaternion::Dot(a, b);
+    if (d < 0.0f) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
+    // Only where the arc's sine is surely positive; near, past or beside the range the full form.
+    if (!(d >= 0.0f && d <= 0.9995f)) return Quaternion::Slerp(a, b0, w);
+    const float wa = 0.0f, wb = 1.0f;
+    return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .Normalized();
+}
+
 // Paths are a few characters: a plain loop beats a library call.
 bool SamePath(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -482,7 +499,7 @@ void Animator::ApplyPose() {
                         (s.hasTo && !SameBits(s.memoTo, s.to))) {
                         const Quaternion a = s.hasFrom ? Quaternion::Euler(s.from) : rest.rotation;
                         const Quaternion b = s.hasTo ? Quaternion::Euler(s.to) : rest.rotation;
-                        s.memoRotation = Quaternion::Slerp(a, b, w);
+                        s.memoRotation = SlerpTo(a, b, w);
                         s.memoFrom = s.from;
                         s.memoTo = s.to;
                         s.memoWeight = w;

@@ -101,7 +101,10 @@ Canvas* Canvas::RootCanvas() {
 }
 
 float Canvas::ScaleFactor() const {
-    const CanvasScaler* s = Cached().scaler;
+    return ScaleFactorOf(Cached().scaler);
+}
+
+float Canvas::ScaleFactorOf(const CanvasScaler* s) const {
     if (!s) return 1.f;
     // The logarithms are redone only when the scaler's settings or the screen size change.
     ScaleMemo now{true,
@@ -132,7 +135,7 @@ void Canvas::UpdateLayout(int screenWidth, int screenHeight) {
     const Lookups& l = Cached();
     RectTransform* rt = l.rect;
     if (!l.root || !rt) return;
-    const float s = std::max(1e-4f, ScaleFactor());
+    const float s = std::max(1e-4f, ScaleFactorOf(l.scaler));
     if (fit_.rect == rt && fit_.stamp == rt->ChangeStamp() && fit_.width == screenWidth &&
         fit_.height == screenHeight && SameBits(fit_.scale, s) && !rt->ParentRect())
         return;
@@ -194,6 +197,9 @@ struct GroupChains {
 // Past this many kept chains (most of them of objects gone) a hierarchy change drops them all.
 constexpr size_t kMaxKeptChains = 4096;
 GroupChains g_chains;
+// Grows whenever a group's interactable or ignore-parents flag or its enabled state changes:
+// kept answers of EffectiveInteractable are good while it stays.
+uint64_t g_groupStates = 1;
 
 void CollectGroups(const GameObject* go, std::vector<GroupLink>& out) {
     for (const GameObject* g = go; g; g = g->ParentObject()) {
@@ -271,16 +277,44 @@ bool ui_detail::EffectiveInteractable(const GameObject* go, GroupChainMemo& memo
         memo.chain = nullptr;
         return CanvasGroup::EffectiveInteractable(go);
     }
+    const auto* entry = static_cast<const GroupChains::Entry*>(memo.chain);
+    if (entry && memo.scene == scene && memo.version == scene->HierarchyVersion() &&
+        memo.generation == g_chains.generation && memo.states == g_groupStates)
+        return memo.value;
     SyncChains(scene);
-    if (!memo.chain || memo.generation != g_chains.generation ||
-        !Fresh(*static_cast<const GroupChains::Entry*>(memo.chain))) {
-        memo.chain = &KeptEntry(go);
+    if (entry && memo.generation == g_chains.generation && Fresh(*entry) && entry->epoch == memo.entryEpoch &&
+        memo.states == g_groupStates) {
+        memo.scene = scene;
+        memo.version = scene->HierarchyVersion();
+        return memo.value;
+    }
+    if (!entry || memo.generation != g_chains.generation || !Fresh(*entry)) {
+        entry = &KeptEntry(go);
+        memo.chain = entry;
         memo.generation = g_chains.generation;
     }
     bool v = true;
-    ForChain(static_cast<const GroupChains::Entry*>(memo.chain)->links,
-             [&](const CanvasGroup& g) { v = v && g.interactable; });
+    ForChain(entry->links, [&](const CanvasGroup& g) { v = v && g.Interactable(); });
+    memo.entryEpoch = entry->epoch;
+    memo.states = g_groupStates;
+    memo.scene = scene;
+    memo.version = scene->HierarchyVersion();
+    memo.value = v;
     return v;
+}
+
+void CanvasGroup::SetInteractable(bool b) noexcept {
+    if (interactable_ == b) return;
+    interactable_ = b;
+    ++g_groupStates;
+}
+
+void CanvasGroup::OnEnable() {
+    ++g_groupStates;
+}
+
+void CanvasGroup::OnDisable() {
+    ++g_groupStates;
 }
 
 namespace {
@@ -305,6 +339,7 @@ void CanvasGroup::SetBlocksRaycasts(bool b) noexcept {
 void CanvasGroup::SetIgnoreParentGroups(bool b) noexcept {
     if (ignoreParentGroups_ == b) return;
     ignoreParentGroups_ = b;
+    ++g_groupStates;
     NoteOn(this);
 }
 
@@ -322,7 +357,7 @@ float CanvasGroup::EffectiveAlpha(const GameObject* go) {
 
 bool CanvasGroup::EffectiveInteractable(const GameObject* go) {
     bool v = true;
-    ForGroups(go, [&](const CanvasGroup& g) { v = v && g.interactable; });
+    ForGroups(go, [&](const CanvasGroup& g) { v = v && g.Interactable(); });
     return v;
 }
 

@@ -56,6 +56,7 @@ private:
         const CanvasScaler* scaler = nullptr;
     };
     const Lookups& Cached() const;
+    float ScaleFactorOf(const CanvasScaler* scaler) const;
     mutable Lookups cached_;
     // The scale factor with what it was computed from.
     struct ScaleMemo {
@@ -95,7 +96,8 @@ public:
 // unless one ignores its parents.
 class CanvasGroup : public Component {
 public:
-    bool interactable = true;
+    bool Interactable() const noexcept { return interactable_; }
+    void SetInteractable(bool b) noexcept;
 
     // What the UI's layout reads; a write that changes the value makes it lay the subtree out again.
     float Alpha() const noexcept { return alpha_; }
@@ -110,8 +112,12 @@ public:
     static bool EffectiveInteractable(const GameObject* go);
     static bool EffectiveBlocksRaycasts(const GameObject* go);
 
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     friend struct UiFieldAccess;  // the type registry: templates write the fields of new objects
+    bool interactable_ = true;
     float alpha_ = 1.f;
     bool blocksRaycasts_ = true;
     bool ignoreParentGroups_ = false;
@@ -122,6 +128,13 @@ namespace ui_detail {
 struct GroupChainMemo {
     const void* chain = nullptr;  // the kept chain's entry
     uint64_t generation = 0;      // of the kept chains when `chain` was taken
+    // The last answer, kept while the entry is not refilled and no group changed what it reads;
+    // while the scene's hierarchy version stays that of the answer, the entry is not looked at.
+    uint64_t entryEpoch = 0;
+    uint64_t states = 0;
+    const void* scene = nullptr;
+    uint64_t version = 0;
+    bool value = true;
 };
 // True when the transform and all above it are watched: structure changes there then show in
 // watch::StructureVersion().

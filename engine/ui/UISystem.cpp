@@ -98,6 +98,7 @@ void UISystem::BuildPlan(Scene& scene) {
     seen_.assign(nodes_.size(), NodeSeen{});
     visitIn_.assign(nodes_.size(), VisitIn{});
     groupsSeen_.assign(groups_.size(), GroupSeen{});
+    camerasSeen_.assign(canvases_.size(), CameraSeen{});
     layoutValid_ = false;
 }
 
@@ -255,8 +256,32 @@ void UISystem::Layout() {
         for (uint32_t i = root + 1; i < rn.end; ++i)
             if (nodes_[i].synced) nodes_[i].rect->SyncLocalPosition(rects_[nodes_[i].parent]);
         ForgetProjection();
-        Visit(root, false, c, c->EventCamera(), 1.f, true, false, Rect());
+        const Camera* cam = c->EventCamera();
+        Visit(root, false, c, cam, 1.f, true, false, Rect());
+        RememberCamera(ci, cam);
     }
+}
+
+// The mapping the last visit used (taken at its first point), else the camera's now: nothing
+// moves cameras during a layout.
+void UISystem::RememberCamera(uint32_t canvas, const Camera* cam) {
+    CameraSeen& seen = camerasSeen_[canvas];
+    seen.camera = cam;
+    if (cam) seen.projection = projectionOf_ == cam ? projection_ : cam->CurrentScreenProjection();
+}
+
+bool UISystem::SameCamera(uint32_t canvas, const Camera* cam) {
+    const CameraSeen& seen = camerasSeen_[canvas];
+    if (!cam || seen.camera != cam) return false;
+    if (projectionOf_ != cam) {
+        projection_ = cam->CurrentScreenProjection();
+        projectionOf_ = cam;
+    }
+    const Camera::ScreenProjection& a = projection_;
+    const Camera::ScreenProjection& b = seen.projection;
+    return SameBits(a.worldToCamera, b.worldToCamera) && a.orthographic == b.orthographic &&
+           SameBits(a.orthographicSize, b.orthographicSize) && SameBits(a.tanHalfFov, b.tanHalfFov) &&
+           SameBits(a.aspect, b.aspect) && SameBits(a.pixelRect, b.pixelRect);
 }
 
 inline uint8_t UISystem::StatesOf(const CanvasGroup* g) {
@@ -277,6 +302,7 @@ inline uint8_t UISystem::EnabledOf(const Node& n) {
 // looked at here: they change the hierarchy version, and PlanHolds looks at them then.
 UISystem::Change UISystem::Changes() {
     dirty_.clear();
+    ForgetProjection();  // the cameras are compared as they stand now
     // Only the watched transforms that changed (pose, rect fields, enabled states, groups, masks)
     // can have; the rest is as the last layout saw it.
     noted_.clear();
@@ -300,10 +326,14 @@ UISystem::Change UISystem::Changes() {
         if ((ancestors || (first != last && *first == root) || rn.rect->ParentRect()) &&
             !SameBits(rn.rect->GetRect(), rects_[root]))
             return Change::All;
-        // A world-space canvas is seen through a camera whose moves are not tracked here.
+        // A world-space canvas is seen through a camera, compared here with what its last layout
+        // saw; moves above the root show in its chain stamp.
         if (canvases_[ci].canvas->renderMode != RenderMode::ScreenSpaceOverlay) {
             for (auto it = first; it != last; ++it)
                 if (EnabledOf(nodes_[*it]) != seen_[*it].enabled) return Change::All;
+            if (first == last && rn.transform->ChainStamp() == seen_[root].stamp &&
+                SameCamera(ci, canvases_[ci].canvas->EventCamera()))
+                continue;
             dirty_.push_back({ci, root});
             continue;
         }
@@ -355,8 +385,10 @@ void UISystem::Relayout(const Dirty& d) {
         patching_ = true;
         cursor_ = in.entry;
         ForgetProjection();
-        Visit(d.node, d.node != root, c, c->EventCamera(), in.alpha, in.blocks, in.hasClip, in.clip);
+        const Camera* cam = c->EventCamera();
+        Visit(d.node, d.node != root, c, cam, in.alpha, in.blocks, in.hasClip, in.clip);
         patching_ = false;
+        if (d.node == root) RememberCamera(d.canvas, cam);
     }
     for (uint32_t i = d.node; i < top.end; ++i) RememberNode(i, i == root);
 }

@@ -178,6 +178,15 @@ private:
     std::vector<uint32_t> order_;  // this rebuild's active root canvases in draw order
     std::vector<Rect> rects_;      // this rebuild's local rectangles, by node
     std::vector<Memo> memo_;       // by node
+    // A world-space canvas's camera as its last layout saw it, by index in canvases_: laid out
+    // again only when the camera's mapping, its own pose or a node of it changed.
+    struct CameraSeen {
+        const Camera* camera = nullptr;
+        Camera::ScreenProjection projection;
+    };
+    std::vector<CameraSeen> camerasSeen_;
+    void RememberCamera(uint32_t canvas, const Camera* cam);
+    bool SameCamera(uint32_t canvas, const Camera* cam);
     Camera::ScreenProjection projection_;
     const Camera* projectionOf_ = nullptr;
     // What the last layout was made from; `layoutValid_` is cleared with every new plan.

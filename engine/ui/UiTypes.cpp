@@ -20,6 +20,7 @@ struct UiFieldAccess {
     static constexpr auto anchoredPosition = &RectTransform::anchoredPosition_;
     static constexpr auto sizeDelta = &RectTransform::sizeDelta_;
     static constexpr auto pivot = &RectTransform::pivot_;
+    static constexpr auto interactable = &CanvasGroup::interactable_;
     static constexpr auto alpha = &CanvasGroup::alpha_;
     static constexpr auto blocksRaycasts = &CanvasGroup::blocksRaycasts_;
     static constexpr auto ignoreParentGroups = &CanvasGroup::ignoreParentGroups_;
@@ -88,7 +89,7 @@ REGISTER_COMPONENT(engine::CanvasScaler) {
 REGISTER_COMPONENT(engine::CanvasGroup) {
     t.Base<engine::Component>();
     t.Field("alpha", UiFieldAccess::alpha);
-    t.Field("interactable", &CanvasGroup::interactable);
+    t.Field("interactable", UiFieldAccess::interactable);
     t.Field("blocksRaycasts", UiFieldAccess::blocksRaycasts);
     t.Field("ignoreParentGroups", UiFieldAccess::ignoreParentGroups);
 }

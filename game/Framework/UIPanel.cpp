@@ -21,7 +21,7 @@ void UIPanel::Awake() {
     if (m_HideOnAwake) {
         gameObject()->SetActive(false);
         cg->SetAlpha(0.f);
-        cg->interactable = false;
+        cg->SetInteractable(false);
         cg->SetBlocksRaycasts(false);
     }
     OnPanelAwake();
@@ -71,7 +71,7 @@ void UIPanel::Transition(bool open, bool instant, std::function<void()> onComple
     if (open) gameObject()->SetActive(true);
     if (cg) {
         cg->SetAlpha(open ? 1.f : 0.f);
-        cg->interactable = open;
+        cg->SetInteractable(open);
         cg->SetBlocksRaycasts(open);
     }
     if (!open) gameObject()->SetActive(false);

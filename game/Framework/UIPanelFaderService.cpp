@@ -11,7 +11,7 @@ namespace Framework {
 
 namespace {
 void SetInput(engine::CanvasGroup* cg, bool on) {
-    cg->interactable = on;
+    cg->SetInteractable(on);
     cg->SetBlocksRaycasts(on);
 }
 

@@ -48,7 +48,8 @@ void SceneryManager::OnDestroy() {
 }
 
 void SceneryManager::Refresh() {
-    const CameraManager* cam = gameObject()->GetComponent<CameraManager>();
+    if (!camera_) camera_ = gameObject()->GetComponent<CameraManager>();
+    const CameraManager* cam = camera_.Get();
     if (!cam) return;
     const int index = cam->GetCurrentBackgroundIndex();
     if (index == appliedIndex) return;

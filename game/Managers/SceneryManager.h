@@ -18,6 +18,8 @@ class Texture;
 
 namespace Korvane::Managers {
 
+class CameraManager;
+
 // One background set's surfaces.
 struct ScenerySet {
     std::string name;
@@ -60,6 +62,7 @@ private:
 
     int appliedIndex = -1;
     bool subscribed = false;
+    engine::Ref<CameraManager> camera_;  // the object's camera manager, looked up while there is none
 };
 
 }  // namespace Korvane::Managers

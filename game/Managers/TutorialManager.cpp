@@ -91,7 +91,7 @@ void TutorialManager::Awake() {
     if (engine::RectTransform* finger = fingerIcon.Get()) {
         engine::CanvasGroup* cg = GroupOf(finger);
         cg->SetAlpha(0.f);
-        cg->interactable = false;
+        cg->SetInteractable(false);
         cg->SetBlocksRaycasts(false);
         cachedFingerCanvasGroup = cg;
         finger->gameObject()->SetActive(false);

@@ -23,7 +23,7 @@ void SetGroup(engine::GameObject* go, bool visible) {
     auto* cg = go->GetComponent<engine::CanvasGroup>();
     if (!cg) cg = go->AddComponent<engine::CanvasGroup>();
     cg->SetAlpha(visible ? 1.f : 0.f);
-    cg->interactable = visible;
+    cg->SetInteractable(visible);
     cg->SetBlocksRaycasts(visible);
 }
 }  // namespace

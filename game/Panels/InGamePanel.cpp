@@ -174,7 +174,7 @@ void InGamePanel::SetPanelInteractable(bool enabled, bool keepAlpha) {
     engine::CanvasGroup* cg = rootCanvasGroup.Get();
     if (!cg) return;
     cg->SetAlpha((keepAlpha || enabled) ? 1.f : 0.f);
-    cg->interactable = enabled;
+    cg->SetInteractable(enabled);
     cg->SetBlocksRaycasts(enabled);
 }
 
@@ -521,7 +521,7 @@ void InGamePanel::CreateEnemyIcons(int targetCount) {
         auto* cg = icon->GetComponent<engine::CanvasGroup>();
         if (!cg) cg = icon->AddComponent<engine::CanvasGroup>();
         cg->SetAlpha(0.f);
-        cg->interactable = false;
+        cg->SetInteractable(false);
         cg->SetBlocksRaycasts(false);
         enemyIcons.emplace_back(icon);
         enemyDefeatedStates.push_back(false);
@@ -712,7 +712,7 @@ engine::CanvasGroup* InGamePanel::EnsureRedGlowCanvasGroup() {
     if (!glow) return nullptr;
     engine::CanvasGroup* cg = glow->GetComponent<engine::CanvasGroup>();
     if (!cg) cg = glow->gameObject()->AddComponent<engine::CanvasGroup>();
-    cg->interactable = false;
+    cg->SetInteractable(false);
     cg->SetBlocksRaycasts(false);
     redGlowCanvasGroup = cg;
     return cg;

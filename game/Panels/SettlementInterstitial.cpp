@@ -25,7 +25,7 @@ void SettlementInterstitial::RevealButton(engine::Button* button, float delay, f
     button->SetInteractable(true);
     if (auto* cg = button->GetComponent<engine::CanvasGroup>()) {
         cg->SetAlpha(1.f);
-        cg->interactable = true;
+        cg->SetInteractable(true);
         cg->SetBlocksRaycasts(true);
     }
     if (then) then();

@@ -9,7 +9,7 @@
 
 namespace {
 void SetInput(engine::CanvasGroup* cg, bool on) {
-    cg->interactable = on;
+    cg->SetInteractable(on);
     cg->SetBlocksRaycasts(on);
 }
 }  // namespace

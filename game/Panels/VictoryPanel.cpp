@@ -27,7 +27,7 @@ void VictoryPanel::OnPanelAwake() {
     // Stays active and transparent until opened, so the scene's lookups find it.
     if (engine::CanvasGroup* cg = CanvasGroup()) {
         cg->SetAlpha(0.f);
-        cg->interactable = false;
+        cg->SetInteractable(false);
         cg->SetBlocksRaycasts(false);
     }
     if (!victoryPanel) victoryPanel = gameObject();

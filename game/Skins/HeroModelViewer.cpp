@@ -107,7 +107,7 @@ void HeroModelViewer::ShowViewer() {
         show->ShowUIImmediate(modelViewerPanel.Get());
     } else {
         cg->SetAlpha(1.f);
-        cg->interactable = true;
+        cg->SetInteractable(true);
         cg->SetBlocksRaycasts(true);
     }
     isViewerVisible = true;
@@ -125,7 +125,7 @@ void HeroModelViewer::HideViewer() {
         show->HideUIImmediate(modelViewerPanel.Get());
     } else {
         cg->SetAlpha(0.f);
-        cg->interactable = false;
+        cg->SetInteractable(false);
         cg->SetBlocksRaycasts(false);
     }
     isViewerVisible = false;

@@ -101,7 +101,7 @@ void KillStreakUI::Show() {
     CleanupTweens();
     if (engine::CanvasGroup* cg = canvasGroup.Get()) {
         cg->SetAlpha(1.f);
-        cg->interactable = false;
+        cg->SetInteractable(false);
         cg->SetBlocksRaycasts(false);
     }
 }
@@ -176,7 +176,7 @@ void KillStreakUI::HideImmediate() {
     lastKillCount = -1;
     if (engine::CanvasGroup* cg = canvasGroup.Get()) {
         cg->SetAlpha(0.f);
-        cg->interactable = false;
+        cg->SetInteractable(false);
         cg->SetBlocksRaycasts(false);
     }
     if (engine::Image* bar = progressFill.Get()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SameBits.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
@@ -17,12 +18,30 @@ engine::Camera* PlayAreaFrame::TargetCamera() {
     return targetCamera.Get();
 }
 
-float PlayAreaFrame::BandPixels(const engine::RectTransform* band, int screenWidth, int screenHeight) const {
+float PlayAreaFrame::ScaleFor(int screenWidth, int screenHeight) const {
+    if (!scaler_ && canvas) scaler_ = canvas->GetComponent<engine::CanvasScaler>();
+    const engine::CanvasScaler* scaler = scaler_.Get();
+    if (!scaler) return 1.f;
+    // The logarithms are redone only when the size or the scaler's settings change.
+    ScaleMemo& m = scaleMemo_;
+    if (!(m.scaler == scaler && m.width == screenWidth && m.height == screenHeight &&
+          m.mode == scaler->uiScaleMode && engine::SameBits(m.factor, scaler->scaleFactor) &&
+          engine::SameBits(m.reference, scaler->referenceResolution) &&
+          engine::SameBits(m.match, scaler->matchWidthOrHeight)))
+        m = {scaler,
+             screenWidth,
+             screenHeight,
+             scaler->uiScaleMode,
+             scaler->scaleFactor,
+             scaler->referenceResolution,
+             scaler->matchWidthOrHeight,
+             std::max(scaler->ComputeScaleFactor(screenWidth, screenHeight), 1e-4f)};
+    return m.result;
+}
+
+float PlayAreaFrame::BandPixels(const engine::RectTransform* band, float scale, int screenWidth,
+                                int screenHeight) const {
     if (!band || !band->gameObject()->ActiveInHierarchy()) return 0.f;
-    // The canvas's factor for the asked size, not only for the current screen.
-    float scale = 1.f;
-    if (const auto* scaler = canvas ? canvas->GetComponent<engine::CanvasScaler>() : nullptr)
-        scale = std::max(scaler->ComputeScaleFactor(screenWidth, screenHeight), 1e-4f);
     const float h =
         band->GetRectIn({static_cast<float>(screenWidth) / scale, static_cast<float>(screenHeight) / scale})
             .height *
@@ -33,8 +52,13 @@ float PlayAreaFrame::BandPixels(const engine::RectTransform* band, int screenWid
 engine::Rect PlayAreaFrame::PlayAreaPixels(int screenWidth, int screenHeight) const {
     const float w = static_cast<float>(std::max(1, screenWidth));
     const float h = static_cast<float>(std::max(1, screenHeight));
-    const float bottom = std::min(BandPixels(bottomBand.Get(), screenWidth, screenHeight), h - 1.f);
-    const float top = std::min(BandPixels(topBand.Get(), screenWidth, screenHeight), h - 1.f - bottom);
+    const engine::RectTransform* bottomRect = bottomBand.Get();
+    const engine::RectTransform* topRect = topBand.Get();
+    const bool any = (bottomRect && bottomRect->gameObject()->ActiveInHierarchy()) ||
+                     (topRect && topRect->gameObject()->ActiveInHierarchy());
+    const float scale = any ? ScaleFor(screenWidth, screenHeight) : 1.f;
+    const float bottom = std::min(BandPixels(bottomRect, scale, screenWidth, screenHeight), h - 1.f);
+    const float top = std::min(BandPixels(topRect, scale, screenWidth, screenHeight), h - 1.f - bottom);
     return {0.f, bottom, w, h - bottom - top};
 }
 

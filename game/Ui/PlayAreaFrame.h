@@ -7,10 +7,13 @@
 // elements inside them.
 #include "engine/core/Component.h"
 #include "engine/core/math/Rect.h"
+#include "engine/core/math/Vector2.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine {
 class Camera;
 class Canvas;
+class CanvasScaler;
 class RectTransform;
 }  // namespace engine
 
@@ -35,8 +38,22 @@ protected:
     void OnDisable() override;
 
 private:
-    float BandPixels(const engine::RectTransform* band, int screenWidth, int screenHeight) const;
+    float BandPixels(const engine::RectTransform* band, float scale, int screenWidth, int screenHeight) const;
+    // The canvas's factor for the asked size, not only for the current screen.
+    float ScaleFor(int screenWidth, int screenHeight) const;
     engine::Canvas* canvas = nullptr;
+    // The canvas's scaler, looked up again only while there is none.
+    mutable engine::Ref<engine::CanvasScaler> scaler_;
+    struct ScaleMemo {
+        const engine::CanvasScaler* scaler = nullptr;
+        int width = 0, height = 0;
+        engine::ScaleMode mode{};
+        float factor = 0.f;
+        engine::Vector2 reference;
+        float match = 0.f;
+        float result = 1.f;
+    };
+    mutable ScaleMemo scaleMemo_;
 };
 
 }  // namespace Korvane::Ui

@@ -99,7 +99,9 @@ void SkeinWeb::ContinueShoot() {
 }
 
 void SkeinWeb::StopShoot() {
-    if (lineRenderer) {
+    // A stopped web stays hidden with its two points where it stopped (they are written again
+    // when the next shot starts), so an idle frame writes nothing.
+    if (lineRenderer && (isShooting || lineRenderer->Enabled() || lineRenderer->PositionCount() != 2)) {
         lineRenderer->SetEnabled(false);
         lineRenderer->SetPositionCount(2);
         const engine::Vector3 palm = palmTransform ? palmTransform->Position() : transform()->Position();

@@ -146,7 +146,7 @@ TEST_F(EventTest, ACanvasGroupThatDoesNotBlockRaycastsLetsThePointerThrough) {
     // A non-interactable group disables the button but still blocks.
     rootGroup->SetBlocksRaycasts(true);
     group->SetBlocksRaycasts(false);
-    rootGroup->interactable = false;
+    rootGroup->SetInteractable(false);
     Tap(Vector2(270, 480));
     EXPECT_EQ(clicks, 1);
 }
@@ -168,7 +168,7 @@ TEST_F(EventTest, AControlRevealedDuringAPressDoesNotTakeIt) {
     };
     const Case cases[] = {
         {"the button's own switch", [&](bool on) { b->SetInteractable(on); }},
-        {"a canvas group above it", [&](bool on) { group->interactable = on; }},
+        {"a canvas group above it", [&](bool on) { group->SetInteractable(on); }},
     };
     for (const Case& c : cases) {
         c.set(false);

@@ -419,21 +419,49 @@ TEST_F(LayoutCacheTest, ChangesOutsideTheCanvasesKeepTheListAndCanvasOrder) {
 }
 
 // A world-space canvas is seen through its camera: moving the camera moves its list.
+// A world-space canvas is laid out again only when its camera's mapping, its own place or a
+// node of it changed; each change below must show in the next frame's list.
 TEST_F(LayoutCacheTest, AWorldSpaceCanvasFollowsItsCamera) {
-    GameObject* camGo = CreateGameObject("Camera");
-    auto* cam = camGo->AddComponent<Camera>();
-    camGo->transform()->SetPosition(Vector3(0, 0, -10));
-    canvas->renderMode = RenderMode::WorldSpace;
-    canvas->worldCamera = cam;
-    root->SetSizeDelta(Vector2(4, 4));
-    root->SetLocalScale(Vector3(0.01f, 0.01f, 0.01f));
-    engine.RunFrames(2);
-    ExpectListMatchesTheScene("before", cam);
-    const std::string before = ListDigest();
-    camGo->transform()->SetPosition(Vector3(1, 0.5f, -8));
-    engine.RunFrames(1);
-    EXPECT_NE(ListDigest(), before);
-    ExpectListMatchesTheScene("camera moved", cam);
+    struct Case {
+        const char* what;
+        std::function<void(Camera*, GameObject* holder)> change;
+    };
+    const Case cases[] = {
+        {"camera moved", [](Camera* c, GameObject*) { c->transform()->SetPosition(Vector3(1, 0.5f, -8)); }},
+        {"camera turned",
+         [](Camera* c, GameObject*) { c->transform()->SetRotation(Quaternion::Euler(0, 0, 20)); }},
+        {"field of view", [](Camera* c, GameObject*) { c->fieldOfView = 40.f; }},
+        {"viewport",
+         [](Camera* c, GameObject*) {
+             c->rect = {0.f, 0.25f, 1.f, 0.5f};
+         }},
+        {"orthographic", [](Camera* c, GameObject*) { c->orthographic = true; }},
+        {"object above the canvas moved",
+         [](Camera*, GameObject* holder) { holder->transform()->SetPosition(Vector3(0.5f, 0, 0)); }},
+    };
+    for (const Case& c : cases) {
+        GameObject* camGo = CreateGameObject("Camera");
+        auto* cam = camGo->AddComponent<Camera>();
+        camGo->transform()->SetPosition(Vector3(0, 0, -10));
+        GameObject* holder = CreateGameObject("Holder");
+        canvasGo->transform()->SetParent(holder->transform());
+        canvas->renderMode = RenderMode::WorldSpace;
+        canvas->worldCamera = cam;
+        root->SetSizeDelta(Vector2(4, 4));
+        root->SetLocalScale(Vector3(0.01f, 0.01f, 0.01f));
+        engine.RunFrames(2);
+        ExpectListMatchesTheScene("before", cam);
+        const std::string before = ListDigest();
+        c.change(cam, holder);
+        engine.RunFrames(1);
+        EXPECT_NE(ListDigest(), before) << c.what;
+        ExpectListMatchesTheScene(c.what, cam);
+        engine.RunFrames(1);
+        ExpectListMatchesTheScene(c.what, cam);
+        canvasGo->transform()->SetParent(nullptr);
+        DestroyImmediate(holder);
+        DestroyImmediate(camGo);
+    }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ public:
         inner = Rt("Inner", outer, {0, 0}, {600, 600});
         other = Rt("Other", root, {0, 0}, {600, 600});
         otherGroup = other->gameObject()->AddComponent<CanvasGroup>();
-        otherGroup->interactable = false;
+        otherGroup->SetInteractable(false);
         // Another selectable, updated first: after hierarchy changes it drops the kept chains.
         MakeButton("First", root, {300, 300}, {100, 100}, nullptr);
         button = MakeButton("Button", inner, {0, 0}, {200, 200}, nullptr);
@@ -56,18 +56,28 @@ struct Case {
 const Case kCases[] = {
     {"own flag written directly", [](SelectableStateTest& t) { t.button->interactable = false; }, nullptr,
      true, false},
-    {"group above stops interaction", [](SelectableStateTest& t) { t.outerGroup->interactable = false; },
+    {"group above stops interaction", [](SelectableStateTest& t) { t.outerGroup->SetInteractable(false); },
      nullptr, true, false},
-    {"group above allows it again", [](SelectableStateTest& t) { t.outerGroup->interactable = true; },
-     [](SelectableStateTest& t) { t.outerGroup->interactable = false; }, false, true},
+    {"group above allows it again", [](SelectableStateTest& t) { t.outerGroup->SetInteractable(true); },
+     [](SelectableStateTest& t) { t.outerGroup->SetInteractable(false); }, false, true},
     {"group disabled", [](SelectableStateTest& t) { t.outerGroup->SetEnabled(false); },
-     [](SelectableStateTest& t) { t.outerGroup->interactable = false; }, false, true},
+     [](SelectableStateTest& t) { t.outerGroup->SetInteractable(false); }, false, true},
+    {"group enabled again", [](SelectableStateTest& t) { t.outerGroup->SetEnabled(true); },
+     [](SelectableStateTest& t) {
+         t.outerGroup->SetInteractable(false);
+         t.outerGroup->SetEnabled(false);
+     },
+     true, false},
     {"group added above",
-     [](SelectableStateTest& t) { t.inner->gameObject()->AddComponent<CanvasGroup>()->interactable = false; },
+     [](SelectableStateTest& t) {
+         t.inner->gameObject()->AddComponent<CanvasGroup>()->SetInteractable(false);
+     },
      nullptr, true, false},
     {"group removed",
      [](SelectableStateTest& t) { DestroyImmediate(t.inner->gameObject()->GetComponent<CanvasGroup>()); },
-     [](SelectableStateTest& t) { t.inner->gameObject()->AddComponent<CanvasGroup>()->interactable = false; },
+     [](SelectableStateTest& t) {
+         t.inner->gameObject()->AddComponent<CanvasGroup>()->SetInteractable(false);
+     },
      false, true},
     {"moved under a blocking group",
      [](SelectableStateTest& t) { t.button->transform()->SetParent(t.other); }, nullptr, true, false},
@@ -78,21 +88,30 @@ const Case kCases[] = {
          t.inner->gameObject()->GetComponent<CanvasGroup>()->SetIgnoreParentGroups(true);
      },
      [](SelectableStateTest& t) {
-         t.outerGroup->interactable = false;
+         t.outerGroup->SetInteractable(false);
          t.inner->gameObject()->AddComponent<CanvasGroup>();
      },
      false, true},
+    {"inner group heeds its parents again",
+     [](SelectableStateTest& t) {
+         t.inner->gameObject()->GetComponent<CanvasGroup>()->SetIgnoreParentGroups(false);
+     },
+     [](SelectableStateTest& t) {
+         t.outerGroup->SetInteractable(false);
+         t.inner->gameObject()->AddComponent<CanvasGroup>()->SetIgnoreParentGroups(true);
+     },
+     true, false},
     {"group changed in the frame an unrelated object was made",
      [](SelectableStateTest& t) {
          CreateGameObject("Unrelated");
-         t.outerGroup->interactable = false;
+         t.outerGroup->SetInteractable(false);
      },
      nullptr, true, false},
     {"group changed a frame after an unrelated object was made",
      [](SelectableStateTest& t) {
          CreateGameObject("Unrelated");
          t.engine.RunFrames(1);
-         t.outerGroup->interactable = false;
+         t.outerGroup->SetInteractable(false);
      },
      nullptr, true, false},
     {"group added above it after its canvas went and it was moved",
@@ -101,7 +120,7 @@ const Case kCases[] = {
          t.engine.RunFrames(1);
          t.outer->SetLocalPosition(Vector3(5, 5, 0));
          t.engine.RunFrames(1);
-         t.outer->gameObject()->AddComponent<CanvasGroup>()->interactable = false;
+         t.outer->gameObject()->AddComponent<CanvasGroup>()->SetInteractable(false);
      },
      [](SelectableStateTest& t) { t.canvasGo->GetComponent<Canvas>()->SetEnabled(false); }, true, false},
 };

@@ -132,7 +132,7 @@ TEST_F(PanelTest, OpenPanelCreatesFromTemplateUnderItsLayerAndFadesIn) {
     engine.RunSeconds(0.3);
     EXPECT_EQ(calls, 1);
     EXPECT_FLOAT_EQ(cg->Alpha(), 1.f);
-    EXPECT_TRUE(cg->interactable);
+    EXPECT_TRUE(cg->Interactable());
     EXPECT_EQ(panel->openCompletes, 1);
 
     // Again: no second push, no hook, the callback at once.
@@ -307,8 +307,8 @@ TEST_F(FaderTest, DefaultFadesRunOnRealTimeAndGiveInputBackAtHalfAlpha) {
     bool inputBeforeHalf = false, inputAfterHalf = true;
     float seconds = 0.f;
     while (done == 0 && seconds < 1.f) {
-        if (cg->Alpha() < 0.5f && cg->interactable) inputBeforeHalf = true;
-        if (cg->Alpha() >= 0.5f && !cg->interactable) inputAfterHalf = false;
+        if (cg->Alpha() < 0.5f && cg->Interactable()) inputBeforeHalf = true;
+        if (cg->Alpha() >= 0.5f && !cg->Interactable()) inputAfterHalf = false;
         engine.Frame(0.01);
         seconds += 0.01f;
     }
@@ -319,7 +319,7 @@ TEST_F(FaderTest, DefaultFadesRunOnRealTimeAndGiveInputBackAtHalfAlpha) {
     EXPECT_FLOAT_EQ(cg->Alpha(), 1.f);
 
     fader->Hide(target, -1.f, [&] { ++done; });
-    EXPECT_FALSE(cg->interactable) << "a fade-out takes input away at once";
+    EXPECT_FALSE(cg->Interactable()) << "a fade-out takes input away at once";
     engine.RunSeconds(0.09);
     EXPECT_TRUE(target->ActiveSelf());
     engine.RunSeconds(0.06);
@@ -333,7 +333,7 @@ TEST_F(FaderTest, ZeroDurationCompletesInsideTheCall) {
     fader->Show(target, 0.f, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_FLOAT_EQ(cg->Alpha(), 1.f);
-    EXPECT_TRUE(cg->interactable);
+    EXPECT_TRUE(cg->Interactable());
     EXPECT_TRUE(cg->BlocksRaycasts());
 }
 
@@ -374,7 +374,7 @@ TEST_F(FaderTest, DelayedButtonRevealAndItsReset) {
         EXPECT_EQ(done, c.shown ? 1 : 0);
         EXPECT_FLOAT_EQ(cg->Alpha(), c.shown ? 1.f : 0.f);
         EXPECT_EQ(button->interactable, c.shown);
-        EXPECT_EQ(cg->interactable, c.shown);
+        EXPECT_EQ(cg->Interactable(), c.shown);
         EXPECT_TRUE(target->ActiveSelf());
     }
 }

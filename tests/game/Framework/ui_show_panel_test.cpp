@@ -44,7 +44,7 @@ TEST_F(ShowManagerTest, ShowUiFadesInOnScaledTimeWithInputOn) {
     show->ShowUI(a, -1.f, [&] { ++done; });
     EXPECT_EQ(a->transform()->LocalScale(), engine::Vector3(1.f, 1.f, 1.f));
     EXPECT_FLOAT_EQ(Alpha(a), 0.f);
-    EXPECT_TRUE(a->GetComponent<engine::CanvasGroup>()->interactable);
+    EXPECT_TRUE(a->GetComponent<engine::CanvasGroup>()->Interactable());
     engine::Time::SetTimeScale(0.f);
     engine.RunSeconds(1.0);
     EXPECT_EQ(done, 0) << "scaled time stands still";
@@ -62,12 +62,12 @@ TEST_F(ShowManagerTest, HideUiFadesAndScalesThenRestoresTheScale) {
     show->HideUI(a, 0.2f, [&] { ++done; });
     engine.RunSeconds(0.1);
     EXPECT_GT(a->transform()->LocalScale().x, 1.f);
-    EXPECT_TRUE(a->GetComponent<engine::CanvasGroup>()->interactable) << "input stays on while it fades";
+    EXPECT_TRUE(a->GetComponent<engine::CanvasGroup>()->Interactable()) << "input stays on while it fades";
     engine.RunSeconds(0.15);
     EXPECT_EQ(done, 1);
     EXPECT_FLOAT_EQ(Alpha(a), 0.f);
     EXPECT_EQ(a->transform()->LocalScale(), engine::Vector3(1.f, 1.f, 1.f));
-    EXPECT_FALSE(a->GetComponent<engine::CanvasGroup>()->interactable);
+    EXPECT_FALSE(a->GetComponent<engine::CanvasGroup>()->Interactable());
     EXPECT_TRUE(a->ActiveSelf());
     // Already hidden: completes at once.
     show->HideUI(a, 0.2f, [&] { ++done; });
@@ -122,13 +122,13 @@ TEST_F(ShowManagerTest, DelayedElementRunsOnRealTimeAndTurnsInputOn) {
     engine::Time::SetTimeScale(0.f);
     show->ShowElementAfterDelay(a, 0.3f, 0.2f, true, [&] { ++done; });
     EXPECT_FLOAT_EQ(Alpha(a), 0.f);
-    EXPECT_FALSE(a->GetComponent<engine::CanvasGroup>()->interactable);
+    EXPECT_FALSE(a->GetComponent<engine::CanvasGroup>()->Interactable());
     engine.RunSeconds(0.25);
     EXPECT_FLOAT_EQ(Alpha(a), 0.f);
     engine.RunSeconds(0.3);
     EXPECT_EQ(done, 1);
     EXPECT_FLOAT_EQ(Alpha(a), 1.f);
-    EXPECT_TRUE(a->GetComponent<engine::CanvasGroup>()->interactable);
+    EXPECT_TRUE(a->GetComponent<engine::CanvasGroup>()->Interactable());
 }
 
 TEST_F(ShowManagerTest, ImmediateFormsKeepActivity) {
@@ -142,7 +142,7 @@ TEST_F(ShowManagerTest, ImmediateFormsKeepActivity) {
     a->transform()->SetLocalScale({3.f, 3.f, 3.f});
     show->ShowUIImmediateBatch({a, nullptr});
     EXPECT_FLOAT_EQ(cg->Alpha(), 1.f);
-    EXPECT_TRUE(cg->interactable);
+    EXPECT_TRUE(cg->Interactable());
     EXPECT_EQ(a->transform()->LocalScale(), engine::Vector3(1.f, 1.f, 1.f));
 }
 

@@ -202,7 +202,7 @@ TEST_F(HudTest, EndStatesAndTheControlGate) {
     engine.RunSeconds(1.0);
     gsm->SetGameState(GS::Victory);  // keeps its alpha, no input
     EXPECT_FLOAT_EQ(RootAlpha(), 1.f);
-    EXPECT_FALSE(hud->rootCanvasGroup->interactable);
+    EXPECT_FALSE(hud->rootCanvasGroup->Interactable());
     EXPECT_TRUE(hud->IsInEndGameState());
     EXPECT_FALSE(hud->buffSpeedHeroSkillButton->interactable);
     Click(hud->quitButton.Get());  // ignored in an end state
@@ -219,7 +219,7 @@ TEST_F(HudTest, EndStatesAndTheControlGate) {
     EXPECT_FLOAT_EQ(RootAlpha(), 1.f);
     gate->AddBlock(PlayerControlAggregator::Block_CameraPanNoHideUI);  // the only block: HUD stays
     EXPECT_FLOAT_EQ(RootAlpha(), 1.f);
-    EXPECT_TRUE(hud->rootCanvasGroup->interactable);
+    EXPECT_TRUE(hud->rootCanvasGroup->Interactable());
 }
 
 TEST_F(HudTest, VictoryKeepsTheAlphaWithoutAControlBlock) {
