@@ -204,8 +204,8 @@ void DrawList::Replay(WorkerPool* pool) {
     }
     // A worker woken costs tens of microseconds of processor time, about as much as drawing
     // tens of thousands of pixels: one is woken for every kPixelsPerHelper pixels the frame
-    // draws beyond the caller's share, so a small frame stays on the calling thread.
-    constexpr int64_t kPixelsPerHelper = 160 * 1024;
+    // draws, so a small frame stays on the calling thread (a full-screen one wakes them all).
+    constexpr int64_t kPixelsPerHelper = 64 * 1024;
     int helpers = 0;
     if (pool) {
         int64_t pixels = 0;

@@ -434,8 +434,9 @@ void RenderQueue::Resolve() const {
     if (pool) {
         // A worker woken costs tens of microseconds of processor time, about as much as a
         // thousand faces: one is woken for every kFacesPerHelper faces, so a small scene's
-        // meshes stay on the calling thread and a level's few thousand faces wake one.
-        constexpr size_t kFacesPerHelper = 4096;
+        // meshes stay on the calling thread (a level's few thousand faces still wake them all:
+        // fewer were no cheaper there under load).
+        constexpr size_t kFacesPerHelper = 1024;
         size_t faces = 0;
         for (const MeshJob& j : jobs_) faces += j.mesh->triangles.size() / 3;
         pool->Run(static_cast<int>(chunks), task, &ctx, static_cast<int>(faces / kFacesPerHelper));
