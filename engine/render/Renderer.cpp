@@ -455,13 +455,12 @@ void RenderQueue::Resolve() const {
     };
     if (pool) {
         // A worker woken costs tens of microseconds of processor time, about as much as a
-        // thousand faces: one is woken for every kFacesPerHelper faces, so a small scene's
-        // meshes stay on the calling thread (a level's few thousand faces still wake them all:
-        // fewer were no cheaper there under load).
-        constexpr size_t kFacesPerHelper = 1024;
+        // thousand faces: a scene of fewer faces stays on the calling thread. Larger ones wake
+        // a worker per chunk (faces alone undercount a cube's edge lines).
+        constexpr size_t kFewFaces = 1024;
         size_t faces = 0;
         for (const MeshJob& j : jobs_) faces += j.mesh->triangles.size() / 3;
-        pool->Run(static_cast<int>(chunks), task, &ctx, static_cast<int>(faces / kFacesPerHelper));
+        pool->Run(static_cast<int>(chunks), task, &ctx, faces < kFewFaces ? 0 : -1);
     } else
         for (size_t c = 0; c < chunks; ++c) task(&ctx, static_cast<int>(c));
     size_t total = tris_.size();
