@@ -51,6 +51,15 @@ namespace {
 
 // The rows [lo, hi) of a triangle, from its vertices truncated as the rasteriser truncates them;
 // empty when the rasteriser would draw nothing of it.
+// About the pixels of a triangle inside the clip: half its box.
+int TrianglePixels(const float* x, int lo, int hi, const DrawList::Clip& clip) {
+    const int rows = std::min(hi, clip.y1) - std::max(lo, clip.y0);
+    const float x0 = std::max(std::min({x[0], x[1], x[2]}), static_cast<float>(clip.x0));
+    const float x1 = std::min(std::max({x[0], x[1], x[2]}), static_cast<float>(clip.x1));
+    if (rows <= 0 || !(x1 > x0)) return 0;
+    return static_cast<int>(static_cast<float>(rows) * (x1 - x0 + 1.0f) * 0.5f);
+}
+
 bool TriangleRows(const float* y, int& lo, int& hi) {
     for (int k = 0; k < 3; ++k)
         if (!(std::fabs(y[k]) < 1e6f)) return false;  // also NaN
@@ -75,6 +84,7 @@ void DrawList::SetFlatTriangle(size_t i, const Clip& clip, const float* x, const
     std::memcpy(c.rgba, rgba, 4);
     for (int k = 0; k < 3; ++k) c.body.v[k].x = x[k], c.body.v[k].y = y[k];
     s.lo = std::max(lo, clip.y0), s.hi = std::min(hi, clip.y1);
+    s.pixels = TrianglePixels(x, lo, hi, clip);
 }
 
 void DrawList::SetTriangle(size_t i, const Clip& clip, const SoftRaster::Vertex* v,
@@ -92,6 +102,8 @@ void DrawList::SetTriangle(size_t i, const Clip& clip, const SoftRaster::Vertex*
     c.blend = blend;
     std::memcpy(c.body.v, v, sizeof c.body.v);
     s.lo = std::max(lo, clip.y0), s.hi = std::min(hi, clip.y1);
+    const float x[3] = {v[0].x, v[1].x, v[2].x};
+    s.pixels = TrianglePixels(x, lo, hi, clip);
 }
 
 void DrawList::SetCopy(size_t i, const Clip& clip, const SoftRaster::CopyOp& op) {
@@ -119,6 +131,7 @@ void DrawList::SetCopy(size_t i, const Clip& clip, const SoftRaster::CopyOp& op)
     c.clip = clip;
     c.body.op = op;
     s.lo = std::max(oy, clip.y0), s.hi = std::min(oy + oh, clip.y1);
+    s.pixels = std::max(s.hi - s.lo, 0) * std::max(std::min(ox + ow, clip.x1) - std::max(ox, clip.x0), 0);
     if (writesAll && std::max(ox, clip.x0) <= 0 && std::min(ox + ow, clip.x1) >= width_)
         s.coverLo = s.lo, s.coverHi = s.hi;
 }
@@ -189,15 +202,25 @@ void DrawList::Replay(WorkerPool* pool) {
         Clear();
         return;
     }
+    // A worker woken costs tens of microseconds of processor time, about as much as drawing
+    // tens of thousands of pixels: one is woken for every kPixelsPerHelper pixels the frame
+    // draws, so a small frame stays on the calling thread (a full-screen one wakes them all).
+    constexpr int64_t kPixelsPerHelper = 64 * 1024;
+    int helpers = 0;
+    if (pool) {
+        int64_t pixels = 0;
+        for (size_t i = 0; i < count_; ++i) pixels += spans_[i].pixels;
+        helpers = static_cast<int>(std::min<int64_t>(pool->Workers(), pixels / kPixelsPerHelper));
+    }
     // Bands of at least 24 rows, twice as many as threads, so a slow band does not hold the rest.
-    const int threads = pool ? pool->Workers() + 1 : 1;
-    bandCount_ = threads > 1 ? std::clamp(height_ / 24, 1, 2 * threads) : 1;
+    bandCount_ = helpers > 0 ? std::clamp(height_ / 24, 1, 2 * (helpers + 1)) : 1;
     SortIntoBands();
     if (bandCount_ == 1) {
         Band(0);
     } else {
         pool->Run(
-            bandCount_, [](void* ctx, int band) { static_cast<const DrawList*>(ctx)->Band(band); }, this);
+            bandCount_, [](void* ctx, int band) { static_cast<const DrawList*>(ctx)->Band(band); }, this,
+            helpers);
     }
     Clear();
 }

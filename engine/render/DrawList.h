@@ -67,6 +67,7 @@ private:
     struct Span {
         int lo = 0, hi = 0;
         int coverLo = 0, coverHi = 0;
+        int pixels = 0;  // about how many it draws (its box inside the clip), for the thread count
     };
     // Draws band `b` of `bandCount_`: the commands listed for it, from the last that covers it.
     void Band(int b) const;

@@ -147,7 +147,8 @@ bool RenderQueue::Project(const Vector3& e, float& sx, float& sy) const {
 }
 
 void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const EyeVert& b, const EyeVert& c,
-                              const Texture* tex, int order, float depth, bool seal) const {
+                              const Texture* tex, int order, float depth, bool seal,
+                              const Vector2* screen) const {
     if (a.e.z < near_ && b.e.z < near_ && c.e.z < near_) return;
     if (a.e.z > far_ && b.e.z > far_ && c.e.z > far_) return;
     const float x0 = vp_.x, x1 = vp_.x + vp_.width, y0 = vp_.y, y1 = vp_.y + vp_.height;
@@ -157,7 +158,10 @@ void RenderQueue::EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const Eye
         float sx[3], sy[3];
         float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
         for (int i = 0; i < 3; ++i) {
-            if (!Project({e[i]->e.x, e[i]->e.y, std::max(e[i]->e.z, near_)}, sx[i], sy[i])) return;
+            if (screen)
+                sx[i] = screen[i].x, sy[i] = screen[i].y;
+            else if (!Project({e[i]->e.x, e[i]->e.y, std::max(e[i]->e.z, near_)}, sx[i], sy[i]))
+                return;
             minX = std::min(minX, sx[i]), maxX = std::max(maxX, sx[i]), minY = std::min(minY, sy[i]),
             maxY = std::max(maxY, sy[i]);
         }
@@ -262,7 +266,10 @@ void RenderQueue::MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix
     const Matrix4x4 m = worldToEye_ * localToWorld;
     eye.resize(mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i) eye[i] = m.MultiplyPoint3x4(mesh.vertices[i]);
-    if (OffViewport(eye, mat.edgeWidth)) return;
+    // Each vertex is projected once (a face's corners are shared by its neighbours).
+    thread_local std::vector<Vector2> screen;
+    bool projected = false;
+    if (OffViewport(eye, mat.edgeWidth, screen, projected)) return;
     // A mirrored transform turns the winding over.
     const float det =
         Vector3::Dot(Vector3::Cross(m.MultiplyVector(Vector3::Right()), m.MultiplyVector(Vector3::Up())),
@@ -290,8 +297,12 @@ void RenderQueue::MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix
         faceDepth[static_cast<size_t>(f)] = depth;
         faceColor[static_cast<size_t>(f)] = col;
         const Vector2 zero;
+        const Vector2 corners[3] = {projected ? screen[static_cast<size_t>(ia)] : zero,
+                                    projected ? screen[static_cast<size_t>(ib)] : zero,
+                                    projected ? screen[static_cast<size_t>(ic)] : zero};
         EyeTriangle(out, {a, col, hasUv ? mesh.uv[ia] : zero}, {b, col, hasUv ? mesh.uv[ib] : zero},
-                    {c, col, hasUv ? mesh.uv[ic] : zero}, tex, sortingOrder, depth, true);
+                    {c, col, hasUv ? mesh.uv[ic] : zero}, tex, sortingOrder, depth, true,
+                    projected ? corners : nullptr);
     }
     if (mat.edgeWidth <= 0.0f) return;
     // An edge goes just in front of the nearest triangle of the planes it borders, so no
@@ -328,23 +339,34 @@ void RenderQueue::MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix
         const Vector3 &a = eye[e.a], &b = eye[e.b];
         if (a.z < near_ || b.z < near_) continue;
         float ax, ay, bx, by;
-        if (!Project(a, ax, ay) || !Project(b, bx, by)) continue;
+        if (projected) {
+            const Vector2 &pa = screen[static_cast<size_t>(e.a)], &pb = screen[static_cast<size_t>(e.b)];
+            ax = pa.x, ay = pa.y, bx = pb.x, by = pb.y;
+        } else if (!Project(a, ax, ay) || !Project(b, bx, by)) {
+            continue;
+        }
         ScreenQuad(out, {ax, ay}, {bx, by}, mat.edgeWidth, ec, sortingOrder, d - 0.01f);
     }
 }
 
-bool RenderQueue::OffViewport(const std::vector<Vector3>& eye, float edgeWidth) const {
+bool RenderQueue::OffViewport(const std::vector<Vector3>& eye, float edgeWidth, std::vector<Vector2>& screen,
+                              bool& projected) const {
+    projected = false;
     if (eye.empty()) return false;
+    screen.resize(eye.size());
     // Edge lines reach less than their width past the corners; sealing moves an edge by at most
     // 2 pixels; a pixel is drawn only where its centre is inside.
     const float margin = std::max(edgeWidth, 0.0f) + 4.0f;
     float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-    for (const Vector3& e : eye) {
+    for (size_t i = 0; i < eye.size(); ++i) {
+        const Vector3& e = eye[i];
         float sx, sy;
         if (!(e.z >= near_) || !Project(e, sx, sy) || !std::isfinite(sx) || !std::isfinite(sy)) return false;
+        screen[i] = {sx, sy};
         minX = std::min(minX, sx), maxX = std::max(maxX, sx), minY = std::min(minY, sy),
         maxY = std::max(maxY, sy);
     }
+    projected = true;
     const float x0 = vp_.x, x1 = vp_.x + vp_.width, y0 = vp_.y, y1 = vp_.y + vp_.height;
     return maxX < x0 - margin || minX > x1 + margin || maxY < y0 - margin || minY > y1 + margin;
 }
@@ -431,9 +453,15 @@ void RenderQueue::Resolve() const {
             x.ends[i] = out.size();
         }
     };
-    if (pool)
-        pool->Run(static_cast<int>(chunks), task, &ctx);
-    else
+    if (pool) {
+        // A worker woken costs tens of microseconds of processor time, about as much as a
+        // thousand faces: a scene of fewer faces stays on the calling thread. Larger ones wake
+        // a worker per chunk (faces alone undercount a cube's edge lines).
+        constexpr size_t kFewFaces = 1024;
+        size_t faces = 0;
+        for (const MeshJob& j : jobs_) faces += j.mesh->triangles.size() / 3;
+        pool->Run(static_cast<int>(chunks), task, &ctx, faces < kFewFaces ? 0 : -1);
+    } else
         for (size_t c = 0; c < chunks; ++c) task(&ctx, static_cast<int>(c));
     size_t total = tris_.size();
     for (size_t c = 0; c < chunks; ++c) total += outs[c].size();

@@ -92,13 +92,17 @@ private:
     static void Push(std::vector<Tri>& out, const float* sx, const float* sy, const Color* c,
                      const Vector2* uv, const Texture* tex, int order, float depth);
     // `seal`: grow an opaque triangle by half a pixel so neighbours leave no cracks between them.
+    // `screen`, when set: the three vertices already projected (all in front of the near plane).
     void EyeTriangle(std::vector<Tri>& out, const EyeVert& a, const EyeVert& b, const EyeVert& c,
-                     const Texture* tex, int order, float depth, bool seal = false) const;
+                     const Texture* tex, int order, float depth, bool seal = false,
+                     const Vector2* screen = nullptr) const;
     static void ScreenQuad(std::vector<Tri>& out, Vector2 a, Vector2 b, float width, Color c, int order,
                            float depth);
     // True when every one of a mesh's vertices (eye space) is in front of the near plane and so
     // far past one side of the viewport that neither its faces nor its edge lines reach it.
-    bool OffViewport(const std::vector<Vector3>& eye, float edgeWidth) const;
+    // Keeps each vertex's projection in `screen`; `projected` says whether all were.
+    bool OffViewport(const std::vector<Vector3>& eye, float edgeWidth, std::vector<Vector2>& screen,
+                     bool& projected) const;
     // Safe to call from several threads at once with different `out`.
     void MeshInto(std::vector<Tri>& out, const Mesh& mesh, const Matrix4x4& localToWorld, const Material& mat,
                   const Texture* tex, int sortingOrder) const;

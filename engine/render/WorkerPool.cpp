@@ -29,9 +29,12 @@ void WorkerPool::TakeTasks(TaskFn fn, void* context, int tasks) {
     }
 }
 
-void WorkerPool::Run(int tasks, TaskFn fn, void* context) {
+void WorkerPool::Run(int tasks, TaskFn fn, void* context, int maxHelpers) {
     if (tasks <= 0) return;
-    if (threads_.empty() || tasks == 1) {
+    // The caller takes tasks too: a job of few tasks needs few workers awake.
+    int helpers = std::min(tasks - 1, Workers());
+    if (maxHelpers >= 0) helpers = std::min(helpers, maxHelpers);
+    if (helpers <= 0) {
         for (int i = 0; i < tasks; ++i) fn(context, i);
         return;
     }
@@ -44,8 +47,6 @@ void WorkerPool::Run(int tasks, TaskFn fn, void* context) {
         remaining_.store(tasks, std::memory_order_relaxed);
         ++job_;
     }
-    // The caller takes tasks too: a job of few tasks needs few workers awake.
-    const int helpers = std::min(tasks - 1, Workers());
     if (helpers >= Workers())
         wake_.notify_all();
     else

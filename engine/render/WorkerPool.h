@@ -21,8 +21,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     int Workers() const noexcept { return static_cast<int>(threads_.size()); }
-    // Calls fn(context, i) once for every i in [0, tasks), spread over the workers and the caller.
-    void Run(int tasks, TaskFn fn, void* context);
+    // Calls fn(context, i) once for every i in [0, tasks), spread over the caller and at most
+    // `maxHelpers` workers (all when negative); with none, all on the caller, no worker woken.
+    void Run(int tasks, TaskFn fn, void* context, int maxHelpers = -1);
 
 private:
     void WorkerLoop();

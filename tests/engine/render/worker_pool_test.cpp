@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "engine/render/WorkerPool.h"
@@ -28,6 +29,34 @@ TEST(WorkerPool, RunsEachTaskOnceBeforeReturning) {
             for (int i = 0; i < tasks; ++i)
                 ASSERT_EQ(c.hits[static_cast<size_t>(i)].load(), 1) << workers << "/" << job;
         }
+    }
+}
+
+// A job limited to some helpers still runs every task once; limited to none, every task runs
+// on the calling thread.
+TEST(WorkerPool, HelperLimitKeepsEveryTaskAndNoneMeansTheCaller) {
+    WorkerPool pool(4);
+    struct OnCaller {
+        std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int> elsewhere{0}, ran{0};
+        static void Task(void* ctx, int) {
+            auto& o = *static_cast<OnCaller*>(ctx);
+            ++o.ran;
+            if (std::this_thread::get_id() != o.caller) ++o.elsewhere;
+        }
+    };
+    for (int job = 0; job < 100; ++job) {
+        const int tasks = 1 + job % 13;
+        for (int limit : {1, 2, 9}) {
+            Counts c(tasks);
+            pool.Run(tasks, &Counts::Hit, &c, limit);
+            for (int i = 0; i < tasks; ++i)
+                ASSERT_EQ(c.hits[static_cast<size_t>(i)].load(), 1) << limit << "/" << job;
+        }
+        OnCaller o;
+        pool.Run(tasks, &OnCaller::Task, &o, 0);
+        ASSERT_EQ(o.ran.load(), tasks);
+        ASSERT_EQ(o.elsewhere.load(), 0) << job;
     }
 }
 
