@@ -74,6 +74,7 @@ public:
 
 private:
     struct Voice {
+        uint32_t id = 0;
         std::shared_ptr<AudioClip> clip;
         VoiceParams params;
         double pos = 0.0;      // seconds into the clip at posTime (unwrapped)
@@ -85,7 +86,12 @@ private:
     bool Ended(const Voice& v, double now) const;
     double EndTime(const Voice& v) const;
 
-    std::unordered_map<uint32_t, Voice> voices_;
+    Voice* Find(uint32_t id);
+    const Voice* Find(uint32_t id) const;
+    void Erase(Voice& v);
+
+    // Live voices in a flat list kept between sounds (a map took a node per sound).
+    std::vector<Voice> voices_;
     std::vector<PlayRecord> records_;
     size_t recordBase_ = 0;  // absolute number of records_[0]
     uint32_t next_ = 1;

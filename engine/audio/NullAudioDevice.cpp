@@ -15,6 +15,23 @@ double Rate(const VoiceParams& p) {
 }
 }  // namespace
 
+NullAudioDevice::Voice* NullAudioDevice::Find(uint32_t id) {
+    for (Voice& v : voices_)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
+const NullAudioDevice::Voice* NullAudioDevice::Find(uint32_t id) const {
+    for (const Voice& v : voices_)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
+void NullAudioDevice::Erase(Voice& v) {
+    if (&v != &voices_.back()) v = std::move(voices_.back());
+    voices_.pop_back();
+}
+
 PlayRecord* NullAudioDevice::RecordOf(const Voice& v) {
     if (v.record < recordBase_ || v.record - recordBase_ >= records_.size()) return nullptr;
     return &records_[v.record - recordBase_];
@@ -56,23 +73,22 @@ uint32_t NullAudioDevice::Start(const std::shared_ptr<AudioClip>& clip, const Vo
     }
     records_.push_back(r);
     const uint32_t id = next_++;
-    voices_[id] = Voice{clip, p, 0.0, r.startTime, recordBase_ + records_.size() - 1};
+    voices_.push_back(Voice{id, clip, p, 0.0, r.startTime, recordBase_ + records_.size() - 1});
     return id;
 }
 
 void NullAudioDevice::Stop(uint32_t voice) {
-    auto it = voices_.find(voice);
-    if (it == voices_.end()) return;
+    Voice* v = Find(voice);
+    if (!v) return;
     const double now = Now();
-    if (PlayRecord* r = RecordOf(it->second))
-        r->stopTime = Ended(it->second, now) ? EndTime(it->second) : now;
-    voices_.erase(it);
+    if (PlayRecord* r = RecordOf(*v)) r->stopTime = Ended(*v, now) ? EndTime(*v) : now;
+    Erase(*v);
 }
 
 void NullAudioDevice::Update(uint32_t voice, const VoiceParams& p) {
-    auto it = voices_.find(voice);
-    if (it == voices_.end()) return;
-    Voice& v = it->second;
+    Voice* found = Find(voice);
+    if (!found) return;
+    Voice& v = *found;
     const double now = Now();
     v.pos = PosAt(v, now);
     v.posTime = now;
@@ -80,41 +96,41 @@ void NullAudioDevice::Update(uint32_t voice, const VoiceParams& p) {
 }
 
 bool NullAudioDevice::IsPlaying(uint32_t voice) const {
-    auto it = voices_.find(voice);
-    return it != voices_.end() && !Ended(it->second, Now());
+    const Voice* v = Find(voice);
+    return v && !Ended(*v, Now());
 }
 
 float NullAudioDevice::Position(uint32_t voice) const {
-    auto it = voices_.find(voice);
-    if (it == voices_.end() || !it->second.clip) return 0.f;
-    const double len = it->second.clip->Length();
-    const double pos = PosAt(it->second, Now());
+    const Voice* v = Find(voice);
+    if (!v || !v->clip) return 0.f;
+    const double len = v->clip->Length();
+    const double pos = PosAt(*v, Now());
     if (len <= 0.0) return 0.f;
-    if (!it->second.params.loop) return static_cast<float>(std::min(pos, len));
+    if (!v->params.loop) return static_cast<float>(std::min(pos, len));
     const float wrapped = static_cast<float>(std::fmod(pos, len));
     return wrapped >= static_cast<float>(len) ? 0.f : wrapped;  // rounding at the wrap
 }
 
 void NullAudioDevice::Tick() {
     const double now = Now();
-    for (auto it = voices_.begin(); it != voices_.end();) {
-        if (Ended(it->second, now)) {
-            if (PlayRecord* r = RecordOf(it->second)) r->stopTime = EndTime(it->second);
-            it = voices_.erase(it);
+    for (size_t i = 0; i < voices_.size();) {
+        if (Ended(voices_[i], now)) {
+            if (PlayRecord* r = RecordOf(voices_[i])) r->stopTime = EndTime(voices_[i]);
+            Erase(voices_[i]);
         } else {
-            ++it;
+            ++i;
         }
     }
 }
 
 void NullAudioDevice::StopAll() {
-    while (!voices_.empty()) Stop(voices_.begin()->first);
+    while (!voices_.empty()) Stop(voices_.back().id);
 }
 
 std::vector<PlayRecord> NullAudioDevice::Playing() const {
     std::vector<size_t> live;
     const double now = Now();
-    for (auto& [id, v] : voices_)
+    for (const Voice& v : voices_)
         if (!Ended(v, now) && v.record >= recordBase_ && v.record - recordBase_ < records_.size())
             live.push_back(v.record - recordBase_);
     std::sort(live.begin(), live.end());

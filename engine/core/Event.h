@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -125,7 +126,17 @@ private:
         detail::HandleBlock* owner = nullptr;
         bool removed = false;
         uint64_t removedAt = 0;  // the latest dispatch that had begun when it was removed
+
+        // Entries and their lists are pool blocks: an event made and dropped with its object
+        // (a strategy, an effect) takes nothing from the C library once the pool has room.
+        static void* operator new(size_t bytes) {
+            void* p = pool::Allocate(bytes);
+            if (!p) throw std::bad_alloc();
+            return p;
+        }
+        static void operator delete(void* p) noexcept { pool::Free(p); }
     };
+    using EntryList = std::vector<std::unique_ptr<Entry>, pool::Allocator<std::unique_ptr<Entry>>>;
 
     template <typename T, typename M>
     EventToken AddMember(T* obj, M method) {
@@ -204,7 +215,7 @@ private:
         entries_.resize(w);
     }
 
-    std::vector<std::unique_ptr<Entry>> entries_, free_;
+    EntryList entries_, free_;
     EventToken nextToken_ = 0;
     uint64_t serial_ = 0;
     int depth_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -14,7 +15,8 @@ namespace engine {
 namespace {
 
 // Weak references to a list's items taken before callbacks that may change the list; on the
-// stack for a few, so the common case allocates nothing.
+// stack for a few, pool blocks beyond (a segment's many children), so none allocates once the
+// pool has room.
 template <typename T>
 class RefSnapshot {
 public:
@@ -33,7 +35,7 @@ private:
     static constexpr size_t kInline = 8;
     size_t n_;
     Ref<T> inline_[kInline];
-    std::vector<Ref<T>> heap_;
+    std::vector<Ref<T>, pool::Allocator<Ref<T>>> heap_;
     Ref<T>* refs_ = inline_;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
@@ -89,7 +90,8 @@ private:
     std::unique_ptr<btCompoundShape> compound_;
     std::unique_ptr<btCollisionShape> placeholder_;
     std::unique_ptr<btRigidBody> body_;
-    std::vector<Collider*> parts_;
+    // Pool blocks: a collider attached during play takes nothing from the C library.
+    std::vector<Collider*, pool::Allocator<Collider*>> parts_;
     bool partsDirty_ = true;
     // The body's one collider, at its origin, is its shape (not a compound of one child).
     bool direct_ = false;

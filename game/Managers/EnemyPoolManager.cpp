@@ -22,6 +22,7 @@ void EnemyPoolManager::CreateInstance(EnemyType type, const EnemyConfig& config)
     engine::GameObject* go = engine::Instantiate(config.enemyPrefab, m_PoolContainer.Get());
     if (!go) return;
     go->SetActive(false);
+    if (EnemyBase* e = go->GetComponent<EnemyBase>()) e->ReserveRagdoll();
     m_Pools[type].emplace_back(go);
 }
 

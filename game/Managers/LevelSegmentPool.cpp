@@ -51,8 +51,10 @@ engine::GameObject* LevelSegmentPool::CreateInstance(const std::shared_ptr<engin
     if (!go) return nullptr;
     go->SetActive(false);
     go->transform()->SetParent(transform(), true);
-    if (!go->GetComponent<LevelSegment>()) go->AddComponent<LevelSegment>();
+    LevelSegment* seg = go->GetComponent<LevelSegment>();
+    if (!seg) seg = go->AddComponent<LevelSegment>();
     m_TemplateOf[go] = prefab.get();
+    m_SegmentCache[go] = seg;  // made here, so its first return takes no map node
     return go;
 }
 

@@ -70,20 +70,43 @@ void EnemyBase::InitializeComponents() {
     selfCollider = GetComponent<engine::Collider>();
 }
 
+void EnemyBase::ReserveRagdoll() {
+    size_t colliders = 0, bodies = 0;
+    gameObject()->VisitSubtree(true, [&colliders, &bodies](engine::GameObject* g) {
+        for (const auto& c : g->Components()) {
+            colliders += dynamic_cast<engine::Collider*>(c.get()) != nullptr;
+            bodies += dynamic_cast<engine::Rigidbody*>(c.get()) != nullptr;
+        }
+        return true;
+    });
+    ragdollColliders.reserve(colliders);
+    ragdollRigidbodies.reserve(bodies);
+}
+
 void EnemyBase::InitializeRagdollSystem() {
+    // Filled in place by visiting the subtree: no lists of its components are made.
     ragdollColliders.clear();
     ragdollRigidbodies.clear();
-    for (engine::Collider* c : GetComponentsInChildren<engine::Collider>(true)) {
-        if (c == selfCollider.Get() || c->GetComponent<AttackZone>() || c->CompareTag("EnemyWeapon"))
-            continue;
-        ragdollColliders.emplace_back(c);
-        c->SetEnabled(false);
-    }
-    for (engine::Rigidbody* body : GetComponentsInChildren<engine::Rigidbody>(false)) {
-        if (body == rb.Get() || body->CompareTag("EnemyWeapon")) continue;
-        ragdollRigidbodies.emplace_back(body);
-        body->isKinematic = true;
-    }
+    gameObject()->VisitSubtree(true, [this](engine::GameObject* g) {
+        for (const auto& comp : g->Components()) {
+            auto* c = dynamic_cast<engine::Collider*>(comp.get());
+            if (!c || c == selfCollider.Get() || c->GetComponent<AttackZone>() ||
+                c->CompareTag("EnemyWeapon"))
+                continue;
+            ragdollColliders.emplace_back(c);
+        }
+        return true;
+    });
+    for (auto& c : ragdollColliders) c->SetEnabled(false);
+    gameObject()->VisitSubtree(false, [this](engine::GameObject* g) {
+        for (const auto& comp : g->Components()) {
+            auto* body = dynamic_cast<engine::Rigidbody*>(comp.get());
+            if (!body || body == rb.Get() || body->CompareTag("EnemyWeapon")) continue;
+            ragdollRigidbodies.emplace_back(body);
+            body->isKinematic = true;
+        }
+        return true;
+    });
     SetRagdollCollidersActive(false);
 }
 

@@ -78,6 +78,9 @@ public:
     int GetInitialMoveDir() const { return initialMoveDir; }
     IAttackDetectionStrategy* GetAttackDetectionStrategy() const { return attackDetectionStrategy.get(); }
     void SetMovingState(bool moving) { SetIsMoving(moving); }
+    // Room in the ragdoll lists for every collider and body of the subtree, so the first
+    // activation of a pooled instance fills them without the heap.
+    void ReserveRagdoll();
 
 protected:
     void Start() override;
