@@ -118,9 +118,16 @@ void ParticleSystem::SetTime(float t) {
 bool ParticleSystem::IsAlive(bool withChildren) const {
     if (playing_ || !particles_.empty()) return true;
     if (!withChildren || !gameObject()) return false;
-    for (ParticleSystem* p : gameObject()->GetComponentsInChildren<ParticleSystem>())
-        if (p != this && (p->playing_ || !p->particles_.empty())) return true;
-    return false;
+    // Visited in place, up to the first living system.
+    bool alive = false;
+    gameObject()->VisitSubtree(false, [this, &alive](GameObject* g) {
+        for (const auto& c : g->Components())
+            if (auto* p = dynamic_cast<ParticleSystem*>(c.get());
+                p && p != this && (p->playing_ || !p->particles_.empty()))
+                alive = true;
+        return !alive;
+    });
+    return alive;
 }
 
 void ParticleSystem::Emit(int count) {

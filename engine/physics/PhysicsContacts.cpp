@@ -62,13 +62,6 @@ bool Alive(const Collider* c) {
     return c && c->gameObject() && !c->gameObject()->IsDestroying();
 }
 
-// Some component of the object overrides a callback of the kind (the others' are empty).
-bool HasReceiver(const GameObject* g, uint8_t flag) {
-    for (const auto& c : g->Components())
-        if (c->CallbackMask() & flag) return true;
-    return false;
-}
-
 template <typename T>
 bool PairLess(const T& x, uint64_t ka, uint64_t kb) {
     return x.ka < ka || (x.ka == ka && x.kb < kb);
@@ -379,14 +372,16 @@ void PhysicsWorld::Dispatch() {
     compact(prevCollisions_);
 }
 
-// The components of an object, held by handle while callbacks run, in a list reused across steps.
+// The components of an object that override a callback of the kind (the others' are empty),
+// held by handle while callbacks run, in a list reused across steps.
 class PhysicsWorld::Receivers {
 public:
-    Receivers(Impl& impl, GameObject* g) : impl_(impl) {
+    Receivers(Impl& impl, GameObject* g, uint8_t flag) : impl_(impl) {
         if (impl.receivers.size() == impl.receiverDepth)
             impl.receivers.push_back(std::make_unique<std::vector<Ref<Component>>>());
         list_ = impl.receivers[impl.receiverDepth++].get();
-        for (auto& c : g->Components()) list_->emplace_back(c.get());
+        for (auto& c : g->Components())
+            if (c->CallbackMask() & flag) list_->emplace_back(c.get());
     }
     ~Receivers() {
         list_->clear();
@@ -402,8 +397,8 @@ private:
 };
 
 void PhysicsWorld::DeliverTrigger(int kind, Collider* self, Collider* other) {
-    if (!HasReceiver(self->gameObject(), kHasTriggerCallbacks)) return;
-    Receivers receivers(*impl_, self->gameObject());
+    Receivers receivers(*impl_, self->gameObject(), kHasTriggerCallbacks);
+    if (receivers.List().empty()) return;
     Ref<Collider> otherRef(other);
     for (auto& rc : receivers.List()) {
         Component* comp = rc.Get();
@@ -420,7 +415,8 @@ void PhysicsWorld::DeliverTrigger(int kind, Collider* self, Collider* other) {
 
 void PhysicsWorld::DeliverCollision(int kind, Collider* self, Collider* other, const ContactPair* pair,
                                     bool flip) {
-    if (!HasReceiver(self->gameObject(), kHasCollisionCallbacks)) return;
+    Receivers receivers(*impl_, self->gameObject(), kHasCollisionCallbacks);
+    if (receivers.List().empty()) return;
     std::optional<Collision> local;  // exits may run inside callbacks: they get their own
     Collision& c = (dispatching_ && kind != 2) ? scratch_ : local.emplace();
     c.collider = other;
@@ -443,7 +439,6 @@ void PhysicsWorld::DeliverCollision(int kind, Collider* self, Collider* other, c
         }
         c.impulse = flip ? -pair->impulse : pair->impulse;
     }
-    Receivers receivers(*impl_, self->gameObject());
     Ref<Collider> otherRef(other);
     for (auto& rc : receivers.List()) {
         Component* comp = rc.Get();

@@ -49,8 +49,6 @@ void DrawList::Copy(const Clip& clip, const SoftRaster::CopyOp& op) {
 
 namespace {
 
-// The rows [lo, hi) of a triangle, from its vertices truncated as the rasteriser truncates them;
-// empty when the rasteriser would draw nothing of it.
 // About the pixels of a triangle inside the clip: half its box.
 int TrianglePixels(const float* x, int lo, int hi, const DrawList::Clip& clip) {
     const int rows = std::min(hi, clip.y1) - std::max(lo, clip.y0);
@@ -60,6 +58,8 @@ int TrianglePixels(const float* x, int lo, int hi, const DrawList::Clip& clip) {
     return static_cast<int>(static_cast<float>(rows) * (x1 - x0 + 1.0f) * 0.5f);
 }
 
+// The rows [lo, hi) of a triangle, from its vertices truncated as the rasteriser truncates them;
+// empty when the rasteriser would draw nothing of it.
 bool TriangleRows(const float* y, int& lo, int& hi) {
     for (int k = 0; k < 3; ++k)
         if (!(std::fabs(y[k]) < 1e6f)) return false;  // also NaN

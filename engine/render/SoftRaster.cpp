@@ -114,7 +114,7 @@ inline uint32_t BlendOver(uint32_t d, uint32_t r, uint32_t g, uint32_t b, uint32
     return Premultiplied(r, g, b, a) + Under(d, 255 - a);
 }
 
-// n pixels of one value from `row` on, four at a time.
+// n pixels of one value from `row` on, eight at a time.
 inline void Fill(uint32_t* row, int n, uint32_t pixel) {
     int k = 0;
 #if defined(__SSE2__)

@@ -49,7 +49,7 @@ public:
     // Brings layout and the graphics list up to date for the current screen; when nothing they
     // are made from changed since the last call, both are kept as they are, and when only poses,
     // rect fields, canvas groups or mask graphics changed, only the subtrees under them are
-    // laid out again (world-space canvases every time: their camera is not tracked). What
+    // laid out again (a world-space canvas also when its camera's mapping changed). What
     // changed is learnt from the transforms the plan watches (Transform::Watch), not by
     // comparing every node.
     void Rebuild();
@@ -144,7 +144,8 @@ private:
     static uint8_t StatesOf(const CanvasGroup* g);
     static uint8_t EnabledOf(const Node& n);
     // Compares the active canvases with the last layout. Subtrees: only what `dirty_` lists changed
-    // (poses, rect fields, canvas groups, mask graphics; world-space canvases always).
+    // (poses, rect fields, canvas groups, mask graphics; world-space canvases also when their
+    // camera's mapping changed).
     Change Changes();
     Change NodeChange(uint32_t canvas, uint32_t node, bool root);
     void WatchAncestors();

@@ -92,7 +92,6 @@ engine::Vector3 EnemyAimPoint(EnemyBase* e) {
 
 }  // namespace
 
-// What the session hears from the game's events.
 // The current level's girls and coins in the order of a walk of its tree, found by one walk and
 // kept while the level stays, no girl or coin is made and none of the listed ones is destroyed.
 struct TargetList {
@@ -102,6 +101,7 @@ struct TargetList {
     std::vector<engine::Ref<Korvane::Managers::CoinTrigger>> coins;
 };
 
+// What the session hears from the game's events, and the level's targets it keeps.
 struct SessionState {
     bool heroDied = false;
     std::set<const engine::GameObject*> deadEnemies;

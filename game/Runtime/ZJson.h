@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -106,7 +107,7 @@ Json Write(const T& v) {
     }
 }
 
-inline bool IEquals(const std::string& a, const char* b) {
+inline bool IEquals(std::string_view a, const char* b) {
     const size_t n = std::char_traits<char>::length(b);
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i)

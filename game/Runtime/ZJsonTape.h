@@ -22,10 +22,8 @@ namespace zjson_tape {
 
 using Tape = engine::JsonTape;
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+using zjson_detail::IEquals;
+using zjson_detail::IsOptional;
 
 // Back to the record's defaults, keeping the strings' room.
 template <typename T>
@@ -53,15 +51,6 @@ void Reset(T& out) {
     } else {
         out = T{};
     }
-}
-
-inline bool IEqualsKey(std::string_view a, const char* b) {
-    const std::string_view n(b);
-    if (a.size() != n.size()) return false;
-    for (size_t i = 0; i < n.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(n[i])))
-            return false;
-    return true;
 }
 
 template <typename I>
@@ -148,7 +137,7 @@ bool Read(const Tape& t, uint32_t i, T& out) {
                         uint32_t value = t.Find(i, f.name);
                         for (uint32_t k = t.FirstKey(i); value == Tape::npos && k != Tape::npos;
                              k = t.NextKey(i, k))
-                            if (IEqualsKey(t.Raw(k), f.name)) value = k + 1;
+                            if (IEquals(t.Raw(k), f.name)) value = k + 1;
                         if (value != Tape::npos) ok = Read(t, value, out.*(f.member));
                     }(),
                     ...);

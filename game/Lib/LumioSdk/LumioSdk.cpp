@@ -484,7 +484,7 @@ std::string LumioSdk::ExtractRemoteConfigSnapshot(const std::string& payloadJson
         if (tape.at(0).kind != engine::JsonTape::Kind::Object) return "";
         bool config = false;
         for (uint32_t k = tape.FirstKey(0); k != engine::JsonTape::npos; k = tape.NextKey(0, k))
-            config = config || tape.at(k).escaped || zjson_tape::IEqualsKey(tape.Raw(k), "config");
+            config = config || tape.at(k).escaped || zjson_detail::IEquals(tape.Raw(k), "config");
         if (!config) return tape.Find(0, "activated") != engine::JsonTape::npos ? "" : payloadJson;
     }
     try {

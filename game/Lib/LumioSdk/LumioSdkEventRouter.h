@@ -61,7 +61,7 @@ public:
 private:
     static void Log(const std::string& text);
     enum class Envelope { Read, Ignored, Document };
-    // The envelope from the kept tape into name_ and payload_; Document when only the JSON
+    // The envelope from the kept tape into _name and _payloadText; Document when only the JSON
     // document can say what it holds (unreadable text among others).
     Envelope ReadEnvelope(const std::string& json);
     void Dispatch(const std::string& name, const std::string& payload, bool kept);

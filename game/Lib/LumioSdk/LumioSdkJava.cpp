@@ -118,12 +118,6 @@ void LumioSdkJava::SetIsAndroidPlayer(bool value) {
     g_isAndroidPlayer = value;
 }
 
-std::string LumioSdkJava::Signature(const std::vector<Arg>& args, const char* result) {
-    std::string sig;
-    AppendSignature(sig, args, result);
-    return sig;
-}
-
 bool LumioSdkJava::CallStatic(const std::string& method, const std::vector<Arg>& args) {
     jvalue out{};
     if (auto e = Invoke(method, args, Result::Void, out, nullptr)) {

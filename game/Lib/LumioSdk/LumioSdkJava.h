@@ -77,10 +77,6 @@ public:
     static void VibrateHapticCustom(int32_t durationMs, int32_t amplitude);
     static void RequestInAppReview();
     static void OpenPlayStore(const Text& packageName);
-
-    // The JNI signature of a static method with these arguments and this result ("V", "Z", "I",
-    // "Ljava/lang/String;").
-    static std::string Signature(const std::vector<Arg>& args, const char* result);
 };
 
 template <>
