@@ -146,8 +146,7 @@ void LumioSdk::InitSdk(Action success, Action) {
     LumioSdkJava::NotifyGameReady();
     // The toasts standing for ads (OnAdShownEvent) get their font now, not on a frame of play.
     if (engine::Application::Platform() != "Android") {
-        ToastGUI::Instance()->Prepare(kRewardedToast);
-        ToastGUI::Instance()->Prepare(kInterstitialToast);
+        ToastGUI::Instance()->Prepare({kRewardedToast, kInterstitialToast});
     }
     if (success) success();
 }

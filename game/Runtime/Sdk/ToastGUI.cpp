@@ -49,16 +49,21 @@ int ToastGUI::ShowToast(const std::string& content, float duration) {
     return ++popUpID_;
 }
 
-void ToastGUI::Prepare(const std::string& content) {
+void ToastGUI::Prepare(std::initializer_list<std::string> contents) {
     if (!engine::Engine::Current()) return;
     const float W = static_cast<float>(engine::Screen::Width());
-    for (const Prepared& p : prepared_)
-        if (p.text == content && p.screenWidth == W) return;
-    const int px = FitFontSize(content, W);
-    prepared_.push_back({content, W, px});
     engine::GuiSystem& gui = engine::GuiSystem::Get();
-    gui.BakeText(content, static_cast<float>(px));
-    gui.BuildBakedFonts();
+    bool baked = false;
+    for (const std::string& content : contents) {
+        if (std::any_of(prepared_.begin(), prepared_.end(),
+                        [&](const Prepared& p) { return p.text == content && p.screenWidth == W; }))
+            continue;
+        const int px = FitFontSize(content, W);
+        prepared_.push_back({content, W, px});
+        gui.BakeText(content, static_cast<float>(px));
+        baked = true;
+    }
+    if (baked) gui.BuildBakedFonts();
 }
 
 int ToastGUI::FitFontSize(std::string_view text, float W) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,8 +31,9 @@ public:
     int ShowToast(const std::string& content, float duration);
     int PopUpID() const { return popUpID_; }
     // Lays out `content` for the current screen and builds its font now, so that showing it
-    // later (on a frame of play) measures and builds nothing.
-    void Prepare(const std::string& content);
+    // later (on a frame of play) measures and builds nothing; several texts in one build.
+    void Prepare(const std::string& content) { Prepare(std::initializer_list<std::string>{content}); }
+    void Prepare(std::initializer_list<std::string> contents);
     void Build() {}
 
     // Layout from a screen of width x height pixels (origin top-left).
