@@ -96,6 +96,13 @@ inline uint32_t Div255x2(uint32_t v) {
     return ((v + 0x00010001u + ((v >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
 }
 
+#if defined(__SSE2__)
+// Div255 of eight 16-bit lanes (each <= 255 * 255) at once.
+inline __m128i Div255x8(__m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
+}
+#endif
+
 // What is left of ARGB8888 `d` under a source of alpha 255 - k: every channel times k / 255.
 inline uint32_t Under(uint32_t d, uint32_t k) {
     return Div255x2((d & 0x00ff00ffu) * k) | (Div255x2(((d >> 8) & 0x00ff00ffu) * k) << 8);
@@ -135,14 +142,14 @@ inline void FillOver(uint32_t* row, int n, uint32_t src, uint32_t k) {
 #if defined(__SSE2__)
     // Under in 16-bit lanes: every channel times k, then Div255 (the sums fit 16 bits); the
     // premultiplied source and what is left never carry into the next channel.
-    const __m128i kv = _mm_set1_epi16(static_cast<short>(k)), one = _mm_set1_epi16(1),
-                  zero = _mm_setzero_si128(), sv = _mm_set1_epi32(static_cast<int>(src));
+    const __m128i kv = _mm_set1_epi16(static_cast<short>(k)), zero = _mm_setzero_si128(),
+                  sv = _mm_set1_epi32(static_cast<int>(src));
     for (; i + 4 <= n; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), kv);
         const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), kv);
-        const __m128i dl = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, one), _mm_srli_epi16(lo, 8)), 8);
-        const __m128i dh = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, one), _mm_srli_epi16(hi, 8)), 8);
+        const __m128i dl = Div255x8(lo);
+        const __m128i dh = Div255x8(hi);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi32(sv, _mm_packus_epi16(dl, dh)));
     }
 #endif
@@ -227,26 +234,23 @@ inline void BlendRow(uint32_t* row, const uint8_t* src, const uint32_t* cols, in
                      bool modulate) {
     int k = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
     const __m128i m = _mm_set_epi16(mod[3], mod[2], mod[1], mod[0], mod[3], mod[2], mod[1], mod[0]);
-    auto div255 = [one](__m128i v) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-    };
     for (; k + 2 <= width; k += 2) {
         int t0, t1;
         std::memcpy(&t0, src + cols[k], 4);
         std::memcpy(&t1, src + cols[k + 1], 4);
         __m128i t = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(t0), _mm_cvtsi32_si128(t1)), zero);
-        if (modulate) t = div255(_mm_mullo_epi16(t, m));
+        if (modulate) t = Div255x8(_mm_mullo_epi16(t, m));
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xff), 0xff);
         // r, g, b, a to b, g, r and an alpha of 255 (the source's alpha times its alpha).
         const __m128i bgr = _mm_or_si128(
             _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2)),
             alphaLanes);
         const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k)), zero);
-        const __m128i o = _mm_add_epi16(div255(_mm_mullo_epi16(bgr, a)),
-                                        div255(_mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+        const __m128i o = _mm_add_epi16(Div255x8(_mm_mullo_epi16(bgr, a)),
+                                        Div255x8(_mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(row + k), _mm_packus_epi16(o, zero));
     }
 #endif
@@ -422,8 +426,7 @@ __attribute__((target("avx2"))) void WideTexturedSpan(const TriangleSetup& s, ui
     const __m256d inv = _mm256_set1_pd(s.inv), low = _mm256_set1_pd(-1.0);
     const __m256d uMax = _mm256_set1_pd(s.texW), vMax = _mm256_set1_pd(s.texH);
     const __m128i zero = _mm_setzero_si128(), xMax = _mm_set1_epi32(s.texW - 1),
-                  yMax = _mm_set1_epi32(s.texH - 1), pitch = _mm_set1_epi32(s.texPitch),
-                  one16 = _mm_set1_epi16(1);
+                  yMax = _mm_set1_epi32(s.texH - 1), pitch = _mm_set1_epi32(s.texPitch);
     // RGBA bytes to ARGB8888 (bytes b, g, r, a).
     const __m128i toArgb = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
     const __m128i colours = _mm_unpacklo_epi64(colour, colour);
@@ -462,10 +465,8 @@ __attribute__((target("avx2"))) void WideTexturedSpan(const TriangleSetup& s, ui
             // texel x colour / 255 in 16-bit lanes (Div255 fits them), two pixels a half.
             const __m128i m0 = _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), colours);
             const __m128i m1 = _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), colours);
-            const __m128i d0 =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m0, one16), _mm_srli_epi16(m0, 8)), 8);
-            const __m128i d1 =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m1, one16), _mm_srli_epi16(m1, 8)), 8);
+            const __m128i d0 = Div255x8(m0);
+            const __m128i d1 = Div255x8(m1);
             t = _mm_packus_epi16(d0, d1);
         }
         const __m128i pixels = _mm_shuffle_epi8(t, toArgb);
@@ -524,7 +525,7 @@ void TriangleSpan(const TriangleSetup& s, uint32_t* row, int py, int lo, int hi)
     for (int k = 0; k < 3; ++k)
         fwv[k] = _mm_set1_pd(fw[k]), fstepv[k] = _mm_set1_pd(fstep[k]), tuv[k] = _mm_set_pd(s.tv[k], s.tu[k]);
     const __m128d invv = _mm_set1_pd(s.inv), lowv = _mm_set1_pd(-1.0), highv = _mm_set_pd(vMax, uMax);
-    const __m128i zero = _mm_setzero_si128(), one16 = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i colourv = _mm_set_epi16(0, 0, 0, 0, static_cast<short>(a), static_cast<short>(b),
                                           static_cast<short>(g), static_cast<short>(r));
 #endif
@@ -572,8 +573,7 @@ void TriangleSpan(const TriangleSetup& s, uint32_t* row, int py, int lo, int hi)
                     // texel x colour / 255 in four 16-bit lanes (Div255 fits them).
                     const __m128i m = _mm_mullo_epi16(
                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), zero), colourv);
-                    const __m128i d =
-                        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one16), _mm_srli_epi16(m, 8)), 8);
+                    const __m128i d = Div255x8(m);
                     const uint32_t o = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, zero)));
                     row[px] = (o & 0xff00ff00u) | ((o & 0xffu) << 16) | ((o >> 16) & 0xffu);
                     continue;
