@@ -88,6 +88,11 @@ void ParticleSystem::Clear(bool withChildren) {
 void ParticleSystem::ClearParticles() {
     particles_.clear();
     born_.clear();
+    DropPending();
+}
+
+// Every motion step so far counts as applied.
+void ParticleSystem::DropPending() const {
     pending_.clear();
     pendingHead_ = 0;
     synced_ = steps_;
@@ -105,9 +110,7 @@ void ParticleSystem::CatchUp() const {
             p.position += p.velocity * steps[k].dt;
         }
     }
-    pending_.clear();
-    pendingHead_ = 0;
-    synced_ = steps_;
+    DropPending();
 }
 
 void ParticleSystem::SetTime(float t) {
@@ -185,9 +188,7 @@ void ParticleSystem::Simulate(float dt) {
         born_.resize(kept);
         // Steps up to the oldest survivor's birth are due to no one.
         if (particles_.empty()) {
-            pending_.clear();
-            pendingHead_ = 0;
-            synced_ = steps_;
+            DropPending();
         } else if (born_.front() > synced_) {
             pendingHead_ += static_cast<size_t>(born_.front() - synced_);
             synced_ = born_.front();

@@ -99,6 +99,7 @@ private:
     float Rand01();
     // Applies the pending motion steps to every particle.
     void CatchUp() const;
+    void DropPending() const;
     void ClearParticles();
 
     mutable std::vector<Particle> particles_;
