@@ -157,6 +157,7 @@ void AudioSource::PushParams() {
 }
 
 void AudioSource::OnEnable() {
+    oneShots_.reserve(4);  // a few overlapping one-shots take nothing in play
     AudioSystem::Get().sources_.push_back(this);
     if (playOnAwake && clip) Play();
 }

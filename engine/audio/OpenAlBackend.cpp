@@ -20,10 +20,13 @@ public:
     OpenAlBackend(ALCdevice* d, ALCcontext* c) : device_(d), context_(c) {
         voices_.reserve(kMaxVoices);
         spare_.reserve(kMaxVoices);
+        // The sources of the usual number of voices at once, made before play.
+        for (size_t i = 0; i < kFirstSources; ++i)
+            if (ALuint id = NewSource()) spare_.push_back(Source{id});
     }
     ~OpenAlBackend() override {
         StopAll();
-        if (!spare_.empty()) alDeleteSources(static_cast<ALsizei>(spare_.size()), spare_.data());
+        for (const Source& s : spare_) alDeleteSources(1, &s.id);
         for (auto& [k, b] : buffers_) alDeleteBuffers(1, &b.id);
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context_);
@@ -44,20 +47,10 @@ public:
         }
         const ALuint buffer = BufferFor(clip);
         if (!buffer) return 0;
-        ALuint src = 0;
-        if (!spare_.empty()) {
-            src = spare_.back();
-            spare_.pop_back();
-        } else {
-            alGetError();
-            alGenSources(1, &src);
-            if (alGetError() != AL_NO_ERROR) return 0;
-        }
-        alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(src, AL_POSITION, 0.f, 0.f, 0.f);
-        alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
+        Source src = TakeSource(buffer);
+        if (!src.id) return 0;
         Apply(src, p);
-        alSourcePlay(src);
+        alSourcePlay(src.id);
         const uint32_t id = next_++;
         voices_.push_back(Voice{id, src, clip});
         return id;
@@ -80,7 +73,7 @@ public:
         const Voice* v = Find(voice);
         if (!v) return 0.f;
         ALfloat s = 0.f;
-        alGetSourcef(v->src, AL_SEC_OFFSET, &s);
+        alGetSourcef(v->src.id, AL_SEC_OFFSET, &s);
         return s;
     }
 
@@ -94,7 +87,7 @@ public:
         // Buffers of clips nobody holds any more.
         for (auto it = buffers_.begin(); it != buffers_.end();) {
             if (it->second.clip.expired()) {
-                alDeleteBuffers(1, &it->second.id);
+                DeleteBuffer(it->second.id);
                 it = buffers_.erase(it);
             } else {
                 ++it;
@@ -108,9 +101,21 @@ public:
     }
 
 private:
+    // The sources made before play; more are made when more voices play at once.
+    static constexpr size_t kFirstSources = 16;
+
+    // A source with what was last set on it: a finished voice's source keeps its buffer, so the
+    // next voice of the same clip sets nothing (OpenAL allocates on every buffer set), and
+    // parameters are set only when they change.
+    struct Source {
+        ALuint id = 0;
+        ALuint buffer = 0;
+        float gain = -1.f, pitch = -1.f;
+        int loop = -1;
+    };
     struct Voice {
         uint32_t id = 0;
-        ALuint src = 0;
+        Source src;
         std::shared_ptr<AudioClip> clip;
     };
 
@@ -122,7 +127,7 @@ private:
     const Voice* Find(uint32_t id) const { return const_cast<OpenAlBackend*>(this)->Find(id); }
     static bool Playing(const Voice& v) {
         ALint state = 0;
-        alGetSourcei(v.src, AL_SOURCE_STATE, &state);
+        alGetSourcei(v.src.id, AL_SOURCE_STATE, &state);
         return state == AL_PLAYING || state == AL_INITIAL;
     }
     // Releases a voice and takes it out of the list (the last one moves into its place).
@@ -136,26 +141,72 @@ private:
         ALuint id = 0;
     };
 
-    static void Apply(ALuint src, const VoiceParams& p) {
-        alSourcef(src, AL_GAIN, std::max(0.f, p.gain));
+    static void Apply(Source& s, const VoiceParams& p) {
+        const float gain = std::max(0.f, p.gain);
         // OpenAL needs a positive pitch; 0 plays as slowly as it allows.
-        alSourcef(src, AL_PITCH, std::clamp(p.pitch, 0.01f, 4.f));
-        alSourcei(src, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+        const float pitch = std::clamp(p.pitch, 0.01f, 4.f);
+        const int loop = p.loop ? AL_TRUE : AL_FALSE;
+        if (gain != s.gain) alSourcef(s.id, AL_GAIN, s.gain = gain);
+        if (pitch != s.pitch) alSourcef(s.id, AL_PITCH, s.pitch = pitch);
+        if (loop != s.loop) alSourcei(s.id, AL_LOOPING, s.loop = loop);
+    }
+
+    static ALuint NewSource() {
+        ALuint id = 0;
+        alGetError();
+        alGenSources(1, &id);
+        if (alGetError() != AL_NO_ERROR) return 0;
+        alSourcei(id, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(id, AL_POSITION, 0.f, 0.f, 0.f);
+        return id;
+    }
+
+    // A spare source holding `buffer` if there is one, else another with the buffer set on it.
+    Source TakeSource(ALuint buffer) {
+        Source s;
+        if (spare_.empty()) {
+            s.id = NewSource();
+            if (!s.id) return s;
+        } else {
+            size_t i = spare_.size() - 1;
+            for (size_t k = spare_.size(); k-- > 0;)
+                if (spare_[k].buffer == buffer) {
+                    i = k;
+                    break;
+                }
+            s = spare_[i];
+            spare_[i] = spare_.back();
+            spare_.pop_back();
+        }
+        if (s.buffer != buffer) {
+            alSourcei(s.id, AL_BUFFER, static_cast<ALint>(buffer));
+            s.buffer = buffer;
+        }
+        return s;
     }
 
     // Stops the voice; its source is kept for the next one.
     void Release(Voice& v) {
-        alSourceStop(v.src);
-        alSourcei(v.src, AL_BUFFER, 0);
+        alSourceStop(v.src.id);
         spare_.push_back(v.src);
         v.clip.reset();
+    }
+
+    // A buffer still set on a stopped source cannot be deleted: it is taken off them first.
+    void DeleteBuffer(ALuint id) {
+        for (Source& s : spare_)
+            if (s.buffer == id) {
+                alSourcei(s.id, AL_BUFFER, 0);
+                s.buffer = 0;
+            }
+        alDeleteBuffers(1, &id);
     }
 
     ALuint BufferFor(const std::shared_ptr<AudioClip>& clip) {
         auto it = buffers_.find(clip.get());
         if (it != buffers_.end()) {
             if (it->second.clip.lock() == clip) return it->second.id;
-            alDeleteBuffers(1, &it->second.id);  // an old clip at the same address
+            DeleteBuffer(it->second.id);  // an old clip at the same address
             buffers_.erase(it);
         }
         ALuint id = 0;
@@ -175,7 +226,7 @@ private:
     ALCdevice* device_;
     ALCcontext* context_;
     std::vector<Voice> voices_;  // at most kMaxVoices
-    std::vector<ALuint> spare_;  // sources of finished voices, reused
+    std::vector<Source> spare_;  // sources of finished voices, reused
     std::unordered_map<const AudioClip*, Buffer> buffers_;
     uint32_t next_ = 1;
     bool warnedFull_ = false;

@@ -45,6 +45,9 @@ struct SqliteMemory {
         static const sqlite3_mem_methods methods{&Malloc,  &Free, &Realloc,  &Size,
                                                  &Roundup, &Init, &Shutdown, nullptr};
         sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
+        // Pages one by one from the pool, not in a bulk block per cache (about 85 KB, past the
+        // pool's largest block, taken again by every save).
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     }
 } g_sqliteMemory;
 

@@ -1,6 +1,7 @@
 #include "game/Audio/AudioManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -41,6 +42,8 @@ void AudioManager::InitializeSoundDictionary() {
             continue;
         }
         soundDictionary[row.soundType] = row;
+        // Every type's cooldown entry exists before play (as if it never played).
+        soundCooldownDict.try_emplace(row.soundType, -std::numeric_limits<double>::infinity());
     }
 }
 

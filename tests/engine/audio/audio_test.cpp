@@ -1,3 +1,4 @@
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -280,6 +281,39 @@ TEST(OpenAlVoices, StoppedAndFinishedVoicesMakeRoomAndTheRestPlayOn) {
     al->StopAll();
     for (uint32_t id : again) EXPECT_FALSE(al->IsPlaying(id));
     EXPECT_NE(al->Start(longClip, loop, false, "s"), 0u);
+}
+
+// A finished voice's source keeps its buffer for the next voice of that clip; a clip dropped
+// meanwhile still has its buffer deleted (OpenAL refuses to delete a buffer set on a source).
+TEST(OpenAlVoices, ClipsTakeTheirKeptSourcesAndDroppedClipsFreeTheirBuffers) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    std::string error;
+    std::unique_ptr<AudioBackend> al = OpenOpenAlBackend(error);
+    if (!al) GTEST_SKIP() << error;
+    VoiceParams p;
+    auto a = Tone("a", 30.f), b = Tone("b", 30.f);
+    for (int round = 0; round < 3; ++round) {  // each clip on kept sources, in turns
+        const uint32_t va = al->Start(a, p, true, "s"), vb = al->Start(b, p, true, "s");
+        ASSERT_NE(va, 0u);
+        ASSERT_NE(vb, 0u);
+        EXPECT_TRUE(al->IsPlaying(va));
+        EXPECT_TRUE(al->IsPlaying(vb));
+        al->Stop(va);
+        al->Stop(vb);
+    }
+    alGetError();
+    a.reset();
+    al->Tick();  // a's buffer is still set on a stopped source
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    const uint32_t vb = al->Start(b, p, true, "s");
+    EXPECT_TRUE(al->IsPlaying(vb));
+    auto c = Tone("c", 30.f);  // a new clip takes a source that held another buffer
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(al->IsPlaying(al->Start(c, p, true, "s"))) << i;
+    al->StopAll();
+    b.reset();
+    c.reset();
+    al->Tick();
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 
 }  // namespace
