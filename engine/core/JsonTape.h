@@ -35,6 +35,8 @@ public:
     static constexpr int kMaxDepth = 64;
 
     Status Parse(std::string_view text);
+    // Room for documents of up to `nodes` nodes, so that their first parse allocates nothing.
+    void Reserve(size_t nodes) { nodes_.reserve(nodes); }
     Status status() const { return status_; }
     size_t ErrorOffset() const { return errorAt_; }
     bool ok() const { return status_ == Status::Ok; }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonTape.h"
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
 #include "engine/jni/Jvm.h"
@@ -35,6 +36,12 @@ bool IsBlank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
+// The tape ad scenes are read from; the adapter gives it room when it starts.
+engine::JsonTape& SceneTape() {
+    thread_local engine::JsonTape tape;
+    return tape;
+}
+
 template <typename F>
 F Take(F& slot) {
     F taken = std::move(slot);
@@ -61,6 +68,7 @@ std::unique_ptr<BaseSdk> CreateLumioSdk() {
 
 LumioSdk::LumioSdk() : _life(std::make_shared<Liveness>()) {
     _life->sdk = this;
+    SceneTape().Reserve(64);
 }
 
 LumioSdk::~LumioSdk() {
@@ -339,8 +347,27 @@ void LumioSdk::NotifyAdCloseDelegates(const std::string& requestedType, std::opt
 LumioSdk::SceneParams LumioSdk::ResolveAdSceneParams(const std::string* sceneName) {
     SceneParams out{sceneName ? *sceneName : std::string(), "{}"};
     if (!sceneName || sceneName->empty() || IsBlank(*sceneName)) return out;
-    const std::string trimmed = Trim(*sceneName);
+    std::string trimmed = Trim(*sceneName);
     if (trimmed.size() < 2 || trimmed.front() != '{' || trimmed.back() != '}') return out;
+    // The usual forms (a text, boolean or no scene) are read from a kept tape; the rest as below.
+    using Kind = engine::JsonTape::Kind;
+    constexpr uint32_t npos = engine::JsonTape::npos;
+    engine::JsonTape& tape = SceneTape();
+    if (tape.Parse(trimmed) == engine::JsonTape::Status::Ok && tape.at(0).kind == Kind::Object) {
+        if (tape.FirstKey(0) == npos) return out;
+        uint32_t v = tape.Find(0, "ad_scene");
+        if (v == npos || tape.at(v).kind == Kind::Null) v = tape.Find(0, "scene");
+        const Kind kind = v == npos ? Kind::Null : tape.at(v).kind;
+        if (kind == Kind::Null || kind == Kind::String || kind == Kind::Boolean) {
+            out.scene.clear();
+            if (kind == Kind::String)
+                tape.Text(v, out.scene);
+            else if (kind == Kind::Boolean)
+                out.scene = tape.at(v).truth ? "True" : "False";
+            out.extraJson = std::move(trimmed);
+            return out;
+        }
+    }
     try {
         const ValueMap map = LumioSdkEventRouter::Read<ValueMap>(trimmed);
         if (!map.is_object()) {

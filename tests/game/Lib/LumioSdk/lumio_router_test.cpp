@@ -280,11 +280,19 @@ TEST(LumioSdkHelpers, SceneParamsFromPlainNamesAndJson) {
         std::string scene, extra;
     };
     const std::string game = R"({"scene":"double_coins","lv_mode":"normal","lv_id":3})";
-    for (const Case& c : {Case{"skill", "skill", "{}"}, Case{"", "", "{}"}, Case{"  ", "  ", "{}"},
-                          Case{game.c_str(), "double_coins", game},
-                          Case{R"(  {"ad_scene":"a","scene":"b"} )", "a", R"({"ad_scene":"a","scene":"b"})"},
-                          Case{R"({"lv":1})", "", R"({"lv":1})"}, Case{"{}", "{}", "{}"},
-                          Case{"{broken}", "{broken}", "{}"}}) {
+    for (const Case& c :
+         {Case{"skill", "skill", "{}"}, Case{"", "", "{}"}, Case{"  ", "  ", "{}"},
+          Case{game.c_str(), "double_coins", game},
+          Case{R"(  {"ad_scene":"a","scene":"b"} )", "a", R"({"ad_scene":"a","scene":"b"})"},
+          Case{R"({"lv":1})", "", R"({"lv":1})"}, Case{"{}", "{}", "{}"}, Case{"{broken}", "{broken}", "{}"},
+          Case{R"({"ad_scene":null,"scene":"b"})", "b", R"({"ad_scene":null,"scene":"b"})"},
+          Case{R"({"scene":null})", "", R"({"scene":null})"},
+          Case{R"({"scene":true})", "True", R"({"scene":true})"},
+          Case{R"({"scene":"a\"b"})", "a\"b", R"({"scene":"a\"b"})"},
+          Case{R"({"scene":"x","scene":"y"})", "y", R"({"scene":"x","scene":"y"})"},
+          Case{R"({"scene":7})", "7", R"({"scene":7})"},
+          Case{R"({"scene": {"a" : 1}})", R"({"a":1})", R"({"scene": {"a" : 1}})"},
+          Case{"{\"scene\":\"\xff\"}", "{\"scene\":\"\xff\"}", "{}"}}) {
         SCOPED_TRACE(c.in);
         const std::string in = c.in;
         auto p = LumioSdk::ResolveAdSceneParams(&in);
