@@ -262,6 +262,25 @@ void GuiSystem::BuildBakedFonts() {
     EnsureFonts(full);
 }
 
+void GuiSystem::WarmUp(const std::function<void()>& draw) {
+    if (!fontsBuilt_ || frameOpen_) return;
+    ContextScope scope(ctx_);
+    ImGui::NewFrame();
+    frameOpen_ = true;
+    try {
+        if (draw) draw();
+    } catch (const std::exception& e) {
+        Log::Exception(e);
+    }
+    const ImGuiErrorLogCallback logError = &LogRecoveredError;
+    ImGui::ErrorCheckEndWindowRecover(logError);
+    ImGui::ErrorCheckEndFrameRecover(logError);
+    ImGui::Render();
+    frameOpen_ = false;
+    frameRendered_ = false;  // never drawn
+    if (atlas_ && RenderSystem::Current() && RenderSystem::Current()->Renderer()) atlas_->Handle();
+}
+
 ImFont* GuiSystem::Font(float pixels) {
     ContextScope scope(ctx_);
     // Whatever atlas is built serves; with none, the full one is built.

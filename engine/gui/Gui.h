@@ -74,6 +74,10 @@ public:
     // Builds the atlas now when baked text waits for it (else the next GUI pass would), keeping
     // what the built atlas holds: for text baked before play, off the frames of play.
     void BuildBakedFonts();
+    // One GUI pass that runs `draw` and is thrown away (nothing of it is shown), for use before
+    // play: ImGui's windows and draw lists grow and the font texture is made then, so the first
+    // pass in play takes nothing new. Does nothing before an atlas is built or inside a pass.
+    void WarmUp(const std::function<void()>& draw);
     // Width and height of `text` in pixels at that font size (single line unless it has '\n').
     // Until the atlas is built this measures with a small atlas of just the text's glyphs from
     // the font the full one would use (same result), so a measurement alone builds nothing.

@@ -63,7 +63,29 @@ void ToastGUI::Prepare(std::initializer_list<std::string> contents) {
         gui.BakeText(content, static_cast<float>(px));
         baked = true;
     }
-    if (baked) gui.BuildBakedFonts();
+    if (!baked) return;
+    gui.BuildBakedFonts();
+    // A pass drawing each prepared toast, thrown away: the first toast in play grows nothing.
+    gui.WarmUp([&] {
+        for (const Prepared& p : prepared_) {
+            const float px = static_cast<float>(p.fontSize);
+            const engine::Vector2 size = MeasureText(p.text, p.fontSize);
+            Draw(gui.Font(px), px, engine::Rect(0, 0, p.screenWidth, size.y + 44), engine::Vector2(0, 0),
+                 p.text);
+        }
+    });
+}
+
+void ToastGUI::Draw(ImFont* font, float px, const engine::Rect& bg, engine::Vector2 label,
+                    std::string_view text) {
+    // The foreground list lies above every window; the background image asset is not shipped,
+    // so a rounded dark card stands in for it.
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const ImVec2 a(bg.x, bg.y), b(bg.x + bg.width, bg.y + bg.height);
+    dl->AddRectFilled(a, b, IM_COL32(20, 20, 28, 220), 24.f);
+    if (font)
+        dl->AddText(font, px, ImVec2(label.x, label.y), IM_COL32(255, 255, 255, 255), text.data(),
+                    text.data() + text.size());
 }
 
 int ToastGUI::FitFontSize(std::string_view text, float W) {
@@ -110,14 +132,7 @@ void ToastGUI::OnGUI() {
         placedWithOwnFont_ = true;
         Place(screen_.x, screen_.y);
     }
-    // The foreground list lies above every window; the background image asset is not shipped,
-    // so a rounded dark card stands in for it.
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
-    const ImVec2 a(RectBg.x, RectBg.y), b(RectBg.x + RectBg.width, RectBg.y + RectBg.height);
-    dl->AddRectFilled(a, b, IM_COL32(20, 20, 28, 220), 24.f);
-    if (font)
-        dl->AddText(font, px, ImVec2(RectLabel.x, RectLabel.y), IM_COL32(255, 255, 255, 255),
-                    TxtContent.data(), TxtContent.data() + TxtContent.size());
+    Draw(font, px, RectBg, engine::Vector2(RectLabel.x, RectLabel.y), TxtContent);
 }
 
 }  // namespace Zandro

@@ -59,6 +59,9 @@ public:
 private:
     // The rectangles for the text at FontSize on a screen of that size.
     void Place(float screenWidth, float screenHeight);
+    // The card over `bg` and the text from `label` (top-left).
+    static void Draw(ImFont* font, float px, const engine::Rect& bg, engine::Vector2 label,
+                     std::string_view text);
     // The largest of FontSizeOptions at which `text` fits a screen of that width.
     static int FitFontSize(std::string_view text, float screenWidth);
     struct Prepared {

@@ -143,6 +143,8 @@ TEST_F(ToastTest, PreparedToastsShowWithoutBuilding) {
     EXPECT_EQ(gui.AtlasBuilds(), 1);
     EXPECT_FALSE(gui.FullFontsBuilt());
     EXPECT_FALSE(t->IsPlaying);
+    engine.RunFrames(1);
+    EXPECT_EQ(gui.DrawData(), nullptr);  // the pass drawn while preparing is not shown
     const float limit = 0.8f * 0.8f * 1080.f;
     for (const std::string text : {"Ad", "Ad playing..."}) {
         int fit = ToastGUI::FontSizeOptions.back();
@@ -158,6 +160,9 @@ TEST_F(ToastTest, PreparedToastsShowWithoutBuilding) {
         const float px = static_cast<float>(t->FontSize);
         EXPECT_EQ(gui.Font(px)->FontSize, px);
         EXPECT_FLOAT_EQ(t->RectLabel.width, gui.CalcTextSize(text, px).x);
+        ImDrawData* data = gui.DrawData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_GT(data->TotalVtxCount, 0);
     }
 }
 
