@@ -195,7 +195,7 @@ void LumioSdk::ShowInters(const std::string& sceneName, Action onClose) {
     _intersShowDelegate = nullptr;
     _intersCloseDelegate = std::move(onClose);
     const SceneParams p = ResolveAdSceneParams(&sceneName);
-    Log("ShowInters scene=" + p.scene + " extraJson=" + p.extraJson);
+    if (ZandroSdk::LOG_MODE.load()) Log("ShowInters scene=" + p.scene + " extraJson=" + p.extraJson);
     if (!LumioSdkJava::ShowInterstitial(p.scene, p.extraJson)) ShowFailed("interstitial");
 }
 
@@ -203,7 +203,7 @@ void LumioSdk::ShowInterstitial(const std::string& sceneName, Action onShow, Act
     _intersShowDelegate = std::move(onShow);
     _intersCloseDelegate = std::move(onClose);
     const SceneParams p = ResolveAdSceneParams(&sceneName);
-    Log("ShowInterstitial scene=" + p.scene + " extraJson=" + p.extraJson);
+    if (ZandroSdk::LOG_MODE.load()) Log("ShowInterstitial scene=" + p.scene + " extraJson=" + p.extraJson);
     if (!LumioSdkJava::ShowInterstitial(p.scene, p.extraJson)) ShowFailed("interstitial");
 }
 
@@ -225,7 +225,7 @@ void LumioSdk::ShowVideo(const std::string& sceneName, Action success, Action fa
         if (generation != _videoGeneration) return;  // a newer request was made meanwhile
     }
     const SceneParams p = ResolveAdSceneParams(&sceneName);
-    Log("ShowVideo scene=" + p.scene + " extraJson=" + p.extraJson);
+    if (ZandroSdk::LOG_MODE.load()) Log("ShowVideo scene=" + p.scene + " extraJson=" + p.extraJson);
     if (!LumioSdkJava::ShowRewarded(p.scene, p.extraJson)) {
         ShowFailed("rewarded");
         return;
