@@ -186,14 +186,26 @@ std::optional<std::string> TakeException(JNIEnv* env) {
     return text;
 }
 
+namespace {
+// The UTF-16 text of one conversion; its room is kept, so a conversion takes nothing once warm.
+std::u16string& Utf16Scratch() {
+    thread_local std::u16string buffer;
+    return buffer;
+}
+}  // namespace
+
 std::string ToUtf8(JNIEnv* env, jstring s) {
     if (!env || !s) return {};
     const jsize n = env->GetStringLength(s);
-    const jchar* chars = env->GetStringChars(s, nullptr);
-    if (!chars) {
+    // Copied into a kept buffer: GetStringChars would allocate a copy of a compact string.
+    std::u16string& buffer = Utf16Scratch();
+    buffer.resize(static_cast<size_t>(n));
+    env->GetStringRegion(s, 0, n, reinterpret_cast<jchar*>(buffer.data()));
+    if (env->ExceptionCheck()) {
         env->ExceptionClear();
         return {};
     }
+    const char16_t* chars = buffer.data();
     std::string out;
     out.reserve(static_cast<size_t>(n));
     for (jsize i = 0; i < n; ++i) {
@@ -206,13 +218,13 @@ std::string ToUtf8(JNIEnv* env, jstring s) {
         }
         AppendUtf8(out, c);
     }
-    env->ReleaseStringChars(s, chars);
     return out;
 }
 
 jstring NewString(JNIEnv* env, std::string_view utf8) {
     if (!env) return nullptr;
-    std::u16string u;
+    std::u16string& u = Utf16Scratch();
+    u.clear();
     u.reserve(utf8.size());
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t n = utf8.size();
