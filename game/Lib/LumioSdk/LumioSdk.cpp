@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -478,8 +479,137 @@ ValueMap LumioSdk::KvItemsToDictionary(const KVItems* items) {
     return map;
 }
 
+namespace {
+// Whether `s` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool WellFormedUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+            if (i + k >= s.size()) return false;
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            return b >= lo && b <= hi;
+        };
+        size_t n = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = cont(1) ? 2 : 0;
+        else if (c == 0xE0)
+            n = cont(1, 0xA0) && cont(2) ? 3 : 0;
+        else if (c == 0xED)
+            n = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        else if (c >= 0xE1 && c <= 0xEF)
+            n = cont(1) && cont(2) ? 3 : 0;
+        else if (c == 0xF0)
+            n = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        else if (c >= 0xF1 && c <= 0xF3)
+            n = cont(1) && cont(2) && cont(3) ? 4 : 0;
+        else if (c == 0xF4)
+            n = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// A JSON string as the document writer writes it (well-formed UTF-8 kept as it is).
+void AppendJsonString(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void AppendJsonDouble(std::string& out, double d) {
+    char buf[64];
+    char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, end);
+}
+}  // namespace
+
+bool LumioSdk::WriteAnalyticsParams(const KVItems* items, std::string& out) {
+    out.assign("{");
+    if (items) {
+        bool first = true;
+        for (const auto& [key, value] : *items) {
+            if (!WellFormedUtf8(key)) return false;
+            if (const auto* text = std::get_if<std::string>(&value); text && !WellFormedUtf8(*text))
+                return false;
+            if (!first) out += ',';
+            first = false;
+            AppendJsonString(out, key);
+            out += ':';
+            const bool written = std::visit(
+                [&](const auto& v) {
+                    using V = std::decay_t<decltype(v)>;
+                    char buf[32];
+                    if constexpr (std::is_same_v<V, std::monostate>) {
+                        out += '1';
+                    } else if constexpr (std::is_same_v<V, float> || std::is_same_v<V, double>) {
+                        if (!std::isfinite(v)) return false;  // as text, below
+                        AppendJsonDouble(out, std::is_same_v<V, float> ? zjson_detail::FloatAsDouble(v)
+                                                                       : static_cast<double>(v));
+                    } else if constexpr (std::is_same_v<V, int32_t> || std::is_same_v<V, int64_t>) {
+                        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+                        out.append(buf, r.ptr);
+                    } else if constexpr (std::is_same_v<V, bool>) {
+                        out += v ? "\"True\"" : "\"False\"";
+                    } else {
+                        AppendJsonString(out, v);
+                    }
+                    return true;
+                },
+                value);
+            if (!written) {
+                const std::string text = KVValueText(value);
+                if (!WellFormedUtf8(text)) return false;
+                AppendJsonString(out, text);
+            }
+        }
+    }
+    out += '}';
+    return true;
+}
+
 void LumioSdk::Track(const std::string& eventName, const KVItems* items, EventLevel) {
-    LumioSdkJava::ReportEvent(eventName, ZJson::ToJson(KvItemsToDictionary(items)));
+    thread_local std::string params;
+    if (!WriteAnalyticsParams(items, params)) params = ZJson::ToJson(KvItemsToDictionary(items));
+    LumioSdkJava::ReportEvent(eventName, params);
 }
 
 void LumioSdk::TrackUserProperty(const KVItems* items) {

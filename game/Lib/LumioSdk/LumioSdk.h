@@ -97,6 +97,9 @@ public:
                                            const std::string& baseExtraJson);
     static int RoundHalfEven(float product);
     static ValueMap KvItemsToDictionary(const KVItems* items);
+    // The parameters' JSON as KvItemsToDictionary and ZJson::ToJson write it, into `out` (whose
+    // room is kept); false, leaving them to those, where a text is not well-formed UTF-8.
+    static bool WriteAnalyticsParams(const KVItems* items, std::string& out);
     static std::string ExtractRemoteConfigSnapshot(const std::string& payloadJson);
     static std::string NormalizeCampaignName(const std::string* name);
     static std::string ChangePackName(const std::string& packName);

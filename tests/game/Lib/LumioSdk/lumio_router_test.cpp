@@ -1,8 +1,12 @@
 // The bridge's pure logic: the event router, its payload records and the adapter's helpers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
@@ -332,6 +336,81 @@ TEST(LumioSdkHelpers, AnalyticsParametersKeepNumbersAndTurnTheRestToText) {
     EXPECT_EQ(ZJson::ToJson(LumioSdk::KvItemsToDictionary(&items)),
               R"({"score":1,"ok":"True","i":3,"l":1099511627776,"f":0.1,"d":2.5,"s":"名"})");
     EXPECT_EQ(ZJson::ToJson(LumioSdk::KvItemsToDictionary(nullptr)), "{}");
+}
+
+// The direct writer gives the document's text, or leaves a text that is not UTF-8 to it.
+TEST(LumioSdkHelpers, AnalyticsParametersWrittenDirectlyAsTheDocumentWritesThem) {
+    const auto viaDocument = [](const KVItems* items) {
+        return ZJson::ToJson(LumioSdk::KvItemsToDictionary(items));
+    };
+    std::string out = "left over";
+    ASSERT_TRUE(LumioSdk::WriteAnalyticsParams(nullptr, out));
+    EXPECT_EQ(out, "{}");
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<KVValue> values = {KVValue{},
+                                         true,
+                                         false,
+                                         int32_t{0},
+                                         int32_t{-7},
+                                         std::numeric_limits<int32_t>::min(),
+                                         std::numeric_limits<int64_t>::max(),
+                                         std::numeric_limits<int64_t>::min(),
+                                         0.f,
+                                         -0.f,
+                                         0.1f,
+                                         1.f,
+                                         3.4e38f,
+                                         1e-45f,
+                                         1e21f,
+                                         -2.5f,
+                                         inf,
+                                         -inf,
+                                         std::nanf(""),
+                                         0.0,
+                                         1.0,
+                                         0.1,
+                                         1e21,
+                                         1e-300,
+                                         5e-324,
+                                         -123456.789,
+                                         std::numeric_limits<double>::infinity(),
+                                         std::string(),
+                                         std::string("plain"),
+                                         std::string("名字😀é"),
+                                         std::string("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f"),
+                                         std::string("Level_Horizontal_3")};
+    KVItems all;
+    for (size_t i = 0; i < values.size(); ++i) {
+        KVItems one;
+        one.Add("k", values[i]);
+        ASSERT_TRUE(LumioSdk::WriteAnalyticsParams(&one, out)) << i;
+        EXPECT_EQ(out, viaDocument(&one)) << i;
+        all.Add("key" + std::to_string(i), values[i]);
+    }
+    ASSERT_TRUE(LumioSdk::WriteAnalyticsParams(&all, out));
+    EXPECT_EQ(out, viaDocument(&all));
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {  // random bit patterns of both widths
+        const uint64_t bits = (uint64_t{rng()} << 32) | rng();
+        double d;
+        float f;
+        std::memcpy(&d, &bits, sizeof d);
+        const auto low = static_cast<uint32_t>(bits);
+        std::memcpy(&f, &low, sizeof f);
+        KVItems two;
+        two.Add("d", d);
+        two.Add("f", f);
+        ASSERT_TRUE(LumioSdk::WriteAnalyticsParams(&two, out));
+        ASSERT_EQ(out, viaDocument(&two)) << bits;
+    }
+    for (const char* bad : {"\xff", "a\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe4\xb8"}) {
+        KVItems b;
+        b.Add(std::string("k"), std::string(bad));
+        EXPECT_FALSE(LumioSdk::WriteAnalyticsParams(&b, out)) << bad;
+        KVItems key;
+        key.Add(std::string(bad), int32_t{1});
+        EXPECT_FALSE(LumioSdk::WriteAnalyticsParams(&key, out)) << bad;
+    }
 }
 
 TEST(LumioSdkHelpers, RemoteConfigurationSnapshot) {
