@@ -202,9 +202,18 @@ std::unique_ptr<TrackEntry> AnimationState::Make(int track, std::string_view nam
         Log::Warning("AnimationState: no animation named '" + std::string(name) + "'");
         return nullptr;
     }
-    auto e = std::make_unique<TrackEntry>();
+    std::unique_ptr<TrackEntry> e;
+    if (spare_.empty()) {
+        e = std::make_unique<TrackEntry>();
+    } else {
+        e = std::move(spare_.back());
+        spare_.pop_back();
+        std::string name = std::move(e->animationName);  // keeps its room
+        *e = TrackEntry{};
+        e->animationName = std::move(name);
+    }
     e->trackIndex = std::max(0, track);
-    e->animationName = clip->name;
+    e->animationName.assign(clip->name);
     e->loop = loop;
     e->clip = clip;
     return e;
@@ -265,6 +274,7 @@ void AnimationState::ClearTracks() {
 }
 
 void AnimationState::Update(float deltaTime) {
+    for (auto& e : ended_) spare_.push_back(std::move(e));
     ended_.clear();
     const float dt = deltaTime * timeScale;
     for (size_t ti = 0; ti < tracks_.size(); ++ti) {

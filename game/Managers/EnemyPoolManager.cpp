@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/resources/Template.h"
 #include "game/Characters/Enemies/EnemyBase.h"
@@ -23,6 +24,7 @@ void EnemyPoolManager::CreateInstance(EnemyType type, const EnemyConfig& config)
     if (!go) return;
     go->SetActive(false);
     if (EnemyBase* e = go->GetComponent<EnemyBase>()) e->ReserveRagdoll();
+    engine::Animator::PrepareSubtree(go);  // its first clips then play without the heap
     m_Pools[type].emplace_back(go);
 }
 
