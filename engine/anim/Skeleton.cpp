@@ -188,6 +188,12 @@ std::shared_ptr<SkeletonData> SkeletonData::Builtin(const std::string& name) {
 void AnimationState::SetData(std::shared_ptr<SkeletonData> data) {
     ClearTracks();
     data_ = std::move(data);
+    if (!data_) return;
+    // Room for switching animations on a track without the heap: the entry that starts, the
+    // one that ends, and their lists.
+    ended_.reserve(4);
+    spare_.reserve(4);
+    while (spare_.size() < 2) spare_.push_back(std::make_unique<TrackEntry>());
 }
 
 AnimationState::Track& AnimationState::TrackAt(int track) {
