@@ -23,6 +23,7 @@ namespace {
 template <typename T, typename Step>
 void RunSnapshot(const std::vector<T*>& list, std::vector<Ref<T>>& storage, Step step) {
     std::vector<Ref<T>> snapshot = std::move(storage);
+    if (snapshot.capacity() < list.capacity()) snapshot.reserve(list.capacity());
     snapshot.assign(list.begin(), list.end());
     for (auto& r : snapshot)
         if (T* item = r.Get()) step(item);

@@ -23,8 +23,10 @@ public:
 
     template <typename T>
     static void Add(std::vector<T*>& list, T* item) {
+        if (list.capacity() < kRoom) list.reserve(kRoom);  // seldom grown during play
         if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
     }
+    static constexpr size_t kRoom = 512;
 
     std::vector<Animator*> animators;
     std::vector<ParticleSystem*> particles;

@@ -63,6 +63,37 @@ void Animator::Rebind() {
     Bind();
 }
 
+void Animator::Prepare() {
+    const AnimatorController* c = runtimeAnimatorController.get();
+    if (!c) return;
+    values_.reserve(c->parameters.size());
+    layers_.reserve(c->layers.size());
+    if (plans_.size() < c->layers.size()) plans_.resize(c->layers.size());
+    for (size_t li = 0; li < c->layers.size(); ++li) {
+        size_t most = 0;
+        for (const AnimatorState& st : c->layers[li].states) {
+            if (st.clip < 0 || st.clip >= static_cast<int>(c->animationClips.size())) continue;
+            const AnimationClip& clip = c->animationClips[st.clip];
+            most = std::max(most, clip.curves.size());
+            for (const PoseCurve& pc : clip.curves) rest_.try_emplace(pc.path);
+        }
+        // A plan holds the current clip's curves and the fading one's, a slot for each.
+        PosePlan& plan = plans_[li];
+        plan.curSlots.reserve(most);
+        plan.prevSlots.reserve(most);
+        plan.slots.reserve(2 * most);
+    }
+}
+
+void Animator::PrepareSubtree(GameObject* root) {
+    if (!root) return;
+    root->VisitSubtree(true, [](GameObject* g) {
+        for (const auto& comp : g->Components())
+            if (auto* a = dynamic_cast<Animator*>(comp.get())) a->Prepare();
+        return true;
+    });
+}
+
 const AnimationClip* Animator::ClipOf(int layer, int state) const {
     if (!bound_ || layer < 0 || layer >= static_cast<int>(bound_->layers.size())) return nullptr;
     const auto& states = bound_->layers[layer].states;
@@ -361,17 +392,18 @@ void Animator::Update(float deltaTime) {
 
 Animator::RestEntry& Animator::RestOf(const std::string& path) {
     auto it = rest_.find(path);
-    if (it == rest_.end()) {
+    if (it == rest_.end()) it = rest_.try_emplace(path).first;
+    Rest& r = it->second;
+    if (!r.read) {
         // The rest pose is the one the transform has when a curve first names it.
         Transform* t = path.empty() ? transform() : transform()->Find(path);
-        Rest r;
         r.target = t;
         if (t) {
             r.position = t->LocalPosition();
             r.rotation = t->LocalRotation();
             r.scale = t->LocalScale();
         }
-        it = rest_.emplace(path, r).first;
+        r.read = true;
     }
     return *it;
 }

@@ -80,6 +80,12 @@ public:
     void Update(float deltaTime);
     // Back to the controller's defaults: parameters and each layer's default state at 0.
     void Rebind();
+    // Makes room for playing the controller's states (parameters, layers, pose plans and an entry
+    // per animated child), so that a clip's first play takes nothing from the heap. Plays and
+    // reads nothing: a child's rest pose is still the one it has when a curve first names it.
+    void Prepare();
+    // Prepare for every animator of the subtree, inactive ones included (a pool's new instance).
+    static void PrepareSubtree(GameObject* root);
 
     void OnEnable() override;
     void OnDisable() override;
@@ -103,6 +109,7 @@ private:
         Ref<Transform> target;
         Vector3 position, scale;
         Quaternion rotation;
+        bool read = false;  // target and pose taken (an entry made by Prepare waits for its curve)
     };
     using RestEntry = std::pair<const std::string, Rest>;  // a node of rest_, never erased
     // One animated property of one child in a layer's pose; the blend of the two states' samples.

@@ -188,6 +188,12 @@ std::shared_ptr<SkeletonData> SkeletonData::Builtin(const std::string& name) {
 void AnimationState::SetData(std::shared_ptr<SkeletonData> data) {
     ClearTracks();
     data_ = std::move(data);
+    if (!data_) return;
+    // Room for switching animations on a track without the heap: the entry that starts, the
+    // one that ends, and their lists.
+    ended_.reserve(4);
+    spare_.reserve(4);
+    while (spare_.size() < 2) spare_.push_back(std::make_unique<TrackEntry>());
 }
 
 AnimationState::Track& AnimationState::TrackAt(int track) {
@@ -202,9 +208,18 @@ std::unique_ptr<TrackEntry> AnimationState::Make(int track, std::string_view nam
         Log::Warning("AnimationState: no animation named '" + std::string(name) + "'");
         return nullptr;
     }
-    auto e = std::make_unique<TrackEntry>();
+    std::unique_ptr<TrackEntry> e;
+    if (spare_.empty()) {
+        e = std::make_unique<TrackEntry>();
+    } else {
+        e = std::move(spare_.back());
+        spare_.pop_back();
+        std::string name = std::move(e->animationName);  // keeps its room
+        *e = TrackEntry{};
+        e->animationName = std::move(name);
+    }
     e->trackIndex = std::max(0, track);
-    e->animationName = clip->name;
+    e->animationName.assign(clip->name);
     e->loop = loop;
     e->clip = clip;
     return e;
@@ -265,6 +280,7 @@ void AnimationState::ClearTracks() {
 }
 
 void AnimationState::Update(float deltaTime) {
+    for (auto& e : ended_) spare_.push_back(std::move(e));
     ended_.clear();
     const float dt = deltaTime * timeScale;
     for (size_t ti = 0; ti < tracks_.size(); ++ti) {

@@ -116,6 +116,7 @@ private:
     std::shared_ptr<SkeletonData> data_;
     std::vector<Track> tracks_;
     std::vector<std::unique_ptr<TrackEntry>> ended_;  // kept until the next update
+    std::vector<std::unique_ptr<TrackEntry>> spare_;  // ended entries, reused by the next ones
 };
 
 // Draws a skeleton posed by its animation state, as coloured bone quads.

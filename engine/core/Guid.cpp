@@ -1,10 +1,12 @@
 #include "engine/core/Guid.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <random>
 
 namespace engine {
@@ -20,19 +22,41 @@ struct Source {
 };
 
 Source& Src() {
-    static Source* s = new Source;
+    // Never destroyed (ids may be drawn while statics go), and not on the heap.
+    alignas(Source) static unsigned char storage[sizeof(Source)];
+    static Source* s = new (storage) Source;
     return *s;
 }
+
+// Spreads eight seed words over the generator's whole state (std::seed_seq's role, without its
+// heap list).
+struct SeedWords {
+    using result_type = uint32_t;
+    std::array<uint32_t, 8> words{};
+    template <typename It>
+    void generate(It first, It last) const {
+        uint64_t x = 0;
+        for (size_t i = 0; first != last; ++first, ++i) {
+            x += 0x9e3779b97f4a7c15ull ^ words[i % words.size()];
+            uint64_t z = x;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+            *first = static_cast<uint32_t>(z ^ (z >> 31));
+        }
+    }
+};
 
 // Caller holds the mutex.
 uint64_t NextLocked(Source& s) {
     const pid_t now = ::getpid();
     if (s.pid != now) {
-        std::random_device rd;
-        std::array<uint32_t, 8> words{};
-        for (auto& w : words) w = rd();
-        std::seed_seq seq(words.begin(), words.end());
-        s.engine.seed(seq);
+        SeedWords seed;
+        const auto want = static_cast<ssize_t>(sizeof(seed.words));
+        if (::getrandom(seed.words.data(), sizeof(seed.words), 0) != want) {
+            std::random_device rd;
+            for (auto& w : seed.words) w = rd();
+        }
+        s.engine.seed(seed);
         s.pid = now;
     }
     return s.engine();

@@ -377,8 +377,10 @@ void PhysicsWorld::Dispatch() {
 class PhysicsWorld::Receivers {
 public:
     Receivers(Impl& impl, GameObject* g, uint8_t flag) : impl_(impl) {
-        if (impl.receivers.size() == impl.receiverDepth)
+        if (impl.receivers.size() == impl.receiverDepth) {
             impl.receivers.push_back(std::make_unique<std::vector<Ref<Component>>>());
+            impl.receivers.back()->reserve(16);
+        }
         list_ = impl.receivers[impl.receiverDepth++].get();
         for (auto& c : g->Components())
             if (c->CallbackMask() & flag) list_->emplace_back(c.get());

@@ -34,6 +34,22 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     impl_->world.setGravity(ToBt(gravity_));
     impl_->world.setForceUpdateAllAabbs(false);
+    // Room for a busy scene, so that these lists seldom grow during play.
+    colliders_.reserve(512);
+    bodies_.reserve(256);
+    events_.reserve(256);
+    prevTriggers_.reserve(128);
+    curTriggers_.reserve(128);
+    impl_->rawPairs.reserve(256);
+    impl_->hits.reserve(64);
+    for (auto* probes : {&impl_->probes, &impl_->lastProbes}) probes->reserve(256);
+    for (auto* hits : {&impl_->probeHits, &impl_->lastProbeHits}) hits->reserve(512);
+    // Receiver lists for callbacks nested four deep (a callback that removes a collider reports
+    // its exits from inside), room for 16 components each.
+    while (impl_->receivers.size() < 4) {
+        impl_->receivers.push_back(std::make_unique<std::vector<Ref<Component>>>());
+        impl_->receivers.back()->reserve(16);
+    }
 }
 
 PhysicsWorld::~PhysicsWorld() {

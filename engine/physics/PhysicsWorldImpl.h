@@ -143,13 +143,26 @@ inline btDefaultCollisionConstructionInfo LevelSizedPools() {
     info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
     return info;
 }
+
+// Bullet's solver with room in its per-step lists from the start, so that a step busier than any
+// before seldom takes memory during play (the lists only grow; their contents are rebuilt every
+// step).
+struct Solver : btSequentialImpulseConstraintSolver {
+    Solver() {
+        m_tmpSolverBodyPool.reserve(256);
+        m_tmpSolverContactConstraintPool.reserve(256);
+        m_tmpSolverContactFrictionConstraintPool.reserve(256);
+        m_orderTmpConstraintPool.reserve(256);
+        m_orderFrictionConstraintPool.reserve(256);
+    }
+};
 }  // namespace detail
 
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config{detail::LevelSizedPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    detail::Solver solver;
     detail::World world{&dispatcher, &broadphase, &solver, &config};
     detail::PairFilter filter;
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // shapes replaced this sync

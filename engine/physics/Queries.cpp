@@ -97,6 +97,11 @@ void SortHits(std::vector<RaycastHit>& hits) {
 struct Scratch {
     std::vector<RaycastHit> hits;
     std::vector<Collider*> colliders, skip;
+    Scratch() {
+        hits.reserve(64);
+        colliders.reserve(64);
+        skip.reserve(64);
+    }
 };
 Scratch& Scratches() {
     thread_local Scratch s;

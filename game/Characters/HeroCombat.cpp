@@ -64,10 +64,11 @@ void Hero::TriggerAttackAnimationAndSound() {
     isSlowingDownForShield = false;
     SetSkeinWebState(false);
     if (engine::Animator* anim = animator.Get()) {
-        const std::string state = attackAnimations.empty()
-                                      ? std::string(kDefaultAttackState)
-                                      : attackAnimations[static_cast<size_t>(engine::Random::Range(
-                                            0, static_cast<int>(attackAnimations.size())))];
+        const std::string_view state =
+            attackAnimations.empty()
+                ? std::string_view(kDefaultAttackState)
+                : std::string_view(attackAnimations[static_cast<size_t>(
+                      engine::Random::Range(0, static_cast<int>(attackAnimations.size())))]);
         anim->Play(state, -1, 0.f);
     }
     PlaySound(SoundType::HeroKick);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/resources/Template.h"
 #include "game/Characters/Enemies/EnemyBase.h"
@@ -23,6 +24,7 @@ void EnemyPoolManager::CreateInstance(EnemyType type, const EnemyConfig& config)
     if (!go) return;
     go->SetActive(false);
     if (EnemyBase* e = go->GetComponent<EnemyBase>()) e->ReserveRagdoll();
+    engine::Animator::PrepareSubtree(go);  // its first clips then play without the heap
     m_Pools[type].emplace_back(go);
 }
 
@@ -31,6 +33,7 @@ void EnemyPoolManager::Initialize(std::shared_ptr<VerticalLevelConfig> config,
     if (!config) return;
     m_Config = config;
     m_ConfigCache.clear();
+    size_t handedOut = m_ActiveEnemies.size();
     for (const EnemyConfig& entry : config->enemyConfigs) {
         if (!entry.enemyPrefab) continue;
         m_ConfigCache[entry.type] = entry;
@@ -44,6 +47,9 @@ void EnemyPoolManager::Initialize(std::shared_ptr<VerticalLevelConfig> config,
         int wanted = kSparesPerType;
         if (auto most = mostAlive.find(entry.type); most != mostAlive.end())
             wanted = std::max(wanted, std::min(most->second, entry.maxPoolSize) - entry.initialPoolSize);
+        // Every instance of the type may come back to the queue, and be out at once.
+        queue.reserve(static_cast<size_t>(std::max(0, entry.initialPoolSize + wanted)));
+        handedOut += static_cast<size_t>(std::max(0, entry.initialPoolSize + wanted));
         while (static_cast<int>(spares.size()) < wanted) {
             const size_t before = queue.size();
             CreateInstance(entry.type, entry);
@@ -52,6 +58,7 @@ void EnemyPoolManager::Initialize(std::shared_ptr<VerticalLevelConfig> config,
             queue.pop_back();
         }
     }
+    m_ActiveEnemies.reserve(handedOut);
 }
 
 engine::GameObject* EnemyPoolManager::GetEnemy(EnemyType type, const engine::Vector3& position,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/resources/Template.h"
@@ -55,6 +56,7 @@ engine::GameObject* LevelSegmentPool::CreateInstance(const std::shared_ptr<engin
     if (!seg) seg = go->AddComponent<LevelSegment>();
     m_TemplateOf[go] = prefab.get();
     m_SegmentCache[go] = seg;  // made here, so its first return takes no map node
+    engine::Animator::PrepareSubtree(go);
     return go;
 }
 

@@ -32,6 +32,7 @@ void SlowMotionManager::Awake() {
     MonoSingleton::Awake();
     originalTimeScale = Time::TimeScale();
     originalFixedDeltaTime = Time::FixedDeltaTime();
+    activeEffects.reserve(8);  // room for overlapping effects before play
 }
 
 std::string SlowMotionManager::ApplyAttackSlowMotion(float duration, float timeScale, int priority) {

@@ -201,3 +201,54 @@ TEST_F(AnimatorPoseTest, DestroyedChildIsSkippedAndTheOthersStayPosed) {
 }
 
 }  // namespace
+
+// A prepared animator makes its rooms ahead; what it plays must not change: the rest poses are
+// still read when a curve first names a child (here after the children moved, one renamed), and
+// a controller swapped after preparing plays as well.
+TEST_F(AnimatorPoseTest, PreparedAnimatorPlaysBitForBitAsAnUnpreparedOne) {
+    struct Figure {
+        GameObject* root;
+        Transform *arm, *leg;
+        Animator* anim;
+    };
+    auto make = [&](bool prepare) {
+        Figure f;
+        f.root = CreateGameObject("Figure");
+        f.arm = CreateGameObject("Arm", f.root->transform())->transform();
+        f.leg = CreateGameObject("Leg", f.root->transform())->transform();
+        f.anim = f.root->AddComponent<Animator>();
+        f.anim->runtimeAnimatorController = Load(kPoses);
+        f.anim->SetEnabled(false);
+        f.root->SetActive(false);
+        if (prepare) Animator::PrepareSubtree(f.root);
+        f.root->SetActive(true);
+        // Moved and renamed after preparing, before anything plays.
+        f.arm->SetLocalRotation(armRest);
+        f.leg->SetLocalPosition({0, -1, 0});
+        f.leg->SetLocalScale({1, 0.5f, 1});
+        f.arm->gameObject()->name = "Elbow";
+        return f;
+    };
+    Figure plain = make(false), prepared = make(true);
+    const std::vector<std::function<void(Figure&)>> steps = {
+        [](Figure& f) { f.anim->Update(0.1f); },
+        [](Figure& f) { f.arm->gameObject()->name = "Arm"; },
+        [](Figure& f) { f.anim->Play("Raise", 0, 0.f); },
+        [](Figure& f) { f.anim->CrossFadeInFixedTime("Grow", 0.3f, 0, 0.f); },
+        [](Figure& f) { f.anim->CrossFadeInFixedTime("Hold", 0.2f, 0, 0.f); },
+        [&](Figure& f) { f.anim->runtimeAnimatorController = Load(kPoses); },
+        [](Figure& f) { f.anim->Play("Grow", 0, 0.5f); },
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        for (Figure* f : {&plain, &prepared}) {
+            steps[i](*f);
+            for (int k = 0; k < 3; ++k) f->anim->Update(0.07f);
+        }
+        EXPECT_TRUE(SameBits(plain.arm->LocalRotation(), prepared.arm->LocalRotation())) << "step " << i;
+        EXPECT_TRUE(SameBits(plain.leg->LocalPosition(), prepared.leg->LocalPosition())) << "step " << i;
+        EXPECT_TRUE(SameBits(plain.leg->LocalScale(), prepared.leg->LocalScale())) << "step " << i;
+        EXPECT_TRUE(SameBits(plain.leg->LocalRotation(), prepared.leg->LocalRotation())) << "step " << i;
+    }
+    // Not a vacuous match: the poses moved away from where the figures were made.
+    EXPECT_FALSE(SameBits(prepared.leg->LocalScale(), Vector3{1, 0.5f, 1}));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -224,4 +225,42 @@ TEST_F(EnemyPoolTest, DrainedPoolHandsOutTheSparesBeforeInstantiating) {
     engine.RunFrames(1);
     EXPECT_EQ(container->ChildCount(), 0);
     for (const auto& e : out) EXPECT_FALSE(e);
+}
+
+// The pool's queue hands instances out in the order they came back: it must behave as a deque
+// through wrap-around, growth while wrapped, and takes from either end.
+TEST(RingQueueTest, KeepsDequeOrderThroughWrapAndGrowth) {
+    RingQueue<int> ring;
+    std::deque<int> want;
+    int next = 0;
+    // Pushes and pops in bursts, so the head travels round the ring and the ring grows while
+    // its contents wrap past its end.
+    const std::vector<std::pair<int, int>> bursts = {{5, 3},  {6, 0},   {9, 8}, {20, 2},
+                                                     {0, 15}, {40, 30}, {3, 10}};
+    for (const auto& [pushes, pops] : bursts) {
+        for (int i = 0; i < pushes; ++i) {
+            ring.emplace_back(next);
+            want.push_back(next++);
+        }
+        for (int i = 0; i < pops && !want.empty(); ++i) {
+            if (i % 4 == 3) {
+                ASSERT_EQ(ring.back(), want.back());
+                ring.pop_back();
+                want.pop_back();
+            } else {
+                ASSERT_EQ(ring.front(), want.front());
+                ring.pop_front();
+                want.pop_front();
+            }
+        }
+        ASSERT_EQ(ring.size(), want.size());
+        ASSERT_EQ(ring.empty(), want.empty());
+        std::vector<int> seen;
+        for (int v : ring) seen.push_back(v);
+        EXPECT_TRUE(std::equal(seen.begin(), seen.end(), want.begin(), want.end()));
+    }
+    ring.reserve(1000);  // growth keeps the order too
+    std::vector<int> seen;
+    for (int v : ring) seen.push_back(v);
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), want.begin(), want.end()));
 }
