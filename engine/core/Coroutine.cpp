@@ -33,7 +33,7 @@ void* PoolAllocate(std::size_t size) {
 // together by one event (a crate's pieces, an effect's steps) find their frames and states
 // there instead of taking them from the heap the first time that many run at once.
 constexpr std::size_t kPrefilledClasses = 8;  // blocks up to 512 bytes
-constexpr int kPrefilledBlocks = 16;          // per class
+constexpr int kPrefilledBlocks = 32;          // per class
 thread_local bool t_prefilled = false;
 
 void PrefillPool() {
