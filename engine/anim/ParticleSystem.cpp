@@ -23,16 +23,21 @@ float ParticleSystem::Rand01() {
     return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
 }
 
+void ParticleSystem::SeedFromId(uint64_t id) {
+    seed_ = static_cast<uint32_t>(id * 2654435761u) | 1u;
+}
+
 void ParticleSystem::Awake() {
-    seed_ = static_cast<uint32_t>(GetInstanceID() * 2654435761u) | 1u;
-    // Room for what a cycle keeps alive and for its motion steps at 60 Hz, up to a small
-    // bound (many systems exist, most of them small), so that emitting seldom grows the lists
-    // during play.
+    SeedFromId(GetInstanceID());
+    // Room for what a cycle keeps alive and for its motion steps at 60 Hz, so that emitting
+    // seldom grows the lists during play: the continuous rate up to a small bound (many
+    // systems exist, most of them small), every burst in full (a burst emits its count at once).
     constexpr float kRoom = 32.f;
-    float alive = std::max(0.f, rateOverTime) * std::max(0.f, startLifetime) + 1.f;
-    for (const ParticleBurst& b : bursts) alive += static_cast<float>(std::max(0, b.count));
+    const float flowing = std::max(0.f, rateOverTime) * std::max(0.f, startLifetime) + 1.f;
+    float bursting = 0.f;
+    for (const ParticleBurst& b : bursts) bursting += static_cast<float>(std::max(0, b.count));
     const auto n = static_cast<size_t>(
-        std::clamp(std::min(alive, kRoom), 1.f, static_cast<float>(std::max(1, maxParticles))));
+        std::clamp(std::min(flowing, kRoom) + bursting, 1.f, static_cast<float>(std::max(1, maxParticles))));
     particles_.reserve(n);
     born_.reserve(n);
     pending_.reserve(static_cast<size_t>(std::clamp(std::max(0.f, startLifetime) * 60.f + 2.f, 2.f, kRoom)));

@@ -79,6 +79,9 @@ public:
     void Simulate(float deltaTime);
     void Render(RenderQueue& queue) override;
 
+    // The random sequence a system with this instance id starts with (Awake seeds from its own).
+    void SeedFromId(uint64_t id);
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

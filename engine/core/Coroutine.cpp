@@ -29,6 +29,24 @@ void* PoolAllocate(std::size_t size) {
     return ::operator new(c* kPoolGranule);
 }
 
+// Blocks put on this thread's small free lists ahead of play, so that the sequences started
+// together by one event (a crate's pieces, an effect's steps) find their frames and states
+// there instead of taking them from the heap the first time that many run at once.
+constexpr std::size_t kPrefilledClasses = 8;  // blocks up to 512 bytes
+constexpr int kPrefilledBlocks = 32;          // per class
+thread_local bool t_prefilled = false;
+
+void PrefillPool() {
+    if (t_prefilled) return;
+    t_prefilled = true;
+    for (std::size_t c = 1; c <= kPrefilledClasses; ++c)
+        for (int i = 0; i < kPrefilledBlocks; ++i) {
+            auto* b = static_cast<FreeBlock*>(::operator new(c* kPoolGranule));
+            b->next = t_free[c - 1];
+            t_free[c - 1] = b;
+        }
+}
+
 void PoolFree(void* p, std::size_t size) noexcept {
     if (!p) return;
     const std::size_t c = (size + kPoolGranule - 1) / kPoolGranule;
@@ -145,6 +163,8 @@ void Routine::Awaiter::await_suspend(std::coroutine_handle<> h) noexcept {
 
 CoroutineScheduler::CoroutineScheduler() {
     g_scheduler = this;
+    PrefillPool();
+    active_.reserve(64);
 }
 CoroutineScheduler::~CoroutineScheduler() {
     Shutdown();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/FunctionRef.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -130,7 +131,7 @@ public:
     bool SendMessage(std::string_view method, const MessageArg& arg = {});
 
     // Visits this object and its descendants depth-first; the visitor returns false to stop.
-    void VisitSubtree(bool includeInactive, const std::function<bool(GameObject*)>& visit) const;
+    void VisitSubtree(bool includeInactive, FunctionRef<bool(GameObject*)> visit) const;
 
     // Scene-wide lookups (the active scene).
     static GameObject* Find(std::string_view name);
@@ -144,7 +145,7 @@ private:
 
     GameObject() = default;
     void ReplaceTransform(std::unique_ptr<Transform> t);
-    bool VisitImpl(bool includeInactive, const std::function<bool(GameObject*)>& visit) const;
+    bool VisitImpl(bool includeInactive, FunctionRef<bool(GameObject*)> visit) const;
     // Propagates a change of activeInHierarchy down the subtree.
     void UpdateHierarchyActive(bool parentActive);
 

@@ -49,6 +49,23 @@ public:
 
     detail::HandleBlock* HandleBlockOf() const noexcept { return block_; }
 
+    // While one lives, objects made take ids from a range of their own, so that objects made
+    // ahead of need (spares of an effect) leave the ids of everything made later as they were.
+    class SpareIds {
+    public:
+        SpareIds() noexcept { ++Ids().spareDepth; }
+        ~SpareIds() { --Ids().spareDepth; }
+        SpareIds(const SpareIds&) = delete;
+        SpareIds& operator=(const SpareIds&) = delete;
+    };
+    // Takes `n` ids of the run's sequence, as making `n` objects would; returns the first.
+    static uint64_t TakeIds(uint64_t n) noexcept {
+        IdCounters& c = Ids();
+        const uint64_t first = c.next + 1;
+        c.next += n;
+        return first;
+    }
+
 protected:
     friend class Scene;
     friend class GameObject;
@@ -56,10 +73,19 @@ protected:
 
 private:
     detail::HandleBlock* block_;
+    struct IdCounters {
+        uint64_t next = 0;
+        uint64_t spareNext = uint64_t{1} << 62;
+        int spareDepth = 0;
+    };
+    static IdCounters& Ids() noexcept {
+        static IdCounters c;
+        return c;
+    }
     uint64_t id_ = NextId();
     static uint64_t NextId() noexcept {
-        static uint64_t next = 0;
-        return ++next;
+        IdCounters& c = Ids();
+        return c.spareDepth > 0 ? ++c.spareNext : ++c.next;
     }
 };
 

@@ -107,7 +107,7 @@ void Scene::RemoveRoot(Transform* t) {
 
 // Walks by index without copying the lists: renderers and the UI walk the scene every frame.
 // Visitors only read the hierarchy (destruction is deferred); an object added meanwhile is visited.
-void Scene::VisitAll(bool includeInactive, const std::function<bool(GameObject*)>& visit) const {
+void Scene::VisitAll(bool includeInactive, FunctionRef<bool(GameObject*)> visit) const {
     for (size_t i = 0; i < roots_.size(); ++i)
         if (!roots_[i]->gameObject()->VisitImpl(includeInactive, visit)) return;
 }
@@ -231,7 +231,7 @@ void Scene::MarkForDestroy(Object* obj, double delaySeconds) {
 
 void Scene::TickTimedDestroys(double now) {
     if (timed_.empty()) return;
-    std::vector<Timed> due;
+    PoolVector<Timed> due;
     for (auto it = timed_.begin(); it != timed_.end();) {
         if (!it->obj) {
             it = timed_.erase(it);
@@ -299,12 +299,12 @@ void Scene::DestroyObjectTree(GameObject* root) {
     watch::NoteStructure(root->transform_);
     if (root->transform_) watch::NoteStructure(root->transform_->parent_);
     // Collect the subtree, parents before children.
-    std::vector<GameObject*> tree;
+    PoolVector<GameObject*> tree;
     root->VisitImpl(true, [&](GameObject* g) {
         tree.push_back(g);
         return true;
     });
-    std::vector<Ref<GameObject>> refs(tree.begin(), tree.end());
+    PoolVector<Ref<GameObject>> refs(tree.begin(), tree.end());
     for (GameObject* g : tree) {
         g->removing_ = true;
         g->destroying_ = true;
@@ -357,7 +357,8 @@ void Scene::DestroyObjectTree(GameObject* root) {
             t->parent_ = nullptr;
         }
         // Children created under a dying parent during its callbacks are removed with it.
-        for (Transform* child : std::vector<Transform*>(g->transform_->children_)) {
+        const std::vector<Transform*>& kids = g->transform_->children_;
+        for (Transform* child : PoolVector<Transform*>(kids.begin(), kids.end())) {
             if (!child->gameObject()->removing_) {
                 child->parent_ = nullptr;
                 DestroyObjectTree(child->gameObject());
@@ -494,7 +495,7 @@ void GameObject::UpdateHierarchyActive(bool parentActive) {
         if (GameObject* g = refs[i].Get()) g->UpdateHierarchyActive(activeInHierarchy_);
 }
 
-bool GameObject::VisitImpl(bool includeInactive, const std::function<bool(GameObject*)>& visit) const {
+bool GameObject::VisitImpl(bool includeInactive, FunctionRef<bool(GameObject*)> visit) const {
     auto* self = const_cast<GameObject*>(this);
     if (!includeInactive && !activeInHierarchy_) return true;
     if (!visit(self)) return false;
@@ -504,7 +505,7 @@ bool GameObject::VisitImpl(bool includeInactive, const std::function<bool(GameOb
     return true;
 }
 
-void GameObject::VisitSubtree(bool includeInactive, const std::function<bool(GameObject*)>& visit) const {
+void GameObject::VisitSubtree(bool includeInactive, FunctionRef<bool(GameObject*)> visit) const {
     VisitImpl(includeInactive, visit);
 }
 

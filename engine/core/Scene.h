@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
+#include "engine/core/FunctionRef.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -31,7 +33,7 @@ public:
     const std::vector<Transform*>& Roots() const noexcept { return roots_; }
     size_t ObjectCount() const noexcept { return objects_.size(); }
     // Depth-first over every root subtree in order; the visitor returns false to stop.
-    void VisitAll(bool includeInactive, const std::function<bool(GameObject*)>& visit) const;
+    void VisitAll(bool includeInactive, FunctionRef<bool(GameObject*)> visit) const;
 
     void MarkForDestroy(Object* obj, double delaySeconds);
     void DestroyNow(Object* obj);
@@ -87,12 +89,16 @@ private:
     std::vector<Transform*> roots_;
     DispatchList lists_[3];  // update, late update, fixed update
     std::vector<Ref<Component>> startQueue_;
-    std::vector<Ref<Object>> destroyQueue_;
+    // The destroy lists live on the block pool: marking and flushing during play take nothing
+    // from the C library once the pool has room.
+    template <typename T>
+    using PoolVector = std::vector<T, pool::Allocator<T>>;
+    PoolVector<Ref<Object>> destroyQueue_;
     struct Timed {
         Ref<Object> obj;
         double when;
     };
-    std::vector<Timed> timed_;
+    PoolVector<Timed> timed_;
     bool clearing_ = false;
     uint64_t version_ = 0;
 };

@@ -250,7 +250,9 @@ void Camera::Render() {
     if (Scene* scene = Scene::Active()) {
         // A copy: a renderer may change the hierarchy (and so the list) while it is walked.
         thread_local std::vector<std::pair<GameObject*, Renderer*>> walk;
-        walk = Renderers(*scene).renderers;
+        const auto& all = Renderers(*scene).renderers;
+        if (walk.capacity() < all.size()) walk.reserve(all.size() + all.size() / 2 + 16);  // room to grow
+        walk.assign(all.begin(), all.end());
         const uint32_t mask = static_cast<uint32_t>(cullingMask);
         for (const auto& [g, rend] : walk)
             if ((mask & (1u << (g->layer & 31))) && rend->IsActiveAndEnabled()) rend->Render(queue);

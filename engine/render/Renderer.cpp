@@ -20,6 +20,13 @@ namespace engine {
 
 namespace {
 
+// Room for `n` elements and a margin: a frame a little larger than the largest so far then
+// takes no new buffer (these lists are kept from frame to frame).
+template <typename V>
+void RoomFor(V& v, size_t n) {
+    if (v.capacity() < n) v.reserve(n + n / 2 + 64);
+}
+
 constexpr float kGuard = 2048.0f;  // pixels outside the viewport before triangles are clipped
 
 struct ClipVert {
@@ -467,7 +474,7 @@ void RenderQueue::Resolve() const {
     for (size_t c = 0; c < chunks; ++c) total += outs[c].size();
     thread_local std::vector<Tri> merged;
     merged.clear();
-    merged.reserve(total);
+    RoomFor(merged, total);
     size_t taken = 0;  // of tris_
     for (size_t i = 0; i < jobs_.size(); ++i) {
         const MeshJob& j = jobs_[i];
@@ -524,6 +531,7 @@ void RenderQueue::Flush() {
                       offsetof(PackedVert, u) == offsetof(SoftRaster::Vertex, u),
                   "PackedVert mirrors SoftRaster::Vertex");
     thread_local std::vector<Key> keys;
+    RoomFor(keys, tris_.size());
     keys.resize(tris_.size());
     for (size_t i = 0; i < tris_.size(); ++i) {
         const Tri& t = tris_[i];
@@ -537,6 +545,7 @@ void RenderQueue::Flush() {
     // Stable radix sort by key: ties keep submission order. Bytes that are the same in every
     // key (usually the sorting order) are skipped.
     thread_local std::vector<Key> spare;
+    RoomFor(spare, keys.size());
     spare.resize(keys.size());
     uint32_t counts[8][256] = {};
     for (const Key& k : keys)
@@ -568,9 +577,10 @@ void RenderQueue::Flush() {
     thread_local std::vector<SoftRaster::CopyOp> copies;
     auto fillRun = [&](size_t from, size_t to) {
         if (clipEmpty) return;
+        RoomFor(pairs, to - from);
         pairs.assign(to - from, -1);
         copies.clear();
-        copies.reserve((to - from) / 2 + 1);
+        RoomFor(copies, (to - from) / 2 + 1);
         for (size_t i = from; i + 1 < to; ++i) {
             if (keys[i].direct != kGeneral || keys[i + 1].direct != kGeneral) continue;
             const Tri& a = tris_[keys[i].index];

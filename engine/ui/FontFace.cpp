@@ -31,8 +31,10 @@ void* PoolRealloc(FT_Memory, long, long size, void* block) {
     return pool::Reallocate(block, static_cast<size_t>(size));
 }
 
+// Keys, nodes and faces are pool blocks: a size opened during play takes nothing from the heap.
+using PoolString = std::basic_string<char, std::char_traits<char>, pool::Allocator<char>>;
 struct FaceKey {
-    std::string path;
+    PoolString path;
     int px;
 };
 struct FaceRef {
@@ -70,7 +72,9 @@ struct Registry {
     bool libraryFailed = false;
     hb_buffer_t* buffer = nullptr;  // shared by every layout, its room kept
     std::map<std::string, std::unique_ptr<FontFace::File>, std::less<>> files;
-    std::map<FaceKey, std::unique_ptr<FontFace>, FaceLess> faces;
+    std::map<FaceKey, std::unique_ptr<FontFace>, FaceLess,
+             pool::Allocator<std::pair<const FaceKey, std::unique_ptr<FontFace>>>>
+        faces;
 
     ~Registry() {
         Close();
@@ -138,7 +142,7 @@ FontFace* FontFace::Get(const std::string& path, int pixelSize) {
     FT_Size size = nullptr;
     if (!file->face || FT_New_Size(file->face, &size) != 0 || FT_Activate_Size(size) != 0 ||
         FT_Set_Char_Size(file->face, 0, pixelSize * 64, 0, 0) != 0) {
-        r.faces.emplace(FaceKey{path, pixelSize}, nullptr);
+        r.faces.emplace(FaceKey{PoolString(path.data(), path.size()), pixelSize}, nullptr);
         return nullptr;
     }
     file->active = size;
@@ -155,7 +159,7 @@ FontFace* FontFace::Get(const std::string& path, int pixelSize) {
     f->glyphs_.reserve(256);
     f->placed_.reserve(64);
     FontFace* out = f.get();
-    r.faces.emplace(FaceKey{path, pixelSize}, std::move(f));
+    r.faces.emplace(FaceKey{PoolString(path.data(), path.size()), pixelSize}, std::move(f));
     return out;
 }
 

@@ -55,6 +55,10 @@ public:
     // A font file opened once for its sizes (defined where faces are made).
     struct File;
 
+    // Faces are blocks of the pool (see glyphs_).
+    static void* operator new(size_t bytes) { return pool::Allocate(bytes); }
+    static void operator delete(void* p) noexcept { pool::Free(p); }
+
 private:
     FontFace() = default;
     struct Glyph {
@@ -80,7 +84,7 @@ private:
                        pool::Allocator<std::pair<const uint32_t, Glyph>>>
         glyphs_;
     size_t bitmapBytes_ = 0;
-    std::vector<Placed> placed_;  // the last layout
+    std::vector<Placed, pool::Allocator<Placed>> placed_;  // the last layout
     Extent extent_;
     int xStart_ = 0, yStart_ = 0;  // offset of the pen's origin in the last layout's image
 };

@@ -47,17 +47,23 @@ void BreakableBox::Break(engine::Vector3 hitDirection) {
     if (AudioManager::TryGet(audio)) audio->PlaySound(Korvane::Audio::SoundType::WoodBreak);
     engine::Collider* own = collider1.Get();
     if (own) own->SetEnabled(false);
-    for (engine::Rigidbody* body : GetComponentsInChildren<engine::Rigidbody>(false)) {
-        body->isKinematic = false;
-        body->useGravity = true;
-        PhysicsUtils::ApplyHitForce(body, hitDirection, kBreakForce, kBreakRandomness);
-        engine::Collider* piece = body->gameObject()->GetComponent<engine::Collider>();
-        if (piece && piece != own) {
-            piece->SetEnabled(true);
-            piece->isTrigger = true;
-            StartCoroutine(MakeSolidLater(engine::Ref<engine::Collider>(piece)));
+    // The pieces' bodies in hierarchy order, visited in place (no list of them is built).
+    gameObject()->VisitSubtree(false, [&](engine::GameObject* g) {
+        for (size_t i = 0; i < g->Components().size(); ++i) {
+            auto* body = dynamic_cast<engine::Rigidbody*>(g->Components()[i].get());
+            if (!body) continue;
+            body->isKinematic = false;
+            body->useGravity = true;
+            PhysicsUtils::ApplyHitForce(body, hitDirection, kBreakForce, kBreakRandomness);
+            engine::Collider* piece = g->GetComponent<engine::Collider>();
+            if (piece && piece != own) {
+                piece->SetEnabled(true);
+                piece->isTrigger = true;
+                StartCoroutine(MakeSolidLater(engine::Ref<engine::Collider>(piece)));
+            }
         }
-    }
+        return true;
+    });
     engine::Destroy(gameObject(), kDestroySeconds);
 }
 

@@ -78,6 +78,7 @@ InGamePanel::SkillView InGamePanel::View(bool speed) {
 
 void InGamePanel::Awake() {
     MonoSingleton::Awake();
+    buttonList_.reserve(3);
     gameUIElements = {GO(buffSpeedHeroSkillButton.Get()), GO(buffStrengthHeroSkillButton.Get()),
                       GO(enemyCountPanel.Get()), GO(quitButton.Get())};
     if (!rootCanvasGroup) {
@@ -178,13 +179,15 @@ void InGamePanel::SetPanelInteractable(bool enabled, bool keepAlpha) {
     cg->SetBlocksRaycasts(enabled);
 }
 
-std::vector<engine::GameObject*> InGamePanel::SkillAndQuitButtons() const {
-    std::vector<engine::GameObject*> out;
+const std::vector<engine::GameObject*>& InGamePanel::SkillAndQuitButtons() const {
+    // Refilled in place: the list has room for the three buttons from its first fill on.
+    buttonList_.clear();
+    buttonList_.reserve(3);
     for (engine::Component* c : {static_cast<engine::Component*>(buffSpeedHeroSkillButton.Get()),
                                  static_cast<engine::Component*>(buffStrengthHeroSkillButton.Get()),
                                  static_cast<engine::Component*>(quitButton.Get())})
-        if (c) out.push_back(c->gameObject());
-    return out;
+        if (c) buttonList_.push_back(c->gameObject());
+    return buttonList_;
 }
 
 void InGamePanel::ShowAllGameUIElements() {

@@ -136,7 +136,8 @@ private:
     void ClearAllIcons();
     void ResetIconStates();
     void ColorIcon(int index, const engine::Color& color);
-    std::vector<engine::GameObject*> SkillAndQuitButtons() const;
+    // The skill and quit buttons that exist, in a list kept by the panel (refilled per call).
+    const std::vector<engine::GameObject*>& SkillAndQuitButtons() const;
     void BindButtons(bool bind);
     void SetUpCountdown();
     void EnterCountdownCritical();
@@ -173,4 +174,5 @@ private:
     bool isProximityDangerActive = false;
     engine::Vector2 bonusTextRestPosition;
     bool bonusTextMoving = false;
+    mutable std::vector<engine::GameObject*> buttonList_;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/tween/Tween.h"
@@ -99,7 +100,8 @@ void UIShowManager::ShowUIBatch(float duration, std::function<void()> onAllCompl
 
 void UIShowManager::HideUIBatch(const std::vector<engine::GameObject*>& uiObjects, float duration,
                                 std::function<void()> onAllComplete) {
-    std::vector<engine::GameObject*> visible;
+    // The list and the shared count are pool blocks (a batch hides on every game state change).
+    std::vector<engine::GameObject*, engine::pool::Allocator<engine::GameObject*>> visible;
     for (engine::GameObject* go : uiObjects) {
         if (!go) continue;
         auto* cg = go->GetComponent<engine::CanvasGroup>();
@@ -109,12 +111,17 @@ void UIShowManager::HideUIBatch(const std::vector<engine::GameObject*>& uiObject
         if (onAllComplete) onAllComplete();
         return;
     }
-    auto done = std::make_shared<size_t>(0);
-    const size_t total = visible.size();
-    auto fn = std::make_shared<std::function<void()>>(std::move(onAllComplete));
+    struct Count {
+        size_t done = 0;
+        size_t total = 0;
+        std::function<void()> fn;
+    };
+    auto c = std::allocate_shared<Count>(engine::pool::Allocator<Count>());
+    c->total = visible.size();
+    c->fn = std::move(onAllComplete);
     for (engine::GameObject* go : visible)
-        HideUI(go, duration, [done, total, fn] {
-            if (++*done == total && *fn) (*fn)();
+        HideUI(go, duration, [c] {
+            if (++c->done == c->total && c->fn) c->fn();
         });
 }
 

@@ -9,9 +9,26 @@
 #include "game/Audio/AudioManager.h"
 #include "game/Blocks/BreakableObject.h"
 #include "game/Characters/Enemies/EnemyBase.h"
+#include "game/Characters/Enemies/FlyEnemy.h"
 #include "game/Characters/Hero.h"
+#include "game/Weapons/EffectSpares.h"
 
 namespace Korvane::Weapons {
+
+void FlyBomb::Awake() {
+    std::shared_ptr<engine::Template> effect = explosionEffectPrefab;
+    if (!effect)
+        if (auto* carrier = GetComponent<Korvane::Characters::Enemies::FlyEnemy>())
+            effect = carrier->explosionEffectPrefab;
+    if (!effect) return;
+    reservedEffect_ = effect;
+    EffectSpares::Reserve(effect);
+}
+
+void FlyBomb::OnDestroy() {
+    if (reservedEffect_) EffectSpares::Release(reservedEffect_);
+    reservedEffect_.reset();
+}
 
 void FlyBomb::Initialize(Korvane::Characters::Enemies::EnemyBase* enemy) {
     parentEnemy = enemy;
@@ -33,9 +50,8 @@ void FlyBomb::SpawnExplosionEffect() {
     AudioManager* audio = nullptr;
     if (AudioManager::TryGet(audio)) audio->PlaySound(Korvane::Audio::SoundType::BombExplosion);
     if (!explosionEffectPrefab) return;
-    if (engine::GameObject* fx = engine::Instantiate(explosionEffectPrefab, transform()->Position(),
-                                                     engine::Quaternion::Identity()))
-        engine::Destroy(fx, kEffectLifetime);
+    EffectSpares::Play(explosionEffectPrefab, transform()->Position(), engine::Quaternion::Identity(),
+                       kEffectLifetime);
 }
 
 void FlyBomb::PerformExplosionDamage() {

@@ -31,10 +31,17 @@ public:
     void PlayEffectOnly();
     void Initialize(Korvane::Characters::Enemies::EnemyBase* enemy);
 
+protected:
+    // A spare of the blast (the bomb's own, or its flying carrier's) is made with the bomb.
+    void Awake() override;
+    void OnDestroy() override;
+
 private:
     void SpawnExplosionEffect();
     void PerformExplosionDamage();
     void NotifyEnemyHit();
+
+    std::shared_ptr<engine::Template> reservedEffect_;
 };
 
 // Marks a fly enemy's prop; no fields and no behaviour.
