@@ -33,6 +33,9 @@ public:
     virtual float Position(uint32_t voice) const = 0;
     // Once per frame: releases finished voices.
     virtual void Tick() {}
+    // Readies what a voice of `clip` needs (its device buffer), so that its first play makes
+    // nothing; kept while the clip lives.
+    virtual void Preload(const std::shared_ptr<AudioClip>& /*clip*/) {}
     virtual void StopAll() = 0;
 };
 

@@ -95,6 +95,10 @@ public:
         }
     }
 
+    void Preload(const std::shared_ptr<AudioClip>& clip) override {
+        if (clip && !clip->samples.empty() && clip->channels >= 1 && clip->channels <= 2) BufferFor(clip);
+    }
+
     void StopAll() override {
         for (Voice& v : voices_) Release(v);
         voices_.clear();

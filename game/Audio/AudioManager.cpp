@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
@@ -42,6 +43,7 @@ void AudioManager::InitializeSoundDictionary() {
             continue;
         }
         soundDictionary[row.soundType] = row;
+        engine::AudioSystem::Get().Backend().Preload(row.audioClip);
         // Every type's cooldown entry exists before play (as if it never played).
         soundCooldownDict.try_emplace(row.soundType, -std::numeric_limits<double>::infinity());
     }

@@ -163,7 +163,7 @@ void Hero::HandleMove(engine::Vector3 selectedDir) {
     }
     const bool same = engine::Vector3::Dot(hit.normal, flight_.lastWallNormal) > 0.95f;
     const MoveDirectionType type = GetMoveDirectionType(dir);
-    std::string special;
+    std::string_view special;
     if ((state == HeroPositionState::LeftWall || state == HeroPositionState::RightWall) && same &&
         (type == MoveDirectionType::Up || (dir.y > 0.f && type == MoveDirectionType::Diagonal))) {
         special = "Wall Run Up To Wall";

@@ -309,9 +309,13 @@ TEST(OpenAlVoices, ClipsTakeTheirKeptSourcesAndDroppedClipsFreeTheirBuffers) {
     EXPECT_TRUE(al->IsPlaying(vb));
     auto c = Tone("c", 30.f);  // a new clip takes a source that held another buffer
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(al->IsPlaying(al->Start(c, p, true, "s"))) << i;
+    auto d = Tone("d", 1.f);  // made ready before it plays, then played, then dropped
+    al->Preload(d);
+    EXPECT_TRUE(al->IsPlaying(al->Start(d, p, true, "s")));
     al->StopAll();
     b.reset();
     c.reset();
+    d.reset();
     al->Tick();
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
