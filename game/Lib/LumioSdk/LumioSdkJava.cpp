@@ -17,20 +17,20 @@ std::mutex g_mutex;
 jclass g_helper = nullptr;
 std::map<std::string, jmethodID> g_methods;
 
-std::string Or(const LumioSdkJava::Text& t, const char* replacement) {
-    return t ? *t : std::string(replacement);
+std::string_view Or(const LumioSdkJava::Text& t, const char* replacement) {
+    return t ? *t : std::string_view(replacement);
 }
 
-void LogFailure(const std::string& method, const std::string& message) {
-    engine::Log::Error("[LumioSdkJava] " + method + " failed: " + message);
+void LogFailure(std::string_view method, const std::string& message) {
+    engine::Log::Error("[LumioSdkJava] " + std::string(method) + " failed: " + message);
 }
 
 enum class Result { Void, Bool, Int, Text };
 
-void AppendSignature(std::string& sig, const std::vector<LumioSdkJava::Arg>& args, const char* result) {
+void AppendSignature(std::string& sig, LumioSdkJava::Args args, const char* result) {
     sig += '(';
     for (const LumioSdkJava::Arg& a : args) {
-        if (std::holds_alternative<std::string>(a))
+        if (std::holds_alternative<std::string_view>(a))
             sig += "Ljava/lang/String;";
         else if (std::holds_alternative<int32_t>(a))
             sig += 'I';
@@ -42,15 +42,15 @@ void AppendSignature(std::string& sig, const std::vector<LumioSdkJava::Arg>& arg
 }
 
 // One call of a static method; on success `out` holds the result. Returns the failure text.
-std::optional<std::string> Invoke(const std::string& method, const std::vector<LumioSdkJava::Arg>& args,
-                                  Result kind, jvalue& out, std::string* text) {
+std::optional<std::string> Invoke(std::string_view method, LumioSdkJava::Args args, Result kind, jvalue& out,
+                                  std::string* text) {
     JNIEnv* env = Jvm::Env();
     if (!env) return std::string("no Java VM");
     jclass cls = LumioSdkJava::Helper();
     if (!cls) return std::string("java.lang.ClassNotFoundException: ") + LumioSdkJava::JavaClass;
     static const char* results[] = {"V", "Z", "I", "Ljava/lang/String;"};
     // The method's name and signature, and the argument values, in lists kept per thread.
-    thread_local std::string key;
+    thread_local std::string key, name;
     key.assign(method);
     const size_t sigAt = key.size();
     AppendSignature(key, args, results[static_cast<int>(kind)]);
@@ -62,7 +62,8 @@ std::optional<std::string> Invoke(const std::string& method, const std::vector<L
         if (it != g_methods.end()) id = it->second;
     }
     if (!id) {
-        id = env->GetStaticMethodID(cls, method.c_str(), sig);
+        name.assign(method);
+        id = env->GetStaticMethodID(cls, name.c_str(), sig);
         if (auto e = engine::jni::TakeException(env)) return e;
         if (!id) return std::string("java.lang.NoSuchMethodError: ") + key;
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -71,13 +72,15 @@ std::optional<std::string> Invoke(const std::string& method, const std::vector<L
     engine::jni::LocalFrame frame(env, static_cast<int>(args.size()) + 4);
     thread_local std::vector<jvalue> values;
     values.assign(args.size(), jvalue{});
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (auto* s = std::get_if<std::string>(&args[i]))
+    size_t i = 0;
+    for (const LumioSdkJava::Arg& a : args) {
+        if (auto* s = std::get_if<std::string_view>(&a))
             values[i].l = engine::jni::NewString(env, *s);
-        else if (auto* n = std::get_if<int32_t>(&args[i]))
+        else if (auto* n = std::get_if<int32_t>(&a))
             values[i].i = *n;
         else
-            values[i].j = std::get<int64_t>(args[i]);
+            values[i].j = std::get<int64_t>(a);
+        ++i;
     }
     const jvalue* argv = values.empty() ? nullptr : values.data();
     switch (kind) {
@@ -118,7 +121,7 @@ void LumioSdkJava::SetIsAndroidPlayer(bool value) {
     g_isAndroidPlayer = value;
 }
 
-bool LumioSdkJava::CallStatic(const std::string& method, const std::vector<Arg>& args) {
+bool LumioSdkJava::CallStatic(std::string_view method, Args args) {
     jvalue out{};
     if (auto e = Invoke(method, args, Result::Void, out, nullptr)) {
         LogFailure(method, *e);
@@ -128,7 +131,7 @@ bool LumioSdkJava::CallStatic(const std::string& method, const std::vector<Arg>&
 }
 
 template <>
-bool LumioSdkJava::CallStaticReturn<bool>(const std::string& method, const std::vector<Arg>& args) {
+bool LumioSdkJava::CallStaticReturn<bool>(std::string_view method, Args args) {
     if (!IsAndroidPlayer()) return false;
     jvalue out{};
     if (auto e = Invoke(method, args, Result::Bool, out, nullptr)) {
@@ -139,7 +142,7 @@ bool LumioSdkJava::CallStaticReturn<bool>(const std::string& method, const std::
 }
 
 template <>
-int32_t LumioSdkJava::CallStaticReturn<int32_t>(const std::string& method, const std::vector<Arg>& args) {
+int32_t LumioSdkJava::CallStaticReturn<int32_t>(std::string_view method, Args args) {
     if (!IsAndroidPlayer()) return 0;
     jvalue out{};
     if (auto e = Invoke(method, args, Result::Int, out, nullptr)) {
@@ -149,8 +152,7 @@ int32_t LumioSdkJava::CallStaticReturn<int32_t>(const std::string& method, const
     return out.i;
 }
 
-std::optional<std::string> LumioSdkJava::CallStaticText(const std::string& method,
-                                                        const std::vector<Arg>& args) {
+std::optional<std::string> LumioSdkJava::CallStaticText(std::string_view method, Args args) {
     if (!IsAndroidPlayer()) return std::nullopt;
     jvalue out{};
     std::string text;
@@ -163,8 +165,7 @@ std::optional<std::string> LumioSdkJava::CallStaticText(const std::string& metho
 }
 
 template <>
-std::string LumioSdkJava::CallStaticReturn<std::string>(const std::string& method,
-                                                        const std::vector<Arg>& args) {
+std::string LumioSdkJava::CallStaticReturn<std::string>(std::string_view method, Args args) {
     return CallStaticText(method, args).value_or(std::string());
 }
 
@@ -225,7 +226,7 @@ std::string LumioSdkJava::GetAllRemoteConfig() {
 }
 std::string LumioSdkJava::GetRemoteConfig(const Text& key, const Text& def) {
     auto r = CallStaticText("getRemoteConfig", {Or(key, ""), Or(def, "")});
-    return r ? *r : Or(def, "");
+    return r ? *r : std::string(Or(def, ""));
 }
 void LumioSdkJava::RequestAttributionInfo() {
     CallStatic("requestAttributionInfo");

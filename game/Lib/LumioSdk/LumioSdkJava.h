@@ -3,10 +3,11 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
-#include <vector>
 
 namespace Zandro {
 
@@ -18,9 +19,11 @@ class LumioSdkJava {
 public:
     static constexpr const char* JavaClass = "com.lumio.sdk.helper.vessa.VessaHelper";
 
-    // A text argument that may be null (nullopt).
-    using Text = std::optional<std::string>;
-    using Arg = std::variant<std::string, int32_t, int64_t>;
+    // A text argument that may be null (nullopt); read during the call only.
+    using Text = std::optional<std::string_view>;
+    // An argument, read during the call only: no copies, so a call makes nothing of its own.
+    using Arg = std::variant<std::string_view, int32_t, int64_t>;
+    using Args = std::initializer_list<Arg>;
 
     // The entry class's global handle, looked up once and kept for the process; null when it
     // cannot be found (no Java VM or no such class).
@@ -30,13 +33,12 @@ public:
     static void SetIsAndroidPlayer(bool value);
 
     // Calls the static void method; false when the call failed (logged).
-    static bool CallStatic(const std::string& method, const std::vector<Arg>& args = {});
+    static bool CallStatic(std::string_view method, Args args = {});
     // Calls the static method returning T (bool, int32_t, std::string); the default of T without
     // calling when IsAndroidPlayer is false, and on failure (logged). A null String is nullopt.
     template <typename T>
-    static T CallStaticReturn(const std::string& method, const std::vector<Arg>& args = {});
-    static std::optional<std::string> CallStaticText(const std::string& method,
-                                                     const std::vector<Arg>& args = {});
+    static T CallStaticReturn(std::string_view method, Args args = {});
+    static std::optional<std::string> CallStaticText(std::string_view method, Args args = {});
 
     // The wrappers. Show calls answer whether the call reached Java.
     static void SetCallbackTarget(const Text& objectName, const Text& methodName);
@@ -80,11 +82,10 @@ public:
 };
 
 template <>
-bool LumioSdkJava::CallStaticReturn<bool>(const std::string& method, const std::vector<Arg>& args);
+bool LumioSdkJava::CallStaticReturn<bool>(std::string_view method, Args args);
 template <>
-int32_t LumioSdkJava::CallStaticReturn<int32_t>(const std::string& method, const std::vector<Arg>& args);
+int32_t LumioSdkJava::CallStaticReturn<int32_t>(std::string_view method, Args args);
 template <>
-std::string LumioSdkJava::CallStaticReturn<std::string>(const std::string& method,
-                                                        const std::vector<Arg>& args);
+std::string LumioSdkJava::CallStaticReturn<std::string>(std::string_view method, Args args);
 
 }  // namespace Zandro
