@@ -4,7 +4,9 @@
 // back after their lifetime, so that playing one takes nothing from the heap. A spare plays as
 // a fresh instance made at that moment would: its own ids come from the spare range (objects
 // made later keep their ids), the ids a fresh instance would have taken are taken when it
-// plays, and its particle systems are seeded from those.
+// plays, and its particle systems are seeded from those. Its objects keep their spare ids, so
+// what orders by instance id (physics contacts and queries) sees them after everything else:
+// meant for effects without colliders, as the blasts are.
 #include <cstdint>
 #include <memory>
 #include <vector>
