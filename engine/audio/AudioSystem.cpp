@@ -158,8 +158,9 @@ void AudioSource::PushParams() {
 
 void AudioSource::OnEnable() {
     oneShots_.reserve(4);  // a few overlapping one-shots take nothing in play
-    AudioSystem::Get().sources_.push_back(this);
-    if (clip) AudioSystem::Get().Backend().Preload(clip);
+    AudioSystem& sys = AudioSystem::Get();
+    sys.sources_.push_back(this);
+    sys.Preload(clip);
     if (playOnAwake && clip) Play();
 }
 

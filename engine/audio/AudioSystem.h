@@ -32,6 +32,10 @@ public:
     // The null device when it is the one in use, else null.
     NullAudioDevice* Null();
     const char* DeviceName() { return Backend().Name(); }
+    // Readies `clip` on the device before it first plays (AudioBackend::Preload).
+    void Preload(const std::shared_ptr<AudioClip>& clip) {
+        if (clip) Backend().Preload(clip);
+    }
 
     // Overall volume, 0..1.
     float masterVolume = 1.f;

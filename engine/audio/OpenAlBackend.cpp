@@ -36,7 +36,7 @@ public:
 
     uint32_t Start(const std::shared_ptr<AudioClip>& clip, const VoiceParams& p, bool /*oneShot*/,
                    std::string_view /*sourceName*/) override {
-        if (!clip || clip->samples.empty() || clip->channels < 1 || clip->channels > 2) return 0;
+        if (!Playable(clip)) return 0;
         if (voices_.size() >= kMaxVoices) {
             Tick();
             if (voices_.size() >= kMaxVoices) {
@@ -96,7 +96,7 @@ public:
     }
 
     void Preload(const std::shared_ptr<AudioClip>& clip) override {
-        if (clip && !clip->samples.empty() && clip->channels >= 1 && clip->channels <= 2) BufferFor(clip);
+        if (Playable(clip)) BufferFor(clip);
     }
 
     void StopAll() override {
@@ -105,6 +105,11 @@ public:
     }
 
 private:
+    // Mono or stereo samples OpenAL can take.
+    static bool Playable(const std::shared_ptr<AudioClip>& clip) {
+        return clip && !clip->samples.empty() && clip->channels >= 1 && clip->channels <= 2;
+    }
+
     // The sources made before play; more are made when more voices play at once.
     static constexpr size_t kFirstSources = 16;
 

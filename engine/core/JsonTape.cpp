@@ -33,22 +33,6 @@ bool Hex4(std::string_view s, size_t p, unsigned& out) {
     }
     return true;
 }
-// Length of the well-formed UTF-8 sequence of two to four bytes at s[p], or 0.
-size_t Utf8Length(std::string_view s, size_t p) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
-        return i < s.size() && byte(i) >= lo && byte(i) <= hi;
-    };
-    const unsigned c = byte(p);
-    if (c >= 0xC2 && c <= 0xDF) return cont(p + 1) ? 2 : 0;
-    if (c == 0xE0) return cont(p + 1, 0xA0) && cont(p + 2) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(p + 1) && cont(p + 2) ? 3 : 0;
-    if (c == 0xED) return cont(p + 1, 0x80, 0x9F) && cont(p + 2) ? 3 : 0;
-    if (c == 0xF0) return cont(p + 1, 0x90) && cont(p + 2) && cont(p + 3) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3) return cont(p + 1) && cont(p + 2) && cont(p + 3) ? 4 : 0;
-    if (c == 0xF4) return cont(p + 1, 0x80, 0x8F) && cont(p + 2) && cont(p + 3) ? 4 : 0;
-    return 0;
-}
 
 }  // namespace
 
@@ -108,7 +92,7 @@ bool JsonTape::ScanString(size_t& p, bool& escaped) {
             ++p;
             continue;
         }
-        const size_t n = Utf8Length(s, p);
+        const size_t n = Utf8SequenceLength(s, p);
         if (n == 0) return false;
         p += n;
     }

@@ -47,4 +47,36 @@ inline void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
+// Length of the well-formed UTF-8 sequence of two to four bytes at s[p], or 0 (an overlong form,
+// a surrogate, a code point past 0x10FFFF, a stray or missing continuation byte).
+inline size_t Utf8SequenceLength(std::string_view s, size_t p) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        return i < s.size() && byte(i) >= lo && byte(i) <= hi;
+    };
+    const unsigned c = byte(p);
+    if (c >= 0xC2 && c <= 0xDF) return cont(p + 1) ? 2 : 0;
+    if (c == 0xE0) return cont(p + 1, 0xA0) && cont(p + 2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(p + 1) && cont(p + 2) ? 3 : 0;
+    if (c == 0xED) return cont(p + 1, 0x80, 0x9F) && cont(p + 2) ? 3 : 0;
+    if (c == 0xF0) return cont(p + 1, 0x90) && cont(p + 2) && cont(p + 3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(p + 1) && cont(p + 2) && cont(p + 3) ? 4 : 0;
+    if (c == 0xF4) return cont(p + 1, 0x80, 0x8F) && cont(p + 2) && cont(p + 3) ? 4 : 0;
+    return 0;
+}
+
+// Whether the whole text is well-formed UTF-8.
+inline bool IsWellFormedUtf8(std::string_view s) {
+    for (size_t p = 0; p < s.size();) {
+        if (static_cast<unsigned char>(s[p]) < 0x80) {
+            ++p;
+            continue;
+        }
+        const size_t n = Utf8SequenceLength(s, p);
+        if (n == 0) return false;
+        p += n;
+    }
+    return true;
+}
+
 }  // namespace engine

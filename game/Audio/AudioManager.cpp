@@ -43,7 +43,7 @@ void AudioManager::InitializeSoundDictionary() {
             continue;
         }
         soundDictionary[row.soundType] = row;
-        engine::AudioSystem::Get().Backend().Preload(row.audioClip);
+        engine::AudioSystem::Get().Preload(row.audioClip);
         // Every type's cooldown entry exists before play (as if it never played).
         soundCooldownDict.try_emplace(row.soundType, -std::numeric_limits<double>::infinity());
     }

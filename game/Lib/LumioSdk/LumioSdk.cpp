@@ -480,39 +480,6 @@ ValueMap LumioSdk::KvItemsToDictionary(const KVItems* items) {
 }
 
 namespace {
-// Whether `s` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-bool WellFormedUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
-            if (i + k >= s.size()) return false;
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            return b >= lo && b <= hi;
-        };
-        size_t n = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = cont(1) ? 2 : 0;
-        else if (c == 0xE0)
-            n = cont(1, 0xA0) && cont(2) ? 3 : 0;
-        else if (c == 0xED)
-            n = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-        else if (c >= 0xE1 && c <= 0xEF)
-            n = cont(1) && cont(2) ? 3 : 0;
-        else if (c == 0xF0)
-            n = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-        else if (c >= 0xF1 && c <= 0xF3)
-            n = cont(1) && cont(2) && cont(3) ? 4 : 0;
-        else if (c == 0xF4)
-            n = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
 
 // A JSON string as the document writer writes it (well-formed UTF-8 kept as it is).
 void AppendJsonString(std::string& out, std::string_view s) {
@@ -567,8 +534,8 @@ bool LumioSdk::WriteAnalyticsParams(const KVItems* items, std::string& out) {
     if (items) {
         bool first = true;
         for (const auto& [key, value] : *items) {
-            if (!WellFormedUtf8(key)) return false;
-            if (const auto* text = std::get_if<std::string>(&value); text && !WellFormedUtf8(*text))
+            if (!engine::IsWellFormedUtf8(key)) return false;
+            if (const auto* text = std::get_if<std::string>(&value); text && !engine::IsWellFormedUtf8(*text))
                 return false;
             if (!first) out += ',';
             first = false;
@@ -597,7 +564,7 @@ bool LumioSdk::WriteAnalyticsParams(const KVItems* items, std::string& out) {
                 value);
             if (!written) {
                 const std::string text = KVValueText(value);
-                if (!WellFormedUtf8(text)) return false;
+                if (!engine::IsWellFormedUtf8(text)) return false;
                 AppendJsonString(out, text);
             }
         }
