@@ -1,8 +1,8 @@
 #include "engine/jni/JavaMessages.h"
 
-#include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -12,7 +12,14 @@ namespace engine::jni {
 
 namespace {
 std::mutex g_mutex;
-std::deque<JavaMessages::Message> g_queue;
+std::vector<JavaMessages::Message> g_queue;
+
+// The list a thread delivers from: cleared after each batch (its storage stays) and swapped
+// with the queue, so the two lists keep the room of the largest batch between them.
+std::vector<JavaMessages::Message>& Kept() {
+    static thread_local std::vector<JavaMessages::Message> kept;
+    return kept;
+}
 
 void JNICALL NativeSendMessage(JNIEnv* env, jclass, jstring object, jstring method, jstring text) {
     JavaMessages::Post({ToUtf8(env, object), ToUtf8(env, method), ToUtf8(env, text)});
@@ -53,21 +60,18 @@ void JavaMessages::Clear() {
 }
 
 size_t JavaMessages::Deliver() {
-    // An empty frame takes nothing (a std::deque allocates even when empty).
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_queue.empty()) return 0;
     }
-    // The batch list is kept (cleared, its block map and first block stay) and handed back to
-    // the queue by the next swap, so delivering takes nothing on this thread but the handlers'.
-    static thread_local std::deque<Message> kept;
+    // Delivering takes nothing on this thread but the handlers' own.
     static thread_local bool delivering = false;
-    std::optional<std::deque<Message>> own;  // only when delivering from inside a handler
-    std::deque<Message>& batch = delivering ? own.emplace() : kept;
+    std::optional<std::vector<Message>> own;  // only when delivering from inside a handler
+    std::vector<Message>& batch = delivering ? own.emplace() : Kept();
     const bool outer = !delivering;
     delivering = true;
     struct Done {
-        std::deque<Message>& batch;
+        std::vector<Message>& batch;
         bool outer;
         ~Done() {
             batch.clear();
@@ -94,6 +98,7 @@ size_t JavaMessages::Deliver() {
 }
 
 void JavaMessages::EnsurePump() {
+    Kept();  // made here, not by the first message in play
     if (Engine* e = Engine::Current()) e->GetModule<JavaMessageModule>();
 }
 

@@ -111,12 +111,15 @@ TEST_F(JvmTest, EveryWrapperReachesTheEntryClassWithItsArgumentsAndNullReplaceme
         {[] { J::ReportEvent("名字😀", "{\"k\":\"é\"}"); }, "reportEvent(名字😀,{\"k\":\"é\"})"},
     };
     engine::LogCapture cap;
+    const size_t lookups = J::MethodLookupsOnCall();
     for (const Row& r : rows) {
         StandIn::ClearCalls();
         r.call();
         EXPECT_EQ(StandIn::Calls(), r.line);
     }
     EXPECT_EQ(cap.Count(engine::LogType::Error), 0u);
+    // Each wrapper's method id was ready before its first call (its lookup allocates in the VM).
+    EXPECT_EQ(J::MethodLookupsOnCall(), lookups);
 }
 
 TEST_F(JvmTest, JavaExceptionsAreCaughtLoggedAndAnswerTheDefault) {

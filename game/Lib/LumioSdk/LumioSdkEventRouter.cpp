@@ -94,15 +94,9 @@ ValueMap LumioSdkEventRouter::ParseAttributionInfo(const std::string& json) {
 }
 
 namespace {
-// Set while a router delivers from its kept buffers (the kept records are shared): a message
-// handled from inside a slot goes through the JSON document.
+// Set while a router delivers from its kept buffers: a message handled from inside a slot goes
+// through the JSON document.
 thread_local int t_keptDepth = 0;
-
-template <typename T>
-T& KeptRecord() {
-    thread_local T record;
-    return record;
-}
 
 void RouteError(const LumioSdkEventRouter::Slot<LumioSdkErrorInfo>& slot, const std::string& payload) {
     if (slot) slot(LumioSdkEventRouter::ParseError(payload));
@@ -113,13 +107,32 @@ template <typename T>
 void LumioSdkEventRouter::Route(const Slot<T>& slot, const std::string& payload, bool kept) {
     if (!slot) return;
     if (kept && _payload.Parse(payload) == engine::JsonTape::Status::Ok) {
-        T& record = KeptRecord<T>();
+        T& record = std::get<T>(_records);
         if (ReadFromTape(_payload, 0, record)) {
             slot(record);
             return;
         }
     }
     slot(ParsePayload<T>(payload));
+}
+
+LumioSdkEventRouter::LumioSdkEventRouter() {
+    // Room for the usual envelopes and payloads, so the first of a kind in play takes none.
+    _envelope.Reserve(64);
+    _payload.Reserve(64);
+    _name.reserve(64);
+    _payloadText.reserve(512);
+    auto& ad = std::get<LumioSdkAdPayload>(_records);
+    auto& player = std::get<LumioSdkPgsPlayerPayload>(_records);
+    auto& complete = std::get<LumioSdkPadCompletePayload>(_records);
+    for (std::string* text :
+         {&ad.scene, &ad.requestedType, &ad.displayedType, &ad.error.category, &ad.error.message,
+          &player.playerId, &player.displayName,
+          &std::get<LumioSdkPadProgressPayload>(_records).assetPackName, &complete.assetPackName,
+          &complete.localPath, &std::get<LumioSdkPadFailPayload>(_records).assetPackName,
+          &std::get<LumioSdkPadNamePayload>(_records).assetPackName,
+          &std::get<LumioSdkInOutPayload>(_records).scene, &std::get<LumioSdkGaidPayload>(_records).gaid})
+        text->reserve(64);
 }
 
 LumioSdkEventRouter::Envelope LumioSdkEventRouter::ReadEnvelope(const std::string& json) {

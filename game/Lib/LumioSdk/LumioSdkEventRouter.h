@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "engine/core/JsonTape.h"
 #include "game/Lib/LumioSdk/LumioSdkEventNames.h"
@@ -35,6 +36,8 @@ public:
     Slot<LumioSdkInOutPayload> OnInOutResult;
     Slot<LumioSdkErrorInfo> OnInstallFail;
     Slot<LumioSdkGaidPayload> OnInstallGaid;
+
+    LumioSdkEventRouter();
 
     void HandleNativeEvent(const std::string& json);
     // The same through the JSON document alone (what the kept path must agree with).
@@ -70,6 +73,11 @@ private:
 
     engine::JsonTape _envelope, _payload;
     std::string _name, _payloadText;
+    // The records the kept path reads payloads into, one per kind.
+    std::tuple<LumioSdkAdPayload, LumioSdkPgsPlayerPayload, LumioSdkPadProgressPayload,
+               LumioSdkPadCompletePayload, LumioSdkPadFailPayload, LumioSdkPadNamePayload,
+               LumioSdkInOutPayload, LumioSdkGaidPayload>
+        _records;
 };
 
 template <typename T>

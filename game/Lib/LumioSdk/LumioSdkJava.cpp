@@ -16,6 +16,82 @@ std::atomic<bool> g_isAndroidPlayer{true};
 std::mutex g_mutex;
 jclass g_helper = nullptr;
 std::map<std::string, jmethodID> g_methods;
+std::atomic<size_t> g_lookupsOnCall{0};
+
+// Every wrapper's method (name, then signature as the call builds it), looked up when the entry
+// class is found: the VM allocates a method id the first time one is asked for, and a call in
+// play then asks for none.
+constexpr const char* kS = "Ljava/lang/String;";
+struct WrapperMethod {
+    const char* name;
+    const char* args;  // 'S' a String, 'I' an int, 'J' a long
+    const char* result;
+};
+constexpr WrapperMethod kWrapperMethods[] = {
+    {"setCallbackTarget", "SS", "V"},
+    {"notifyGameReady", "", "V"},
+    {"requestGaid", "", "V"},
+    {"showBanner", "S", "V"},
+    {"hideBanner", "", "V"},
+    {"isAdReady", "S", "Z"},
+    {"isCanShow", "S", "Z"},
+    {"showInterstitial", "SS", "V"},
+    {"showRewarded", "SS", "V"},
+    {"showNativeAd", "SS", "V"},
+    {"hideNativeAd", "", "V"},
+    {"showNativePatchAd", "SS", "V"},
+    {"hideNativePatchAd", "", "V"},
+    {"getDisplayMetrics", "", "S"},
+    {"reportEvent", "SS", "V"},
+    {"setUserProperty", "SS", "V"},
+    {"fetchRemoteConfig", "", "V"},
+    {"getAllRemoteConfig", "", "S"},
+    {"getRemoteConfig", "SS", "S"},
+    {"requestAttributionInfo", "", "V"},
+    {"showPrivacyOptions", "", "V"},
+    {"isPrivacyOptionsRequired", "", "Z"},
+    {"getCurrentPlayer", "", "V"},
+    {"isPlayGamesSignedIn", "", "Z"},
+    {"getPlayGamesSignInState", "", "S"},
+    {"getPlayGamesSignInInfo", "", "S"},
+    {"showAchievementsUI", "", "V"},
+    {"submitScore", "SJ", "V"},
+    {"fetchAssetPack", "S", "V"},
+    {"getAssetPackPath", "S", "S"},
+    {"getAssetPackStatus", "S", "I"},
+    {"cancelAssetPack", "S", "V"},
+    {"getDeviceInfo", "", "S"},
+    {"isInternetAvailable", "", "Z"},
+    {"triggerHapticPreset", "S", "V"},
+    {"vibrateHapticCustom", "II", "V"},
+    {"requestInAppReview", "", "V"},
+    {"openPlayStore", "S", "V"},
+};
+
+void PrepareMethods(JNIEnv* env, jclass cls) {
+    std::string key;
+    for (const WrapperMethod& m : kWrapperMethods) {
+        key.assign(m.name);
+        const size_t sigAt = key.size();
+        key += '(';
+        for (const char* a = m.args; *a; ++a) {
+            if (*a == 'S')
+                key += kS;
+            else
+                key += *a;
+        }
+        key += ')';
+        if (*m.result == 'S')
+            key += kS;
+        else
+            key += m.result;
+        jmethodID id = env->GetStaticMethodID(cls, m.name, key.c_str() + sigAt);
+        // A method the entry class lacks fails on its call, as before.
+        if (engine::jni::TakeException(env) || !id) continue;
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_methods.emplace(key, id);
+    }
+}
 
 std::string_view Or(const LumioSdkJava::Text& t, const char* replacement) {
     return t ? *t : std::string_view(replacement);
@@ -62,6 +138,7 @@ std::optional<std::string> Invoke(std::string_view method, LumioSdkJava::Args ar
         if (it != g_methods.end()) id = it->second;
     }
     if (!id) {
+        g_lookupsOnCall.fetch_add(1);
         name.assign(method);
         id = env->GetStaticMethodID(cls, name.c_str(), sig);
         if (auto e = engine::jni::TakeException(env)) return e;
@@ -111,7 +188,12 @@ jclass LumioSdkJava::Helper() {
     JNIEnv* env = Jvm::Env();
     if (!env) return nullptr;
     g_helper = engine::jni::FindClassGlobal(env, JavaClass);
+    if (g_helper) PrepareMethods(env, g_helper);
     return g_helper;
+}
+
+size_t LumioSdkJava::MethodLookupsOnCall() {
+    return g_lookupsOnCall.load();
 }
 
 bool LumioSdkJava::IsAndroidPlayer() {

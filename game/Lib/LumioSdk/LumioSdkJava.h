@@ -2,6 +2,7 @@
 
 #include <jni.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     // The entry class's global handle, looked up once and kept for the process; null when it
     // cannot be found (no Java VM or no such class).
     static jclass Helper();
+    // Method ids a call had to ask the VM for: those of methods no wrapper calls (the wrappers'
+    // are looked up with the entry class).
+    static size_t MethodLookupsOnCall();
     // True where the Java side is there to answer queries; replaceable at run time.
     static bool IsAndroidPlayer();
     static void SetIsAndroidPlayer(bool value);

@@ -18,6 +18,10 @@ import java.io.File;
 public final class VessaHelper {
     private VessaHelper() {}
 
+    static {
+        VessaWarmUp.run();
+    }
+
     public static void setCallbackTarget(String objectName, String methodName) {
         record("setCallbackTarget", objectName, methodName);
         VessaStandIn.targetObject = objectName;
