@@ -118,6 +118,17 @@ void ParticleSystem::CatchUp() const {
     DropPending();
 }
 
+// The list stays in the room reserved when the system woke: the applied steps leave it, and when
+// none has, the steps are applied now (a particle moves the same whenever its steps are applied).
+void ParticleSystem::MakeRoomForStep() {
+    if (pendingHead_ > 0) {
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_));
+        pendingHead_ = 0;
+    } else {
+        CatchUp();
+    }
+}
+
 void ParticleSystem::SetTime(float t) {
     time_ = std::clamp(t, 0.f, std::max(duration, 0.f));
     fresh_ = time_ == 0.f;
@@ -176,6 +187,7 @@ void ParticleSystem::Simulate(float dt) {
         const Vector3 gravity = simulationSpace == ParticleSystemSimulationSpace::Local && transform()
                                     ? transform()->InverseTransformDirection(g)
                                     : g;
+        if (pending_.size() == pending_.capacity()) MakeRoomForStep();
         ++steps_;
         pending_.push_back({dt, gravity});
         size_t kept = 0;

@@ -103,6 +103,7 @@ private:
     // Applies the pending motion steps to every particle.
     void CatchUp() const;
     void DropPending() const;
+    void MakeRoomForStep();
     void ClearParticles();
 
     mutable std::vector<Particle> particles_;

@@ -55,6 +55,7 @@ struct PlayRecord {
 // Plays nothing; keeps time on the unscaled clock and records every voice.
 class NullAudioDevice : public AudioBackend {
 public:
+    NullAudioDevice();
     const char* Name() const override { return "null"; }
     uint32_t Start(const std::shared_ptr<AudioClip>& clip, const VoiceParams& p, bool oneShot,
                    std::string_view sourceName) override;

@@ -44,6 +44,7 @@ public:
 private:
     bool CanPlay(const char* what) const;
     uint32_t voice_ = 0;
+    static constexpr size_t kOneShotRoom = 64;
     struct OneShot {
         uint32_t voice;
         float scale;

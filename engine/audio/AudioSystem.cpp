@@ -68,8 +68,8 @@ void AudioSystem::OnShutdown() {
 // AudioSource
 
 namespace {
-std::string OwnerName(const Component* c) {
-    return c->gameObject() ? c->gameObject()->name : std::string();
+std::string_view OwnerName(const Component* c) {
+    return c->gameObject() ? std::string_view(c->gameObject()->name) : std::string_view();
 }
 }  // namespace
 
@@ -157,7 +157,9 @@ void AudioSource::PushParams() {
 }
 
 void AudioSource::OnEnable() {
-    oneShots_.reserve(4);  // a few overlapping one-shots take nothing in play
+    // Room for as many overlapping one-shots as a device plays voices at once: one source
+    // commonly plays every sound effect.
+    oneShots_.reserve(kOneShotRoom);
     AudioSystem& sys = AudioSystem::Get();
     sys.sources_.push_back(this);
     sys.Preload(clip);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Time.h"
@@ -14,6 +15,12 @@ double Rate(const VoiceParams& p) {
     return std::max(0.0, static_cast<double>(p.pitch));
 }
 }  // namespace
+
+// Room for the voices of a busy scene and every record kept, so that sounds in play take nothing.
+NullAudioDevice::NullAudioDevice() {
+    voices_.reserve(64);
+    records_.reserve(kMaxRecords);
+}
 
 NullAudioDevice::Voice* NullAudioDevice::Find(uint32_t id) {
     for (Voice& v : voices_)
@@ -71,9 +78,9 @@ uint32_t NullAudioDevice::Start(const std::shared_ptr<AudioClip>& clip, const Vo
         records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(drop));
         recordBase_ += drop;
     }
-    records_.push_back(r);
+    records_.push_back(std::move(r));
     const uint32_t id = next_++;
-    voices_.push_back(Voice{id, clip, p, 0.0, r.startTime, recordBase_ + records_.size() - 1});
+    voices_.push_back(Voice{id, clip, p, 0.0, records_.back().startTime, recordBase_ + records_.size() - 1});
     return id;
 }
 

@@ -2,7 +2,9 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,10 +21,11 @@ class OpenAlBackend : public AudioBackend {
 public:
     OpenAlBackend(ALCdevice* d, ALCcontext* c) : device_(d), context_(c) {
         voices_.reserve(kMaxVoices);
-        spare_.reserve(kMaxVoices);
+        spare_.reserve(kMaxSources);
         // The sources of the usual number of voices at once, made before play.
         for (size_t i = 0; i < kFirstSources; ++i)
             if (ALuint id = NewSource()) spare_.push_back(Source{id});
+        FillVoiceUpdates();
     }
     ~OpenAlBackend() override {
         StopAll();
@@ -95,8 +98,21 @@ public:
         }
     }
 
+    // The clip's buffer, and kSourcesPerClip sources holding it.
     void Preload(const std::shared_ptr<AudioClip>& clip) override {
-        if (Playable(clip)) BufferFor(clip);
+        if (!Playable(clip)) return;
+        const ALuint buffer = BufferFor(clip);
+        if (!buffer) return;
+        size_t held = 0;
+        for (const Source& s : spare_) held += s.buffer == buffer;
+        for (const Voice& v : voices_) held += v.src.buffer == buffer;
+        while (held < kSourcesPerClip) {
+            Source s;
+            if (!TakeUnheld(s)) break;
+            Bind(s, buffer);
+            spare_.push_back(s);
+            ++held;
+        }
     }
 
     void StopAll() override {
@@ -110,8 +126,14 @@ private:
         return clip && !clip->samples.empty() && clip->channels >= 1 && clip->channels <= 2;
     }
 
-    // The sources made before play; more are made when more voices play at once.
-    static constexpr size_t kFirstSources = 16;
+    // The sources made with the device; more are made when more clips are readied or more voices
+    // of one clip play at once than it has sources.
+    static constexpr size_t kFirstSources = 96;
+    // OpenAL allocates whenever a source's buffer is set, so a readied clip keeps sources of its
+    // own for that many of its voices at once.
+    static constexpr size_t kSourcesPerClip = 8;
+    // Our own bound on sources (the library's usual limit is 256).
+    static constexpr size_t kMaxSources = 240;
 
     // A source with what was last set on it: a finished voice's source keeps its buffer, so the
     // next voice of the same clip sets nothing (OpenAL allocates on every buffer set), and
@@ -170,29 +192,91 @@ private:
         return id;
     }
 
-    // A spare source holding `buffer` if there is one, else another with the buffer set on it.
+    // A spare source holding `buffer` if there is one; else one holding nothing, a new one, or a
+    // spare of another clip, with the buffer set on it.
     Source TakeSource(ALuint buffer) {
+        for (size_t k = spare_.size(); k-- > 0;)
+            if (spare_[k].buffer == buffer) return TakeSpare(k);
         Source s;
-        if (spare_.empty()) {
-            s.id = NewSource();
-            if (!s.id) return s;
-        } else {
-            size_t i = spare_.size() - 1;
-            for (size_t k = spare_.size(); k-- > 0;)
-                if (spare_[k].buffer == buffer) {
-                    i = k;
-                    break;
-                }
-            s = spare_[i];
-            spare_[i] = spare_.back();
-            spare_.pop_back();
+        if (!TakeUnheld(s)) {
+            if (spare_.empty()) return s;
+            s = TakeSpare(spare_.size() - 1);
         }
-        if (s.buffer != buffer) {
-            alSourcei(s.id, AL_BUFFER, static_cast<ALint>(buffer));
-            s.buffer = buffer;
-        }
+        Bind(s, buffer);
         return s;
     }
+
+    Source TakeSpare(size_t k) {
+        const Source s = spare_[k];
+        spare_[k] = spare_.back();
+        spare_.pop_back();
+        return s;
+    }
+
+    // A spare source holding no buffer, or a new one while under kMaxSources.
+    bool TakeUnheld(Source& out) {
+        for (size_t k = spare_.size(); k-- > 0;)
+            if (spare_[k].buffer == 0) {
+                out = TakeSpare(k);
+                return true;
+            }
+        if (spare_.size() + voices_.size() >= kMaxSources) return false;
+        out = Source{NewSource()};
+        return out.id != 0;
+    }
+
+    static void Bind(Source& s, ALuint buffer) {
+        if (s.buffer == buffer) return;
+        alSourcei(s.id, AL_BUFFER, static_cast<ALint>(buffer));
+        s.buffer = buffer;
+    }
+
+    // OpenAL takes a block for the mixer's copy of a voice's settings on every play and every
+    // change to a playing voice, from a free list that grows only when the mixer hands the blocks
+    // back. Every first source plays a silent voice at once until the mixer has read them all,
+    // so that list holds a block per source before play.
+    void FillVoiceUpdates() {
+        if (spare_.empty()) return;
+        ALuint silent = 0;
+        alGetError();
+        alGenBuffers(1, &silent);
+        if (alGetError() != AL_NO_ERROR) return;
+        const std::vector<int16_t> zeros(kSilentFrames, 0);
+        alBufferData(silent, AL_FORMAT_MONO16, zeros.data(),
+                     static_cast<ALsizei>(zeros.size() * sizeof(int16_t)), kSilentRate);
+        std::vector<ALuint> ids;
+        for (const Source& s : spare_) {
+            alSourcei(s.id, AL_BUFFER, static_cast<ALint>(silent));
+            ids.push_back(s.id);
+        }
+        if (alGetError() == AL_NO_ERROR) {
+            alSourcePlayv(static_cast<ALsizei>(ids.size()), ids.data());
+            std::vector<bool> read(ids.size(), false);
+            size_t left = ids.size();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWarmUpWaitMs);
+            while (left > 0 && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                for (size_t i = 0; i < ids.size(); ++i) {
+                    if (read[i]) continue;
+                    ALint offset = 0, state = 0;
+                    alGetSourcei(ids[i], AL_SAMPLE_OFFSET, &offset);
+                    alGetSourcei(ids[i], AL_SOURCE_STATE, &state);
+                    if (offset > 0 || state != AL_PLAYING) {
+                        read[i] = true;
+                        --left;
+                    }
+                }
+            }
+            alSourceStopv(static_cast<ALsizei>(ids.size()), ids.data());
+        }
+        for (ALuint id : ids) alSourcei(id, AL_BUFFER, 0);
+        alDeleteBuffers(1, &silent);
+        alGetError();
+    }
+    // Half a second of silence: longer than the wait, so a voice read by the mixer has moved on.
+    static constexpr int kSilentRate = 8000;
+    static constexpr size_t kSilentFrames = 4000;
+    static constexpr int kWarmUpWaitMs = 300;
 
     // Stops the voice; its source is kept for the next one.
     void Release(Voice& v) {

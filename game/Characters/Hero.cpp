@@ -36,7 +36,19 @@ void Hero::Awake() {
     find(attackSlashEffectObject, attackSlashParticleSystem);
 }
 
+// The effects start hidden; woken once now, their particle systems reserve their room before
+// play instead of on their first show.
+void Hero::WakeEffects() {
+    for (engine::GameObject* fx :
+         {speedSkillEffectObject.Get(), strengthSkillEffectObject.Get(), attackSlashEffectObject.Get()}) {
+        if (!fx || fx->ActiveSelf()) continue;
+        fx->SetActive(true);
+        fx->SetActive(false);
+    }
+}
+
 void Hero::Start() {
+    WakeEffects();
     // Listeners.
     HomePanel::OnPlayerControlStateChanged.Add(this, &Hero::OnPlayerControlStateChanged);
     if (PlayerControlAggregator* gate = PlayerControlAggregator::Instance()) {

@@ -256,6 +256,7 @@ private:
 
     // Effects (HeroEffects.cpp).
     void PlayAttackSlashEffect();
+    void WakeEffects();
     static void ToggleSkillEffect(engine::GameObject* effectObject, engine::ParticleSystem* particleSystem,
                                   bool active);
     void ApplyAttackSlowMotion(float duration);

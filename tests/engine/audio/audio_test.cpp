@@ -320,4 +320,29 @@ TEST(OpenAlVoices, ClipsTakeTheirKeptSourcesAndDroppedClipsFreeTheirBuffers) {
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 
+// Readied clips hold sources of their own; readying more clips than there are sources for still
+// leaves every clip, readied or not, a source to play on, and every overlapping voice plays.
+TEST(OpenAlVoices, ManyReadiedClipsStillPlayEveryVoice) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    std::string error;
+    std::unique_ptr<AudioBackend> al = OpenOpenAlBackend(error);
+    if (!al) GTEST_SKIP() << error;
+    VoiceParams p;
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (int i = 0; i < 60; ++i) {
+        clips.push_back(Tone(("clip" + std::to_string(i)).c_str(), 30.f));
+        al->Preload(clips.back());
+    }
+    const auto fresh = Tone("fresh", 30.f);
+    for (const auto& clip : {clips.front(), clips.back(), fresh}) {
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < 12; ++i) ids.push_back(al->Start(clip, p, true, "s"));
+        for (uint32_t id : ids) EXPECT_TRUE(al->IsPlaying(id)) << clip->name;
+        al->StopAll();
+    }
+    clips.clear();
+    al->Tick();
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/anim/ParticleSystem.h"
 #include "engine/physics/Collision.h"
 #include "game/Characters/Enemies/BatonEnemy.h"
 #include "game/Framework/GameDebug.h"
@@ -124,6 +125,47 @@ TEST_F(HeroCombatTest, ContactStrikesAttackableEnemiesOnly) {
 
     // 0.5 s of game time, slowed at first by the strike's slow motion.
     EXPECT_TRUE(engine.RunUntil([&] { return !Access::Attacking(*hero); }, 120));
+}
+
+// The hero's effects start hidden and are woken with the hero: they stay hidden and empty until
+// used, and the first strike shows the slash's whole burst.
+TEST_F(HeroCombatTest, EffectsStayHiddenUntilTheFirstStrikeShowsTheSlash) {
+    engine::Destroy(hero->gameObject());
+    engine.RunFrames(1);
+    engine::GameObject* go = engine::CreateGameObject("Hero");
+    go->SetActive(false);
+    go->tag = "Player";
+    go->AddComponent<engine::Rigidbody>()->useGravity = false;
+    go->AddComponent<engine::BoxCollider>()->size = {0.4f, 0.6f, 0.4f};
+    hero = go->AddComponent<Hero>();
+    engine::ParticleSystem* systems[3];
+    engine::Ref<engine::GameObject>* slots[3] = {
+        &hero->speedSkillEffectObject, &hero->strengthSkillEffectObject, &hero->attackSlashEffectObject};
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* fx = engine::CreateGameObject("Effect");
+        fx->SetActive(false);
+        fx->transform()->SetParent(go->transform());
+        systems[i] = fx->AddComponent<engine::ParticleSystem>();
+        systems[i]->playOnAwake = i == 0;  // would show at once if it stayed on
+        systems[i]->looping = false;
+        systems[i]->rateOverTime = 0.f;
+        systems[i]->bursts = {{0.f, 18}};
+        *slots[i] = fx;
+    }
+    go->SetActive(true);
+    PlayerControlAggregator::Instance()->SetAllowFromUI(true);
+    auto* enemy = MakeEnemy<BatonEnemy>("A", 2.f, false);
+    engine.RunFrames(2);
+    for (engine::ParticleSystem* ps : systems) {
+        EXPECT_FALSE(ps->gameObject()->ActiveSelf());
+        EXPECT_EQ(ps->ParticleCount(), 0);
+    }
+    Touch(enemy->gameObject());
+    ASSERT_EQ(strikes, 1);
+    engine.RunFrames(1);
+    EXPECT_TRUE(systems[2]->gameObject()->ActiveSelf());
+    EXPECT_EQ(systems[2]->ParticleCount(), 18);
+    EXPECT_FALSE(systems[0]->gameObject()->ActiveSelf());
 }
 
 TEST_F(HeroCombatTest, ShieldRepelIsIgnoredWhenDeadOrAlreadyRepelled) {
