@@ -176,6 +176,17 @@ void ParticleSystem::Simulate(float dt) {
         const Vector3 gravity = simulationSpace == ParticleSystemSimulationSpace::Local && transform()
                                     ? transform()->InverseTransformDirection(g)
                                     : g;
+        // A full list of motion steps is folded into the particles (the same arithmetic, done
+        // sooner) instead of growing during play.
+        if (pending_.size() == pending_.capacity()) {
+            if (pendingHead_ > 0) {
+                pending_.erase(pending_.begin(),
+                               pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_));
+                pendingHead_ = 0;
+            } else {
+                CatchUp();
+            }
+        }
         ++steps_;
         pending_.push_back({dt, gravity});
         size_t kept = 0;

@@ -116,6 +116,9 @@ struct GuiSystem::MeasureAtlas {
 };
 
 GuiSystem::GuiSystem() {
+    // Room for the behaviours of a game (a toast enabled during play grows neither list).
+    behaviours_.reserve(32);
+    passList_.reserve(32);
     ImGuiContext* prev = ImGui::GetCurrentContext();
     ctx_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(ctx_);
