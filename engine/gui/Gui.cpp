@@ -116,6 +116,9 @@ struct GuiSystem::MeasureAtlas {
 };
 
 GuiSystem::GuiSystem() {
+    // Room for the behaviours of a game (a toast enabled during play grows neither list).
+    behaviours_.reserve(32);
+    passList_.reserve(32);
     ImGuiContext* prev = ImGui::GetCurrentContext();
     ctx_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(ctx_);
@@ -277,8 +280,27 @@ void GuiSystem::WarmUp(const std::function<void()>& draw) {
     ImGui::ErrorCheckEndFrameRecover(logError);
     ImGui::Render();
     frameOpen_ = false;
-    frameRendered_ = false;  // never drawn
-    if (atlas_ && RenderSystem::Current() && RenderSystem::Current()->Renderer()) atlas_->Handle();
+    frameRendered_ = false;  // never drawn on screen
+    RenderSystem* rs = RenderSystem::Current();
+    SDL_Renderer* r = rs ? rs->Renderer() : nullptr;
+    if (!atlas_ || !r) return;
+    atlas_->Handle();
+    // Drawn once into a small throwaway target of the screen's format: SDL's command and vertex
+    // lists get room for the pass, and its blits their mapping, which the first pass shown in
+    // play would otherwise make.
+    const SDL_Surface* screen = rs->OffscreenSurface();
+    SDL_Texture* scratch =
+        SDL_CreateTexture(r, screen ? screen->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888),
+                          SDL_TEXTUREACCESS_TARGET, 16, 16);
+    if (!scratch) return;
+    rs->SettleForSdl();
+    SDL_Texture* previous = SDL_GetRenderTarget(r);
+    if (SDL_SetRenderTarget(r, scratch) == 0) {
+        RenderDrawData(ImGui::GetDrawData());
+        SDL_RenderFlush(r);
+        SDL_SetRenderTarget(r, previous);
+    }
+    SDL_DestroyTexture(scratch);
 }
 
 ImFont* GuiSystem::Font(float pixels) {

@@ -142,7 +142,10 @@ void DrawList::SortIntoBands() {
     if (bandLists_.size() < static_cast<size_t>(bands)) bandLists_.resize(static_cast<size_t>(bands));
     bandOfRow_.resize(static_cast<size_t>(height_));
     for (int b = 0; b < bands; ++b) {
+        // A band can list every command: room for as many as the command list has, so a band
+        // fuller than before takes nothing (the lists grow only with the command list).
         bandLists_[static_cast<size_t>(b)].clear();
+        bandLists_[static_cast<size_t>(b)].reserve(commands_.size());
         for (int y = static_cast<int>(h * b / bands), end = static_cast<int>(h * (b + 1) / bands); y < end;
              ++y)
             bandOfRow_[static_cast<size_t>(y)] = static_cast<uint16_t>(b);

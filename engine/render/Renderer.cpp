@@ -24,7 +24,10 @@ namespace {
 // takes no new buffer (these lists are kept from frame to frame).
 template <typename V>
 void RoomFor(V& v, size_t n) {
-    if (v.capacity() < n) v.reserve(n + n / 2 + 64);
+    // At least room for a busy frame of the shipped levels (about 2,300 triangles at most), so
+    // that an event's frame (a blast, a breaking crate) larger than any before takes nothing.
+    constexpr size_t kAtLeast = 4096;
+    if (v.capacity() < n) v.reserve(std::max(n + n / 2 + 64, kAtLeast));
 }
 
 constexpr float kGuard = 2048.0f;  // pixels outside the viewport before triangles are clipped

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/render/PixelStore.h"
 #include "engine/render/RenderSystem.h"
 
 namespace engine {
@@ -19,10 +20,20 @@ SDL_Renderer* CurrentRenderer() {
 
 Texture::~Texture() {
     // The frame's drawing may still read these pixels.
-    if (surface_)
+    if (surface_ || kept_)
         if (RenderSystem* rs = RenderSystem::Current()) rs->Settle();
     DropHandle();
     if (surface_) SDL_FreeSurface(surface_);
+    PixelStore::Shared().Give(kept_);
+}
+
+SDL_Surface* Texture::Surface() const {
+    if (!surface_ && kept_) {
+        surface_ = SDL_CreateRGBSurfaceWithFormatFrom(kept_, width_, height_, 32, keptPitch_,
+                                                      SDL_PIXELFORMAT_RGBA32);
+        if (!surface_) Log::Error(std::string("texture surface failed: ") + SDL_GetError());
+    }
+    return surface_;
 }
 
 void Texture::DropHandle() const {
@@ -38,7 +49,7 @@ SDL_Texture* Texture::Handle() const {
     if (handle_ && generation_ == RenderSystem::Generation()) return handle_;
     handle_ = nullptr;
     SDL_Renderer* r = CurrentRenderer();
-    if (!r || !surface_) return nullptr;
+    if (!r || !Surface()) return nullptr;
     handle_ = SDL_CreateTextureFromSurface(r, surface_);
     if (!handle_) {
         Log::Error(std::string("texture upload failed: ") + SDL_GetError());
@@ -50,11 +61,12 @@ SDL_Texture* Texture::Handle() const {
 }
 
 const SoftRaster::Image* Texture::Pixels() const {
-    if (!surface_) return nullptr;
+    if (!surface_ && !kept_) return nullptr;
     if (RenderSystem* rs = RenderSystem::Current()) drawnFrame_ = rs->FramesRendered();
     if (!imageKnown_) {
-        image_ = SoftRaster::Image::Of(static_cast<const uint8_t*>(surface_->pixels), surface_->w,
-                                       surface_->h, surface_->pitch);
+        image_ = kept_ ? SoftRaster::Image::Of(kept_, width_, height_, keptPitch_)
+                       : SoftRaster::Image::Of(static_cast<const uint8_t*>(surface_->pixels), surface_->w,
+                                               surface_->h, surface_->pitch);
         imageKnown_ = true;
     }
     return &image_;
@@ -77,28 +89,31 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface) {
 uint8_t* Texture::Reshape(int width, int height, int& pitch) {
     width = std::max(width, 1), height = std::max(height, 1);
     // A drawing recorded this frame reads these pixels (and this image) when the list is drawn.
-    if (RenderSystem* rs = RenderSystem::Current(); rs && surface_ && drawnFrame_ == rs->FramesRendered())
+    if (RenderSystem* rs = RenderSystem::Current();
+        rs && (surface_ || kept_) && drawnFrame_ == rs->FramesRendered())
         rs->Settle();
     DropHandle();
     imageKnown_ = false;
-    if (!surface_ || width > roomWidth_ || height > roomHeight_) {
+    // SDL's view of the pixels is made again, at the new size, when it is asked for.
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    if (!kept_ || width > roomWidth_ || height > roomHeight_) {
         // Room for somewhat longer lines than this one, so that a changing label settles.
         const int w = std::max(width + width / 4, roomWidth_), h = std::max(height, roomHeight_);
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        if (!s) {
-            Log::Error(std::string("texture reshape failed: ") + SDL_GetError());
+        size_t room = 0;
+        uint8_t* p = PixelStore::Shared().Take(static_cast<size_t>(w) * 4 * static_cast<size_t>(h), room);
+        if (!p) {
+            Log::Error("texture reshape failed: out of memory");
             return nullptr;
         }
-        if (surface_) SDL_FreeSurface(surface_);
-        surface_ = s;
+        PixelStore::Shared().Give(kept_);
+        kept_ = p;
+        keptPitch_ = w * 4;
         roomWidth_ = w, roomHeight_ = h;
     }
-    // The surface shows its first width x height pixels; its rows keep the room's pitch.
-    surface_->w = width, surface_->h = height;
-    SDL_SetClipRect(surface_, nullptr);
     width_ = width, height_ = height;
-    pitch = surface_->pitch;
-    return static_cast<uint8_t*>(surface_->pixels);
+    pitch = keptPitch_;
+    return kept_;
 }
 
 std::shared_ptr<Texture> Texture::Solid(Color color) {

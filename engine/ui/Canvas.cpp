@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SameBits.h"
 #include "engine/core/Watch.h"
@@ -178,6 +179,9 @@ struct GroupLink {
     const CanvasGroup* group;
     bool lastOfObject;
 };
+// Entries and their lists are pool blocks: an object asked about for the first time during play
+// takes freed blocks.
+using GroupLinks = std::vector<GroupLink, pool::Allocator<GroupLink>>;
 struct GroupChains {
     const Scene* scene = nullptr;
     uint64_t version = 0;
@@ -190,18 +194,23 @@ struct GroupChains {
         uint64_t epoch = 0;
         uint64_t structure = 0;
         bool watched = false;
-        std::vector<GroupLink> links;
+        GroupLinks links;
     };
-    std::unordered_map<uint64_t, Entry> byObject;
+    std::unordered_map<uint64_t, Entry, std::hash<uint64_t>, std::equal_to<>,
+                       pool::Allocator<std::pair<const uint64_t, Entry>>>
+        byObject;
+    // Past this many kept chains (most of them of objects gone) a hierarchy change drops them
+    // all; the buckets for that many are made at start-up, so the map never rehashes.
+    static constexpr size_t kMaxKept = 4096;
+    GroupChains() { byObject.reserve(kMaxKept + 1); }
 };
-// Past this many kept chains (most of them of objects gone) a hierarchy change drops them all.
-constexpr size_t kMaxKeptChains = 4096;
+constexpr size_t kMaxKeptChains = GroupChains::kMaxKept;
 GroupChains g_chains;
 // Grows whenever a group's interactable or ignore-parents flag or its enabled state changes:
 // kept answers of EffectiveInteractable are good while it stays.
 uint64_t g_groupStates = 1;
 
-void CollectGroups(const GameObject* go, std::vector<GroupLink>& out) {
+void CollectGroups(const GameObject* go, GroupLinks& out) {
     for (const GameObject* g = go; g; g = g->ParentObject()) {
         const size_t before = out.size();
         for (auto& c : g->Components())
@@ -240,13 +249,13 @@ GroupChains::Entry& KeptEntry(const GameObject* go) {
     return e;
 }
 
-const std::vector<GroupLink>& KeptChain(const GameObject* go, const Scene* scene) {
+const GroupLinks& KeptChain(const GameObject* go, const Scene* scene) {
     SyncChains(scene);
     return KeptEntry(go).links;
 }
 
 template <typename F>
-void ForChain(const std::vector<GroupLink>& chain, F&& f) {
+void ForChain(const GroupLinks& chain, F&& f) {
     bool stop = false;
     for (const GroupLink& l : chain) {
         if (l.group->IsActiveAndEnabled()) {
@@ -264,7 +273,7 @@ void ForGroups(const GameObject* go, F&& f) {
         ForChain(KeptChain(go, scene), f);
         return;
     }
-    std::vector<GroupLink> uncached;
+    GroupLinks uncached;
     CollectGroups(go, uncached);
     ForChain(uncached, f);
 }

@@ -98,6 +98,12 @@ void UISystem::BuildPlan(Scene& scene) {
     seen_.assign(nodes_.size(), NodeSeen{});
     visitIn_.assign(nodes_.size(), VisitIn{});
     groupsSeen_.assign(groups_.size(), GroupSeen{});
+    // Room for what a layout and a pointer's hits can hold with this plan (a canvas or a
+    // graphic shown for the first time during play takes nothing).
+    order_.reserve(canvases_.size());
+    layoutOrder_.reserve(canvases_.size());
+    hits_.under.reserve(nodes_.size());
+    entries_.reserve(nodes_.size());
     camerasSeen_.assign(canvases_.size(), CameraSeen{});
     layoutValid_ = false;
 }

@@ -56,24 +56,29 @@ void UIPanelFaderService::StopWait(FadeState& state) {
 }
 
 void UIPanelFaderService::StartFade(FadeState& state, float target, float duration,
-                                    std::function<void()> onComplete) {
+                                    std::function<void()> onComplete, bool reveal) {
     const uint64_t key = state.target ? state.target->GetInstanceID() : 0;
     const uint64_t token = nextToken_++;
     state.routineToken = token;
-    engine::Coroutine c =
-        StartCoroutine(FadeTo(state.canvasGroup, target, duration, std::move(onComplete), key, token));
+    engine::Coroutine c = StartCoroutine(
+        FadeTo(state.canvasGroup, target, duration, std::move(onComplete), key, token, reveal));
     // A zero-length fade may have finished (and started another) inside the call.
     auto it = targetToState.find(key);
     if (it != targetToState.end() && it->second.routineToken == token) it->second.routine = c;
 }
 
 void UIPanelFaderService::Show(engine::GameObject* panel, float duration, std::function<void()> onComplete) {
+    ShowFade(panel, duration, std::move(onComplete), false);
+}
+
+void UIPanelFaderService::ShowFade(engine::GameObject* panel, float duration,
+                                   std::function<void()> onComplete, bool reveal) {
     if (!panel) return;
     FadeState& s = EnsureState(panel);
     if (!(duration >= 0.f)) duration = defaultShowDuration;
     StopFade(s);
     if (!panel->ActiveSelf()) panel->SetActive(true);
-    StartFade(s, 1.f, duration, std::move(onComplete));
+    StartFade(s, 1.f, duration, std::move(onComplete), reveal);
 }
 
 void UIPanelFaderService::Hide(engine::GameObject* panel, float duration, std::function<void()> onComplete) {
@@ -86,7 +91,7 @@ void UIPanelFaderService::Hide(engine::GameObject* panel, float duration, std::f
 
 engine::Routine UIPanelFaderService::FadeTo(engine::Ref<engine::CanvasGroup> cg, float target, float duration,
                                             std::function<void()> onComplete, uint64_t stateKey,
-                                            uint64_t token) {
+                                            uint64_t token, bool reveal) {
     engine::CanvasGroup* g = cg.Get();
     if (!g) co_return;
     const float start = g->Alpha();
@@ -122,6 +127,12 @@ engine::Routine UIPanelFaderService::FadeTo(engine::Ref<engine::CanvasGroup> cg,
         it->second.routineToken = 0;
         it->second.routine = {};
     }
+    if (reveal)
+        if (auto r = targetToState.find(stateKey); r != targetToState.end())
+            if (engine::GameObject* b = r->second.target.Get()) {
+                if (engine::CanvasGroup* rg = r->second.canvasGroup.Get()) SetInput(rg, true);
+                SetButtonInteractable(b, true);
+            }
     if (onComplete) onComplete();
 }
 
@@ -161,17 +172,9 @@ void UIPanelFaderService::InitializeButtonForDelayedShow(engine::GameObject* but
 
 void UIPanelFaderService::Reveal(engine::GameObject* button, float fadeDuration,
                                  std::function<void()> onComplete) {
-    engine::Ref<engine::GameObject> ref(button);
-    Show(button, fadeDuration, [this, ref, onComplete = std::move(onComplete)] {
-        engine::GameObject* b = ref.Get();
-        if (b) {
-            auto it = targetToState.find(b->GetInstanceID());
-            if (it != targetToState.end())
-                if (engine::CanvasGroup* cg = it->second.canvasGroup.Get()) SetInput(cg, true);
-            SetButtonInteractable(b, true);
-        }
-        if (onComplete) onComplete();
-    });
+    // The reveal is a flag of the fade (a callback capturing the button and `onComplete` took the
+    // heap on every delayed button).
+    ShowFade(button, fadeDuration, std::move(onComplete), true);
 }
 
 void UIPanelFaderService::ShowButtonAfterDelay(engine::GameObject* button, float delay, float fadeDuration,

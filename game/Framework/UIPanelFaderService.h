@@ -45,9 +45,13 @@ private:
     FadeState& EnsureState(engine::GameObject* panel);
     void StopFade(FadeState& state);
     void StopWait(FadeState& state);
-    void StartFade(FadeState& state, float target, float duration, std::function<void()> onComplete);
+    // `reveal`: at the end, the object's group takes input and its button is made interactable
+    // (before `onComplete`).
+    void StartFade(FadeState& state, float target, float duration, std::function<void()> onComplete,
+                   bool reveal = false);
+    void ShowFade(engine::GameObject* panel, float duration, std::function<void()> onComplete, bool reveal);
     engine::Routine FadeTo(engine::Ref<engine::CanvasGroup> cg, float target, float duration,
-                           std::function<void()> onComplete, uint64_t stateKey, uint64_t token);
+                           std::function<void()> onComplete, uint64_t stateKey, uint64_t token, bool reveal);
     engine::Routine WaitThenReveal(engine::Ref<engine::GameObject> button, float delay, float fadeDuration,
                                    std::function<void()> onComplete, uint64_t stateKey, uint64_t token);
     void Reveal(engine::GameObject* button, float fadeDuration, std::function<void()> onComplete);

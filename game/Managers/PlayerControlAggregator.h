@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Event.h"
 #include "game/Framework/MonoSingleton.h"
@@ -22,6 +23,8 @@ public:
     // Called with the new effective value after each real change of it.
     engine::Event<bool> OnEffectiveControlChanged;
 
+    PlayerControlAggregator();
+
     bool IsControlEnabled() const { return allowFromUI && activeBlocks.empty(); }
     bool IsAllowedFromUI() const { return allowFromUI; }
     void SetAllowFromUI(bool allow);
@@ -33,8 +36,12 @@ public:
 private:
     void NotifyIfChanged(bool oldEffective);
 
+    using Blocks = std::set<std::string, std::less<>>;
     bool allowFromUI = false;
-    std::set<std::string, std::less<>> activeBlocks;
+    Blocks activeBlocks;
+    // Nodes of removed blocks and spares made with the component, taken when a block is added:
+    // holding a block takes nothing from the heap.
+    std::vector<Blocks::node_type> spareNodes;
 };
 
 }  // namespace Korvane::Managers

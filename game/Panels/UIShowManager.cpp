@@ -13,6 +13,41 @@ void SetInput(engine::CanvasGroup* cg, bool on) {
     cg->SetInteractable(on);
     cg->SetBlocksRaycasts(on);
 }
+
+// A batch of hides: its callback runs when the last one completes.
+struct HideBatch {
+    size_t done = 0;
+    size_t total = 0;
+    std::function<void()> fn;
+};
+
+// What a hide restores and reports when it completes. It lives as long as the hide's fade
+// tween (which holds it), so the sequence's completion callback needs only a pointer to it and
+// fits a std::function without the heap.
+struct HideState {
+    engine::Ref<engine::CanvasGroup> group;
+    engine::Ref<engine::Transform> transform;
+    engine::Vector3 original;
+    std::function<void()> onComplete;
+    std::shared_ptr<HideBatch> batch;
+
+    void Complete() const {
+        if (onComplete) onComplete();
+        if (batch && ++batch->done == batch->total && batch->fn) batch->fn();
+    }
+};
+
+// The hide's fade, as Tween::Fade makes it, with the state held by its getter.
+struct HideFadeGetter {
+    std::shared_ptr<HideState> state;
+    float operator()() const { return state->group ? state->group->Alpha() : 0.f; }
+};
+struct HideFadeSetter {
+    engine::Ref<engine::CanvasGroup> group;
+    void operator()(const float& v) const {
+        if (group) group->SetAlpha(v);
+    }
+};
 }  // namespace
 
 engine::CanvasGroup* UIShowManager::Group(engine::GameObject* go) {
@@ -42,34 +77,46 @@ void UIShowManager::ShowUI(engine::GameObject* uiObject, float duration, std::fu
     CleanupUIAnimations(uiObject);
     SetInput(cg, true);
     cg->SetAlpha(0.f);
-    engine::Tween::Fade(cg, 1.f, Duration(duration))
-        .SetEase(fadeEaseType)
-        .OnComplete([onComplete = std::move(onComplete)] {
-            if (onComplete) onComplete();
-        });
+    engine::Tween fade = engine::Tween::Fade(cg, 1.f, Duration(duration));
+    fade.SetEase(fadeEaseType);
+    if (onComplete) fade.OnComplete(std::move(onComplete));
 }
 
 void UIShowManager::HideUI(engine::GameObject* uiObject, float duration, std::function<void()> onComplete) {
+    Hide(uiObject, duration, std::move(onComplete), nullptr);
+}
+
+void UIShowManager::Hide(engine::GameObject* uiObject, float duration, std::function<void()> onComplete,
+                         std::shared_ptr<void> batch) {
     if (!uiObject) return;
     engine::CanvasGroup* cg = Group(uiObject);
+    // The state and the tweens are pool blocks; the callbacks hold a pointer (a hide on every
+    // game state change).
+    auto state = std::allocate_shared<HideState>(engine::pool::Allocator<HideState>());
+    state->onComplete = std::move(onComplete);
+    state->batch = std::static_pointer_cast<HideBatch>(std::move(batch));
     if (cg->Alpha() <= 0.f) {
-        if (onComplete) onComplete();
+        state->Complete();
         return;
     }
     CleanupUIAnimations(uiObject);
     engine::Transform* tr = uiObject->transform();
     const engine::Vector3 original = tr->LocalScale();
     const float d = Duration(duration);
+    state->group = cg;
+    state->transform = tr;
+    state->original = original;
+    const HideState* st = state.get();
+    engine::Tween fade =
+        engine::Tween::To<float>(HideFadeGetter{std::move(state)}, HideFadeSetter{cg}, 0.f, d).SetTarget(cg);
     engine::Sequence seq;
-    seq.Append(engine::Tween::Fade(cg, 0.f, d).SetEase(fadeEaseType))
+    seq.Append(fade.SetEase(fadeEaseType))
         .Join(engine::Tween::Scale(tr, original * scaleMultiplier, d).SetEase(fadeEaseType));
-    engine::Ref<engine::CanvasGroup> group(cg);
-    engine::Ref<engine::Transform> trRef(tr);
     seq.SetTarget(uiObject);
-    seq.OnComplete([group, trRef, original, onComplete = std::move(onComplete)] {
-        if (engine::CanvasGroup* g = group.Get()) SetInput(g, false);
-        if (engine::Transform* t = trRef.Get()) t->SetLocalScale(original);
-        if (onComplete) onComplete();
+    seq.OnComplete([st] {
+        if (engine::CanvasGroup* g = st->group.Get()) SetInput(g, false);
+        if (engine::Transform* t = st->transform.Get()) t->SetLocalScale(st->original);
+        st->Complete();
     });
 }
 
@@ -111,18 +158,10 @@ void UIShowManager::HideUIBatch(const std::vector<engine::GameObject*>& uiObject
         if (onAllComplete) onAllComplete();
         return;
     }
-    struct Count {
-        size_t done = 0;
-        size_t total = 0;
-        std::function<void()> fn;
-    };
-    auto c = std::allocate_shared<Count>(engine::pool::Allocator<Count>());
-    c->total = visible.size();
-    c->fn = std::move(onAllComplete);
-    for (engine::GameObject* go : visible)
-        HideUI(go, duration, [c] {
-            if (++c->done == c->total && c->fn) c->fn();
-        });
+    auto batch = std::allocate_shared<HideBatch>(engine::pool::Allocator<HideBatch>());
+    batch->total = visible.size();
+    batch->fn = std::move(onAllComplete);
+    for (engine::GameObject* go : visible) Hide(go, duration, nullptr, batch);
 }
 
 void UIShowManager::ShowUIImmediate(engine::GameObject* uiObject) {

@@ -2,6 +2,7 @@
 
 // Fades and scales UI objects with tweens (scaled time unless asked otherwise).
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -46,6 +47,9 @@ protected:
 
 private:
     float Duration(float duration) const { return duration > 0.f ? duration : fadeAnimationDuration; }
+    // HideUI, counted in `batch` (a batch's count, or null).
+    void Hide(engine::GameObject* uiObject, float duration, std::function<void()> onComplete,
+              std::shared_ptr<void> batch);
     static engine::CanvasGroup* Group(engine::GameObject* go);
     static inline engine::Ref<UIShowManager> instance_;
 };
