@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -95,7 +96,8 @@ struct CoroutineState {
     WaitSpec wait;
     bool running = false;
     bool finished = false;  // ran to the end, was stopped, or its owner died
-    std::vector<std::weak_ptr<CoroutineState>> waiters;
+    // On the block pool, as the state itself: a sequence waiting on another takes no heap.
+    std::vector<std::weak_ptr<CoroutineState>, pool::Allocator<std::weak_ptr<CoroutineState>>> waiters;
     ~CoroutineState();
 };
 

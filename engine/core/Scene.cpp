@@ -49,6 +49,8 @@ uint64_t g_hierarchyVersion = 0;  // shared by all scenes so values never repeat
 // ---------------------------------------------------------------- Scene
 
 Scene::Scene(std::string name) : name_(std::move(name)) {
+    destroyTree_.reserve(256);
+    destroyRefs_.reserve(256);
     g_activeScene = this;
     MarkHierarchyChanged();
 }
@@ -299,12 +301,28 @@ void Scene::DestroyObjectTree(GameObject* root) {
     watch::NoteStructure(root->transform_);
     if (root->transform_) watch::NoteStructure(root->transform_->parent_);
     // Collect the subtree, parents before children.
-    PoolVector<GameObject*> tree;
+    const bool outer = destroyDepth_ == 0;
+    PoolVector<GameObject*> ownTree;
+    PoolVector<Ref<GameObject>> ownRefs;
+    PoolVector<GameObject*>& tree = outer ? destroyTree_ : ownTree;
+    PoolVector<Ref<GameObject>>& refs = outer ? destroyRefs_ : ownRefs;
+    ++destroyDepth_;
+    struct Leave {
+        Scene& scene;
+        bool outer;
+        ~Leave() {
+            --scene.destroyDepth_;
+            if (outer) {
+                scene.destroyTree_.clear();
+                scene.destroyRefs_.clear();
+            }
+        }
+    } leave{*this, outer};
     root->VisitImpl(true, [&](GameObject* g) {
         tree.push_back(g);
         return true;
     });
-    PoolVector<Ref<GameObject>> refs(tree.begin(), tree.end());
+    refs.assign(tree.begin(), tree.end());
     for (GameObject* g : tree) {
         g->removing_ = true;
         g->destroying_ = true;

@@ -99,6 +99,11 @@ private:
         double when;
     };
     PoolVector<Timed> timed_;
+    // The outermost destroy's subtree lists, kept with their room (a destroy from inside its
+    // callbacks has lists of its own).
+    PoolVector<GameObject*> destroyTree_;
+    PoolVector<Ref<GameObject>> destroyRefs_;
+    int destroyDepth_ = 0;
     bool clearing_ = false;
     uint64_t version_ = 0;
 };
