@@ -1,5 +1,6 @@
 #include "game/Managers/TrackPoint.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <sstream>
@@ -58,15 +59,43 @@ void TrackPoint::ParseLevelOrderV2(const std::vector<std::string>& source, std::
     }
 }
 
+namespace {
+// The trackers waiting for a remote-configuration reply, by request number (entries reused, so
+// the request's callback holds only the number; never destroyed, as its handles outlive scenes).
+struct WaitingTracker {
+    uint32_t serial = 0;  // 0: free
+    engine::Ref<TrackPoint> asker;
+};
+std::vector<WaitingTracker>& WaitingTrackers() {
+    static auto* waiting = new std::vector<WaitingTracker>();
+    return *waiting;
+}
+uint32_t g_requestSerial = 0;
+
+void DeliverRemoteConfig(uint32_t serial, const std::string& text) {
+    for (WaitingTracker& w : WaitingTrackers()) {
+        if (w.serial != serial) continue;
+        TrackPoint* tp = w.asker.Get();
+        w.serial = 0;
+        w.asker.Reset();
+        if (tp) tp->OnRemoteConfig(text);
+        return;
+    }
+}
+}  // namespace
+
 void TrackPoint::GetFireBase() {
     if (firebaseNum == 2 || isRequesting) return;
     isRequesting = true;
-    engine::Ref<TrackPoint> self(this);
+    if (++g_requestSerial == 0) ++g_requestSerial;
+    const uint32_t serial = g_requestSerial;
+    std::vector<WaitingTracker>& waiting = WaitingTrackers();
+    auto slot = std::find_if(waiting.begin(), waiting.end(), [](const auto& w) { return w.serial == 0; });
+    if (slot == waiting.end()) slot = waiting.emplace(waiting.end());
+    slot->serial = serial;
+    slot->asker = this;
     ZandroSdk::Instance()->RequestRemoteConfig(
-        [self](const std::string& text) {
-            if (TrackPoint* tp = self.Get()) tp->OnRemoteConfig(text);
-        },
-        8.f);
+        [serial](const std::string& text) { DeliverRemoteConfig(serial, text); }, 8.f);
 }
 
 void TrackPoint::OnRemoteConfig(const std::string& text) {
@@ -156,16 +185,17 @@ void TrackPoint::OnRemoteConfig(const std::string& text) {
 
 void TrackPoint::FailedTry() {
     ++notGetFirebase;
-    GameDebug::Log("[TrackPoint] 获取云控失败: " + std::to_string(notGetFirebase));
+    if (GameDebug::needDebugLogShow)
+        GameDebug::Log("[TrackPoint] 获取云控失败: " + std::to_string(notGetFirebase));
     if (notGetFirebase < 3) {
         firebaseNum = 1;
         StartCoroutine(RetryAfterDelay());
         return;
     }
-    GameDebug::Log("[TrackPoint] 获取云控失败上报: load_remote_config为0" + std::to_string(notGetFirebase));
-    KVItems props;
-    props.Add("load_remote_config", int32_t{0});
-    ZandroSdk::Instance()->TrackUserProperty(&props);
+    if (GameDebug::needDebugLogShow)
+        GameDebug::Log("[TrackPoint] 获取云控失败上报: load_remote_config为0" +
+                       std::to_string(notGetFirebase));
+    ZandroSdk::Instance()->TrackUserProperty(&failedReport);
     firebaseNum = 2;
 }
 

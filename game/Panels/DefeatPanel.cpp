@@ -73,8 +73,7 @@ void DefeatPanel::ShowPanel() {
         root->SetActive(true);
         SetGroup(root, true);
     }
-    MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_action", std::string("show")},
-                                                         {"ue_scene", std::string("failPanel")}});
+    MySDKManager::Track("ue", {{"ue_action", "show"}, {"ue_scene", "failPanel"}});
     const uint64_t current = showing;
     engine::Ref<DefeatPanel> self(this);
     SettlementInterstitial::RevealButton(confirmButton.Get(), confirmButtonDelay, confirmButtonFadeDuration,
@@ -117,8 +116,7 @@ void DefeatPanel::ShowIntersAd() {
 void DefeatPanel::OnConfirmButtonClicked() {
     HidePanel();
     if (GameStateManager* gsm = FindInstance<GameStateManager>()) gsm->ReturnToHome();
-    MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_click", std::string("click_home")},
-                                                         {"ue_scene", std::string("failPanel")}});
+    MySDKManager::Track("ue", {{"ue_click", "click_home"}, {"ue_scene", "failPanel"}});
 }
 
 void DefeatPanel::Retry() {
