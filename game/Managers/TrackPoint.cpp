@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
@@ -98,6 +98,17 @@ void TrackPoint::GetFireBase() {
         [serial](const std::string& text) { DeliverRemoteConfig(serial, text); }, 8.f);
 }
 
+Zandro::KVItems TrackPoint::RoomForConfigReport() {
+    KVItems room;
+    for (const char* key :
+         {"load_remote_config", "inter_delay", "special_control", "review_control", "new_game_sort",
+          "start_pingbi", "start_pingbi_level_enable", "start_pingbi_level_count", "start_pingbi_time_enable",
+          "start_pingbi_time_minutes"})
+        room.AddText(key, "");
+    room.Clear();
+    return room;
+}
+
 void TrackPoint::OnRemoteConfig(const std::string& text) {
     isRequesting = false;
     if (text.empty()) {
@@ -120,28 +131,35 @@ void TrackPoint::OnRemoteConfig(const std::string& text) {
     }
     GameDebug::Log("[TrackPoint] 获取云控成功");
 
-    KVItems props;
+    KVItems& props = configReport;
+    props.Clear();
     props.Add("load_remote_config", int32_t{1});
     props.Add("inter_delay", int32_t{data->inter_delay});
     props.Add("special_control", int32_t{data->special_control});
-    props.Add("review_control", data->review_control);
+    props.AddText("review_control", data->review_control);
     const bool hasNew = data->new_game_sort && !data->new_game_sort->level_order_v2.empty();
     if (hasNew)
         props.Add("new_game_sort", Zandro::ZJson::ToJson(*data->new_game_sort));
     else if (data->game_sort && !data->game_sort->level_order.empty())
         props.Add("game_sort", Zandro::ZJson::ToJson(*data->game_sort));
-    props.Add("start_pingbi", data->start_pingbi);
+    props.AddText("start_pingbi", data->start_pingbi);
     {
-        std::vector<std::string> parts;
-        std::stringstream ss(data->start_pingbi);
-        std::string p;
-        while (std::getline(ss, p, ';')) parts.push_back(p);
-        if (!data->start_pingbi.empty() && data->start_pingbi.back() == ';') parts.emplace_back();
-        if (parts.size() >= 4) {
-            props.Add("start_pingbi_level_enable", parts[0]);
-            props.Add("start_pingbi_level_count", parts[1]);
-            props.Add("start_pingbi_time_enable", parts[2]);
-            props.Add("start_pingbi_time_minutes", parts[3]);
+        // The pieces between ';' (a trailing ';' ends in an empty one); the first four are reported.
+        std::string_view parts[4];
+        size_t count = 0;
+        for (std::string_view rest = data->start_pingbi; !rest.empty();) {
+            const size_t semi = rest.find(';');
+            if (count < 4) parts[count] = rest.substr(0, semi);
+            ++count;
+            if (semi == std::string_view::npos) break;
+            rest.remove_prefix(semi + 1);
+            if (rest.empty()) ++count;
+        }
+        if (count >= 4) {
+            props.AddText("start_pingbi_level_enable", parts[0]);
+            props.AddText("start_pingbi_level_count", parts[1]);
+            props.AddText("start_pingbi_time_enable", parts[2]);
+            props.AddText("start_pingbi_time_minutes", parts[3]);
         }
     }
     ZandroSdk::Instance()->TrackUserProperty(&props);

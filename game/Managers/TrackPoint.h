@@ -67,8 +67,11 @@ public:
     static void ResetForTesting();
 
 private:
-    // The report of the last failed try, made with the tracker.
+    // The report of the last failed try, made with the tracker; the reply's report is refilled
+    // into room made with the tracker for its keys.
     Zandro::KVItems failedReport{{"load_remote_config", int32_t{0}}};
+    Zandro::KVItems configReport = RoomForConfigReport();
+    static Zandro::KVItems RoomForConfigReport();
 
     void FailedTry();
     engine::Routine RetryAfterDelay();
