@@ -40,6 +40,13 @@ SlowMotionManager* ExistingSlowMotion() {
     SlowMotionManager::TryGet(s);
     return s;
 }
+// The kept room of the in-place events' bag and of the interstitial's placement text, made at
+// start-up (SDKInitialize).
+KVItems g_keptBag;
+bool g_keptBagInUse = false;
+std::string g_keptScene;
+bool g_keptSceneInUse = false;
+
 // Marks a kept buffer as in use for a scope; a nested use finds it taken and uses its own.
 class KeptUse {
 public:
@@ -63,6 +70,8 @@ void Toast(const std::string& text) {
 // ---------------------------------------------------------------- start-up chain
 
 void MySDKManager::SDKInitialize() {
+    g_keptBag.Reserve(16, 32);
+    g_keptScene.reserve(256);
     static const std::function<void()> onLoginSuccess = [] {
         if (TrackPoint* tp = TrackPoint::Instance()) tp->GetFireBase();
     };
@@ -112,11 +121,9 @@ void MySDKManager::Track(const std::string& eventName, KVItems items) {
 
 void MySDKManager::Track(const std::string& eventName, std::initializer_list<Field> fields) {
     // The kept bag; a report made while it is being sent (from a log listener) fills its own.
-    static KVItems kept;
-    static bool keptInUse = false;
-    const KeptUse use(keptInUse);
+    const KeptUse use(g_keptBagInUse);
     KVItems own;
-    KVItems& bag = use.Held() ? kept : own;
+    KVItems& bag = use.Held() ? g_keptBag : own;
     bag.Clear();
     for (const Field& f : fields) {
         if (const auto* text = std::get_if<std::string_view>(&f.value.value))
@@ -263,11 +270,9 @@ void MySDKManager::ShowInters(const std::string& SceneName) {
     ZandroSdk* sdk = ZandroSdk::Instance();
     if (!sdk->GetIntersFlag()) return;
     // The placement text in kept room; a request made from inside the call writes its own.
-    static std::string kept;
-    static bool keptInUse = false;
-    const KeptUse use(keptInUse);
+    const KeptUse use(g_keptSceneInUse);
     std::string own;
-    std::string& scene = use.Held() ? kept : own;
+    std::string& scene = use.Held() ? g_keptScene : own;
     WriteAdSceneJson(SceneName, scene);
     sdk->ShowInters(scene, {});
 }

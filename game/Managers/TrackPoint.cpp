@@ -100,12 +100,7 @@ void TrackPoint::GetFireBase() {
 
 Zandro::KVItems TrackPoint::RoomForConfigReport() {
     KVItems room;
-    for (const char* key :
-         {"load_remote_config", "inter_delay", "special_control", "review_control", "new_game_sort",
-          "start_pingbi", "start_pingbi_level_enable", "start_pingbi_level_count", "start_pingbi_time_enable",
-          "start_pingbi_time_minutes"})
-        room.AddText(key, "");
-    room.Clear();
+    room.Reserve(10, 32);  // its ten keys at most
     return room;
 }
 

@@ -68,7 +68,7 @@ public:
 
 private:
     // The report of the last failed try, made with the tracker; the reply's report is refilled
-    // into room made with the tracker for its keys.
+    // into room made with the tracker.
     Zandro::KVItems failedReport{{"load_remote_config", int32_t{0}}};
     Zandro::KVItems configReport = RoomForConfigReport();
     static Zandro::KVItems RoomForConfigReport();

@@ -27,13 +27,13 @@ struct ShownPanel {
     uint64_t id;
     engine::Ref<DefeatPanel> panel;
 };
+std::vector<ShownPanel>* const g_shownPanels = [] {
+    auto* v = new std::vector<ShownPanel>();  // never destroyed: its handles outlive scenes
+    v->reserve(8);
+    return v;
+}();
 std::vector<ShownPanel>& ShownPanels() {
-    static auto* shown = [] {
-        auto* v = new std::vector<ShownPanel>();
-        v->reserve(8);
-        return v;
-    }();
-    return *shown;
+    return *g_shownPanels;
 }
 // The live panel of that id, or null.
 DefeatPanel* ShownPanelOf(uint64_t id) {

@@ -45,11 +45,11 @@ std::string_view TrimView(std::string_view s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-// The scene parameters of the ad calls, kept: each call reads them before anything it calls
-// back can ask for another ad.
+// The scene parameters of the ad calls (main thread), kept: each call reads them before anything
+// it calls back can ask for another ad. The adapter gives them room when it starts.
+LumioSdk::SceneParams g_sceneParams;
 LumioSdk::SceneParams& KeptSceneParams() {
-    thread_local LumioSdk::SceneParams params;
-    return params;
+    return g_sceneParams;
 }
 
 // The tape ad scenes are read from; the adapter gives it room when it starts.
@@ -85,6 +85,8 @@ std::unique_ptr<BaseSdk> CreateLumioSdk() {
 LumioSdk::LumioSdk() : _life(std::make_shared<Liveness>()) {
     _life->sdk = this;
     SceneTape().Reserve(64);
+    KeptSceneParams().scene.reserve(64);
+    KeptSceneParams().extraJson.reserve(256);
 }
 
 LumioSdk::~LumioSdk() {

@@ -394,6 +394,9 @@ TEST(KVItemsTest, RefilledBagHoldsOnlyItsNewEntries) {
     EXPECT_EQ(bag.ToJson(), json);
     bag.Clear();
     bag.AddText("only", "one");
+    bag.Reserve(8, 40);  // room past the live entry, which stays as it is
+    EXPECT_EQ(bag.size(), 1u);
+    EXPECT_EQ(bag.ToJson(), "{\"only\":\"one\"}");
     KVItems copy = bag;
     EXPECT_EQ(copy.size(), 1u);
     EXPECT_EQ(copy.ToJson(), "{\"only\":\"one\"}");

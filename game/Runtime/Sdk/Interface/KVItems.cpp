@@ -68,6 +68,18 @@ KVItems& KVItems::operator=(KVItems&& o) noexcept {
     return *this;
 }
 
+void KVItems::Reserve(size_t entries, size_t room) {
+    entries_.reserve(entries);
+    while (entries_.size() < entries) entries_.emplace_back(std::string(), KVValue(std::string()));
+    for (size_t i = size_; i < entries_.size(); ++i) {
+        entries_[i].first.reserve(room);
+        if (auto* text = std::get_if<std::string>(&entries_[i].second))
+            text->reserve(room);
+        else
+            entries_[i].second.emplace<std::string>().reserve(room);
+    }
+}
+
 KVItems::Entry& KVItems::Append(std::string_view key) {
     if (size_ == entries_.size()) {
         entries_.emplace_back(std::string(key), KVValue());

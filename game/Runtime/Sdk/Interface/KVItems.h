@@ -42,6 +42,9 @@ public:
     void Set(std::string_view key, KVValue value);
     // Empties the bag; its entries' room is kept for the next fill.
     void Clear() { size_ = 0; }
+    // Room for `entries` entries whose keys and texts have up to `room` characters, kept through
+    // Clear() (made now, for a bag refilled during play).
+    void Reserve(size_t entries, size_t room);
     bool ContainsKey(std::string_view key) const { return Find(key) != nullptr; }
     const KVValue* Find(std::string_view key) const;
 
