@@ -44,11 +44,14 @@ std::string KVValueJson(const KVValue& v) {
     return std::visit(V{}, v);
 }
 
+// Both with room for one entry more: the key a sender adds (analytics' "report_platform").
 KVItems::KVItems(std::initializer_list<Entry> entries) {
+    entries_.reserve(entries.size() + 1);
     for (const auto& e : entries) Add(e.first, e.second);
 }
 
 KVItems::KVItems(const GameItems& items) {
+    entries_.reserve(items.size() + 1);
     for (const auto& [k, v] : items) std::visit([&](const auto& x) { Add(k, KVValue(x)); }, v);
 }
 
