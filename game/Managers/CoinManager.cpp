@@ -62,13 +62,10 @@ void CoinManager::InitializeCoinManager() {
 }
 
 void CoinManager::TrackRes(const char* change, int amount, std::string_view reason) {
-    MySDKManager::Track("res",
-                        Zandro::KVItems::GameItems{
-                            {"res_type", std::string("coin")},
-                            {"res_change", std::string(change)},
-                            {"res_num", amount},
-                            {"res_reason", reason.empty() ? std::string("unknown") : std::string(reason)},
-                        });
+    MySDKManager::Track("res", {{"res_type", "coin"},
+                                {"res_change", change},
+                                {"res_num", amount},
+                                {"res_reason", reason.empty() ? std::string_view("unknown") : reason}});
 }
 
 int CoinManager::AddCoins(int amount, std::string_view reason) {

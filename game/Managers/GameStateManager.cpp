@@ -485,16 +485,17 @@ void GameStateManager::TrackGameAction(const std::string& action) {
     const bool vertical = IsVerticalModeContextActive();
     LevelManager* lm = LevelManager::Instance();
     const int levelId = vertical ? 0 : lm ? lm->CurrentLevelIndex() + 1 : 1;
-    const std::string resId = vertical ? kVerticalResId
-                              : lm     ? lm->GetLevelCloudName(lm->CurrentLevelIndex())
-                                       : "unknown";
-    const std::string status = action == "win" ? "end_win" : action == "fail" ? "end_fail" : action;
-    Track("level", {{"lv_status", status},
-                    {"end_time_sec", seconds},
-                    {"lv_num", GetLevelPlayCount(levelId)},
-                    {"lv_id", levelId},
-                    {"res_id", resId},
-                    {"lv_mode", std::string(vertical ? "special" : "normal")}});
+    const std::string cloudName = !vertical && lm ? lm->GetLevelCloudName(lm->CurrentLevelIndex()) : "";
+    const std::string_view resId = vertical ? kVerticalResId : lm ? std::string_view(cloudName) : "unknown";
+    const std::string_view status = action == "win"    ? "end_win"
+                                    : action == "fail" ? "end_fail"
+                                                       : std::string_view(action);
+    MySDKManager::Track("level", {{"lv_status", status},
+                                  {"end_time_sec", seconds},
+                                  {"lv_num", GetLevelPlayCount(levelId)},
+                                  {"lv_id", levelId},
+                                  {"res_id", resId},
+                                  {"lv_mode", vertical ? "special" : "normal"}});
 }
 
 void GameStateManager::TrackVerticalModeEndIfNeeded() {

@@ -1,5 +1,6 @@
 #include "game/Managers/MySDKManager.h"
 
+#include <charconv>
 #include <exception>
 
 #include "engine/core/Time.h"
@@ -39,6 +40,28 @@ SlowMotionManager* ExistingSlowMotion() {
     SlowMotionManager::TryGet(s);
     return s;
 }
+// The kept room of the in-place events' bag and of the interstitial's placement text, made at
+// start-up (SDKInitialize).
+KVItems g_keptBag;
+bool g_keptBagInUse = false;
+std::string g_keptScene;
+bool g_keptSceneInUse = false;
+
+// Marks a kept buffer as in use for a scope; a nested use finds it taken and uses its own.
+class KeptUse {
+public:
+    explicit KeptUse(bool& inUse) : inUse_(inUse), held_(!inUse) { inUse = true; }
+    ~KeptUse() {
+        if (held_) inUse_ = false;
+    }
+    KeptUse(const KeptUse&) = delete;
+    KeptUse& operator=(const KeptUse&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool& inUse_;
+    bool held_;
+};
 void Toast(const std::string& text) {
     ZandroSdk::Instance()->ShowToast(text, false, 1.5f);
 }
@@ -47,6 +70,8 @@ void Toast(const std::string& text) {
 // ---------------------------------------------------------------- start-up chain
 
 void MySDKManager::SDKInitialize() {
+    g_keptBag.Reserve(16, 32);
+    g_keptScene.reserve(256);
     static const std::function<void()> onLoginSuccess = [] {
         if (TrackPoint* tp = TrackPoint::Instance()) tp->GetFireBase();
     };
@@ -70,10 +95,10 @@ void MySDKManager::SDKInitialize() {
 
 // ---------------------------------------------------------------- analytics
 
-void MySDKManager::SendTrack(const std::string& eventName, const std::shared_ptr<KVItems>& items) {
+void MySDKManager::SendTrack(const std::string& eventName, KVItems* items) {
     // A bag that already carries the platform key gets it replaced (and moved last).
     if (items) items->Set(kPlatformKey, std::string(kPlatformValue));
-    ZandroSdk::Instance()->Track(eventName, items.get(), Zandro::EventLevel::Level_0);
+    ZandroSdk::Instance()->Track(eventName, items, Zandro::EventLevel::Level_0);
 }
 
 void MySDKManager::Track(const std::string& eventName, std::shared_ptr<KVItems> items) {
@@ -81,12 +106,39 @@ void MySDKManager::Track(const std::string& eventName, std::shared_ptr<KVItems> 
         pendingTrackEvents.push_back([eventName, items] { Track(eventName, items); });
         return;
     }
-    GameDebug::Log("事件上报(多项): " + eventName);
-    SendTrack(eventName, items);
+    if (GameDebug::needDebugLogShow) GameDebug::Log("事件上报(多项): " + eventName);
+    SendTrack(eventName, items.get());
 }
 
 void MySDKManager::Track(const std::string& eventName, KVItems items) {
-    Track(eventName, std::make_shared<KVItems>(std::move(items)));
+    if (!isSdkInitialized) {
+        Track(eventName, std::make_shared<KVItems>(std::move(items)));
+        return;
+    }
+    if (GameDebug::needDebugLogShow) GameDebug::Log("事件上报(多项): " + eventName);
+    SendTrack(eventName, &items);
+}
+
+void MySDKManager::Track(const std::string& eventName, std::initializer_list<Field> fields) {
+    // The kept bag; a report made while it is being sent (from a log listener) fills its own.
+    const KeptUse use(g_keptBagInUse);
+    KVItems own;
+    KVItems& bag = use.Held() ? g_keptBag : own;
+    bag.Clear();
+    for (const Field& f : fields) {
+        if (const auto* text = std::get_if<std::string_view>(&f.value.value))
+            bag.AddText(f.key, *text);
+        else if (const int* i = std::get_if<int>(&f.value.value))
+            bag.Add(f.key, int32_t{*i});
+        else
+            bag.Add(f.key, std::get<float>(f.value.value));
+    }
+    if (!isSdkInitialized) {
+        Track(eventName, std::make_shared<KVItems>(bag));
+        return;
+    }
+    if (GameDebug::needDebugLogShow) GameDebug::Log("事件上报(多项): " + eventName);
+    SendTrack(eventName, &bag);
 }
 
 void MySDKManager::Track(const std::string& eventName, const std::string& key) {
@@ -94,10 +146,10 @@ void MySDKManager::Track(const std::string& eventName, const std::string& key) {
         pendingTrackEvents.push_back([eventName, key] { Track(eventName, key); });
         return;
     }
-    GameDebug::Log("事件上报: " + eventName + ", " + key);
-    auto bag = std::make_shared<KVItems>();
-    bag->Add(key, std::string());
-    SendTrack(eventName, bag);
+    if (GameDebug::needDebugLogShow) GameDebug::Log("事件上报: " + eventName + ", " + key);
+    KVItems bag;
+    bag.Add(key, std::string());
+    SendTrack(eventName, &bag);
 }
 
 void MySDKManager::Track(const std::string& eventName, const std::string& key, const std::string& value) {
@@ -105,9 +157,9 @@ void MySDKManager::Track(const std::string& eventName, const std::string& key, c
         pendingTrackEvents.push_back([eventName, key, value] { Track(eventName, key, value); });
         return;
     }
-    auto bag = std::make_shared<KVItems>();
-    bag->Add(key, value);
-    SendTrack(eventName, bag);
+    KVItems bag;
+    bag.Add(key, value);
+    SendTrack(eventName, &bag);
 }
 
 void MySDKManager::Track(const std::string& eventName, const std::string& key, float value) {
@@ -115,9 +167,9 @@ void MySDKManager::Track(const std::string& eventName, const std::string& key, f
         pendingTrackEvents.push_back([eventName, key, value] { Track(eventName, key, value); });
         return;
     }
-    auto bag = std::make_shared<KVItems>();
-    bag->Add(key, value);
-    SendTrack(eventName, bag);
+    KVItems bag;
+    bag.Add(key, value);
+    SendTrack(eventName, &bag);
 }
 
 void MySDKManager::Track(const std::string& eventName, const std::string& key, int value) {
@@ -125,15 +177,21 @@ void MySDKManager::Track(const std::string& eventName, const std::string& key, i
         pendingTrackEvents.push_back([eventName, key, value] { Track(eventName, key, value); });
         return;
     }
-    auto bag = std::make_shared<KVItems>();
-    bag->Add(key, int32_t{value});
-    SendTrack(eventName, bag);
+    KVItems bag;
+    bag.Add(key, int32_t{value});
+    SendTrack(eventName, &bag);
 }
 
 // ---------------------------------------------------------------- ads
 
 std::string MySDKManager::GetAdSceneJsonString(const std::string& originalScene) {
-    std::string mode = "normal";
+    std::string out;
+    WriteAdSceneJson(originalScene, out);
+    return out;
+}
+
+void MySDKManager::WriteAdSceneJson(std::string_view originalScene, std::string& out) {
+    std::string_view mode = "normal";
     int id = 1;
     GameStateManager* gsm = nullptr;
     if (GameStateManager::TryGet(gsm)) {
@@ -147,8 +205,15 @@ std::string MySDKManager::GetAdSceneJsonString(const std::string& originalScene)
                                                                                  : index + 1;
         }
     }
-    return "{\"scene\":\"" + originalScene + "\",\"lv_mode\":\"" + mode +
-           "\",\"lv_id\":" + std::to_string(id) + "}";
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    out.assign("{\"scene\":\"");
+    out.append(originalScene);
+    out.append("\",\"lv_mode\":\"");
+    out.append(mode);
+    out.append("\",\"lv_id\":");
+    out.append(digits, end);
+    out.push_back('}');
 }
 
 void MySDKManager::ShowVideo(const std::string& SceneName, std::function<void()> onSuccess,
@@ -203,7 +268,13 @@ void MySDKManager::ShowVideo(const std::string& SceneName, std::function<void()>
 void MySDKManager::ShowInters(const std::string& SceneName) {
     if (AdsBlocked()) return;
     ZandroSdk* sdk = ZandroSdk::Instance();
-    if (sdk->GetIntersFlag()) sdk->ShowInters(GetAdSceneJsonString(SceneName), {});
+    if (!sdk->GetIntersFlag()) return;
+    // The placement text in kept room; a request made from inside the call writes its own.
+    const KeptUse use(g_keptSceneInUse);
+    std::string own;
+    std::string& scene = use.Held() ? g_keptScene : own;
+    WriteAdSceneJson(SceneName, scene);
+    sdk->ShowInters(scene, {});
 }
 
 void MySDKManager::ShowBanner() {

@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 
 #include "engine/core/Log.h"
 #include "game/Runtime/Sdk/Interface/KVItems.h"
@@ -27,6 +31,23 @@ public:
     static void Track(const std::string& eventName, const std::string& key, const std::string& value);
     static void Track(const std::string& eventName, const std::string& key, float value);
     static void Track(const std::string& eventName, const std::string& key, int value);
+    // A field given in place: a text (viewed, not copied), an integer or a float.
+    struct FieldValue {
+        FieldValue(std::string_view t) : value(t) {}  // NOLINT: fields are written as braced lists
+        FieldValue(const char* t) : value(std::string_view(t)) {}         // NOLINT
+        FieldValue(const std::string& t) : value(std::string_view(t)) {}  // NOLINT
+        FieldValue(int i) : value(i) {}                                   // NOLINT
+        FieldValue(float f) : value(f) {}                                 // NOLINT
+        FieldValue(bool) = delete;  // the bag forms send a boolean as "True"/"False"
+        std::variant<std::string_view, int, float> value;
+    };
+    struct Field {
+        std::string_view key;
+        FieldValue value;
+    };
+    // As the bag forms, with the bag filled from `fields` into a kept one (no allocation once
+    // its room has been reached).
+    static void Track(const std::string& eventName, std::initializer_list<Field> fields);
 
     static void ShowVideo(const std::string& SceneName, std::function<void()> onSuccess,
                           std::function<void()> onFailure, bool pauseGameDuringAd);
@@ -35,6 +56,8 @@ public:
     static void HideBanner();
     static void UpdateBannerVisibility();
     static std::string GetAdSceneJsonString(const std::string& originalScene);
+    // The same text into `out` (its room kept).
+    static void WriteAdSceneJson(std::string_view originalScene, std::string& out);
     static void PhoneVibrate(const std::string& milliseconds);
     static void OpenReview();
 
@@ -64,7 +87,7 @@ public:
     static void ResetForTesting();
 
 private:
-    static void SendTrack(const std::string& eventName, const std::shared_ptr<Zandro::KVItems>& items);
+    static void SendTrack(const std::string& eventName, Zandro::KVItems* items);
 
     static inline bool isSdkInitialized = false;
     static inline std::deque<std::function<void()>> pendingTrackEvents;

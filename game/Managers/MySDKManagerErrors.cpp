@@ -147,7 +147,7 @@ void MySDKManager::ReportJsError(const std::string& errorMessage, const std::str
     auto items = std::make_shared<KVItems>(std::move(bag));
     // Marked as reported only once the event reaches the SDK (after start-up).
     auto send = [key, items] {
-        SendTrack("game_error", items);
+        SendTrack("game_error", items.get());
         Preferences::SetInt(key, 1);
         Preferences::Save();
     };

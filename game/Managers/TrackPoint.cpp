@@ -1,8 +1,9 @@
 #include "game/Managers/TrackPoint.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
@@ -58,15 +59,49 @@ void TrackPoint::ParseLevelOrderV2(const std::vector<std::string>& source, std::
     }
 }
 
+namespace {
+// The trackers waiting for a remote-configuration reply, by request number (entries reused, so
+// the request's callback holds only the number; never destroyed, as its handles outlive scenes).
+struct WaitingTracker {
+    uint32_t serial = 0;  // 0: free
+    engine::Ref<TrackPoint> asker;
+};
+std::vector<WaitingTracker>& WaitingTrackers() {
+    static auto* waiting = new std::vector<WaitingTracker>();
+    return *waiting;
+}
+uint32_t g_requestSerial = 0;
+
+void DeliverRemoteConfig(uint32_t serial, const std::string& text) {
+    for (WaitingTracker& w : WaitingTrackers()) {
+        if (w.serial != serial) continue;
+        TrackPoint* tp = w.asker.Get();
+        w.serial = 0;
+        w.asker.Reset();
+        if (tp) tp->OnRemoteConfig(text);
+        return;
+    }
+}
+}  // namespace
+
 void TrackPoint::GetFireBase() {
     if (firebaseNum == 2 || isRequesting) return;
     isRequesting = true;
-    engine::Ref<TrackPoint> self(this);
+    if (++g_requestSerial == 0) ++g_requestSerial;
+    const uint32_t serial = g_requestSerial;
+    std::vector<WaitingTracker>& waiting = WaitingTrackers();
+    auto slot = std::find_if(waiting.begin(), waiting.end(), [](const auto& w) { return w.serial == 0; });
+    if (slot == waiting.end()) slot = waiting.emplace(waiting.end());
+    slot->serial = serial;
+    slot->asker = this;
     ZandroSdk::Instance()->RequestRemoteConfig(
-        [self](const std::string& text) {
-            if (TrackPoint* tp = self.Get()) tp->OnRemoteConfig(text);
-        },
-        8.f);
+        [serial](const std::string& text) { DeliverRemoteConfig(serial, text); }, 8.f);
+}
+
+Zandro::KVItems TrackPoint::RoomForConfigReport() {
+    KVItems room;
+    room.Reserve(10, 32);  // its ten keys at most
+    return room;
 }
 
 void TrackPoint::OnRemoteConfig(const std::string& text) {
@@ -91,28 +126,35 @@ void TrackPoint::OnRemoteConfig(const std::string& text) {
     }
     GameDebug::Log("[TrackPoint] 获取云控成功");
 
-    KVItems props;
+    KVItems& props = configReport;
+    props.Clear();
     props.Add("load_remote_config", int32_t{1});
     props.Add("inter_delay", int32_t{data->inter_delay});
     props.Add("special_control", int32_t{data->special_control});
-    props.Add("review_control", data->review_control);
+    props.AddText("review_control", data->review_control);
     const bool hasNew = data->new_game_sort && !data->new_game_sort->level_order_v2.empty();
     if (hasNew)
         props.Add("new_game_sort", Zandro::ZJson::ToJson(*data->new_game_sort));
     else if (data->game_sort && !data->game_sort->level_order.empty())
         props.Add("game_sort", Zandro::ZJson::ToJson(*data->game_sort));
-    props.Add("start_pingbi", data->start_pingbi);
+    props.AddText("start_pingbi", data->start_pingbi);
     {
-        std::vector<std::string> parts;
-        std::stringstream ss(data->start_pingbi);
-        std::string p;
-        while (std::getline(ss, p, ';')) parts.push_back(p);
-        if (!data->start_pingbi.empty() && data->start_pingbi.back() == ';') parts.emplace_back();
-        if (parts.size() >= 4) {
-            props.Add("start_pingbi_level_enable", parts[0]);
-            props.Add("start_pingbi_level_count", parts[1]);
-            props.Add("start_pingbi_time_enable", parts[2]);
-            props.Add("start_pingbi_time_minutes", parts[3]);
+        // The pieces between ';' (a trailing ';' ends in an empty one); the first four are reported.
+        std::string_view parts[4];
+        size_t count = 0;
+        for (std::string_view rest = data->start_pingbi; !rest.empty();) {
+            const size_t semi = rest.find(';');
+            if (count < 4) parts[count] = rest.substr(0, semi);
+            ++count;
+            if (semi == std::string_view::npos) break;
+            rest.remove_prefix(semi + 1);
+            if (rest.empty()) ++count;
+        }
+        if (count >= 4) {
+            props.AddText("start_pingbi_level_enable", parts[0]);
+            props.AddText("start_pingbi_level_count", parts[1]);
+            props.AddText("start_pingbi_time_enable", parts[2]);
+            props.AddText("start_pingbi_time_minutes", parts[3]);
         }
     }
     ZandroSdk::Instance()->TrackUserProperty(&props);
@@ -156,16 +198,17 @@ void TrackPoint::OnRemoteConfig(const std::string& text) {
 
 void TrackPoint::FailedTry() {
     ++notGetFirebase;
-    GameDebug::Log("[TrackPoint] 获取云控失败: " + std::to_string(notGetFirebase));
+    if (GameDebug::needDebugLogShow)
+        GameDebug::Log("[TrackPoint] 获取云控失败: " + std::to_string(notGetFirebase));
     if (notGetFirebase < 3) {
         firebaseNum = 1;
         StartCoroutine(RetryAfterDelay());
         return;
     }
-    GameDebug::Log("[TrackPoint] 获取云控失败上报: load_remote_config为0" + std::to_string(notGetFirebase));
-    KVItems props;
-    props.Add("load_remote_config", int32_t{0});
-    ZandroSdk::Instance()->TrackUserProperty(&props);
+    if (GameDebug::needDebugLogShow)
+        GameDebug::Log("[TrackPoint] 获取云控失败上报: load_remote_config为0" +
+                       std::to_string(notGetFirebase));
+    ZandroSdk::Instance()->TrackUserProperty(&failedReport);
     firebaseNum = 2;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/Coroutine.h"
 #include "game/Framework/MonoSingleton.h"
+#include "game/Runtime/Sdk/Interface/KVItems.h"
 #include "game/Runtime/ZJson.h"
 
 struct GameSortConfig {
@@ -66,6 +67,12 @@ public:
     static void ResetForTesting();
 
 private:
+    // The report of the last failed try, made with the tracker; the reply's report is refilled
+    // into room made with the tracker.
+    Zandro::KVItems failedReport{{"load_remote_config", int32_t{0}}};
+    Zandro::KVItems configReport = RoomForConfigReport();
+    static Zandro::KVItems RoomForConfigReport();
+
     void FailedTry();
     engine::Routine RetryAfterDelay();
 };

@@ -1,5 +1,7 @@
 #include "game/Panels/DefeatPanel.h"
 
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Canvas.h"
@@ -19,6 +21,32 @@ using Korvane::Panels::SettlementInterstitial;
 using Q_GameFramework::GameDebug;
 
 namespace {
+// The panels that have shown, so that a reveal's callback holds only numbers (the panel's id and
+// its showing count), which fit a callback's own room. Room for a few panels from the start.
+struct ShownPanel {
+    uint64_t id;
+    engine::Ref<DefeatPanel> panel;
+};
+std::vector<ShownPanel>* const g_shownPanels = [] {
+    auto* v = new std::vector<ShownPanel>();  // never destroyed: its handles outlive scenes
+    v->reserve(8);
+    return v;
+}();
+std::vector<ShownPanel>& ShownPanels() {
+    return *g_shownPanels;
+}
+// The live panel of that id, or null.
+DefeatPanel* ShownPanelOf(uint64_t id) {
+    for (const ShownPanel& s : ShownPanels())
+        if (s.id == id) return s.panel.Get();
+    return nullptr;
+}
+void RememberShown(DefeatPanel* panel) {
+    auto& shown = ShownPanels();
+    std::erase_if(shown, [](const ShownPanel& s) { return !s.panel; });
+    if (!ShownPanelOf(panel->GetInstanceID())) shown.push_back({panel->GetInstanceID(), panel});
+}
+
 void SetGroup(engine::GameObject* go, bool visible) {
     auto* cg = go->GetComponent<engine::CanvasGroup>();
     if (!cg) cg = go->AddComponent<engine::CanvasGroup>();
@@ -53,6 +81,7 @@ void DefeatPanel::SetupButtonEvents() {
 }
 
 void DefeatPanel::OnDestroy() {
+    std::erase_if(ShownPanels(), [this](const ShownPanel& s) { return s.panel.Get() == this; });
     if (engine::Button* b = confirmButton.Get()) b->onClick.Clear();
     if (engine::Button* b = adButton.Get()) b->onClick.Clear();
 }
@@ -73,13 +102,13 @@ void DefeatPanel::ShowPanel() {
         root->SetActive(true);
         SetGroup(root, true);
     }
-    MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_action", std::string("show")},
-                                                         {"ue_scene", std::string("failPanel")}});
+    MySDKManager::Track("ue", {{"ue_action", "show"}, {"ue_scene", "failPanel"}});
     const uint64_t current = showing;
-    engine::Ref<DefeatPanel> self(this);
+    const uint64_t id = GetInstanceID();
+    RememberShown(this);
     SettlementInterstitial::RevealButton(confirmButton.Get(), confirmButtonDelay, confirmButtonFadeDuration,
-                                         [self, current] {
-                                             DefeatPanel* p = self.Get();
+                                         [id, current] {
+                                             DefeatPanel* p = ShownPanelOf(id);
                                              if (p && p->showing == current && p->shown) p->ScheduleInters();
                                          });
 }
@@ -117,8 +146,7 @@ void DefeatPanel::ShowIntersAd() {
 void DefeatPanel::OnConfirmButtonClicked() {
     HidePanel();
     if (GameStateManager* gsm = FindInstance<GameStateManager>()) gsm->ReturnToHome();
-    MySDKManager::Track("ue", Zandro::KVItems::GameItems{{"ue_click", std::string("click_home")},
-                                                         {"ue_scene", std::string("failPanel")}});
+    MySDKManager::Track("ue", {{"ue_click", "click_home"}, {"ue_scene", "failPanel"}});
 }
 
 void DefeatPanel::Retry() {

@@ -37,6 +37,21 @@ bool IsBlank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
+// The text without leading and trailing white space, as engine::Trim gives it.
+std::string_view TrimView(std::string_view s) {
+    constexpr std::string_view ws = " \t\n\v\f\r";
+    const size_t b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// The scene parameters of the ad calls (main thread), kept: each call reads them before anything
+// it calls back can ask for another ad. The adapter gives them room when it starts.
+LumioSdk::SceneParams g_sceneParams;
+LumioSdk::SceneParams& KeptSceneParams() {
+    return g_sceneParams;
+}
+
 // The tape ad scenes are read from; the adapter gives it room when it starts.
 engine::JsonTape& SceneTape() {
     thread_local engine::JsonTape tape;
@@ -70,6 +85,8 @@ std::unique_ptr<BaseSdk> CreateLumioSdk() {
 LumioSdk::LumioSdk() : _life(std::make_shared<Liveness>()) {
     _life->sdk = this;
     SceneTape().Reserve(64);
+    KeptSceneParams().scene.reserve(64);
+    KeptSceneParams().extraJson.reserve(256);
 }
 
 LumioSdk::~LumioSdk() {
@@ -84,8 +101,11 @@ LumioSdk::~LumioSdk() {
     }
 }
 
-void LumioSdk::Log(const std::string& content) {
-    if (ZandroSdk::LOG_MODE.load()) ZandroSdk::Log("[LumioSdk] " + content);
+void LumioSdk::Log(std::string_view content) {
+    if (!ZandroSdk::LOG_MODE.load()) return;
+    std::string line = "[LumioSdk] ";
+    line += content;
+    ZandroSdk::Log(line);
 }
 
 // ---------------------------------------------------------------- creation and start-up
@@ -195,7 +215,8 @@ void LumioSdk::HideBanner() {
 void LumioSdk::ShowInters(const std::string& sceneName, Action onClose) {
     _intersShowDelegate = nullptr;
     _intersCloseDelegate = std::move(onClose);
-    const SceneParams p = ResolveAdSceneParams(&sceneName);
+    SceneParams& p = KeptSceneParams();
+    ResolveAdSceneParams(&sceneName, p);
     if (ZandroSdk::LOG_MODE.load()) Log("ShowInters scene=" + p.scene + " extraJson=" + p.extraJson);
     if (!LumioSdkJava::ShowInterstitial(p.scene, p.extraJson)) ShowFailed("interstitial");
 }
@@ -203,7 +224,8 @@ void LumioSdk::ShowInters(const std::string& sceneName, Action onClose) {
 void LumioSdk::ShowInterstitial(const std::string& sceneName, Action onShow, Action onClose) {
     _intersShowDelegate = std::move(onShow);
     _intersCloseDelegate = std::move(onClose);
-    const SceneParams p = ResolveAdSceneParams(&sceneName);
+    SceneParams& p = KeptSceneParams();
+    ResolveAdSceneParams(&sceneName, p);
     if (ZandroSdk::LOG_MODE.load()) Log("ShowInterstitial scene=" + p.scene + " extraJson=" + p.extraJson);
     if (!LumioSdkJava::ShowInterstitial(p.scene, p.extraJson)) ShowFailed("interstitial");
 }
@@ -225,7 +247,8 @@ void LumioSdk::ShowVideo(const std::string& sceneName, Action success, Action fa
         replaced(false);
         if (generation != _videoGeneration) return;  // a newer request was made meanwhile
     }
-    const SceneParams p = ResolveAdSceneParams(&sceneName);
+    SceneParams& p = KeptSceneParams();
+    ResolveAdSceneParams(&sceneName, p);
     if (ZandroSdk::LOG_MODE.load()) Log("ShowVideo scene=" + p.scene + " extraJson=" + p.extraJson);
     if (!LumioSdkJava::ShowRewarded(p.scene, p.extraJson)) {
         ShowFailed("rewarded");
@@ -346,16 +369,29 @@ void LumioSdk::NotifyAdCloseDelegates(const std::string& requestedType, std::opt
 // ---------------------------------------------------------------- scene, display, patch geometry
 
 LumioSdk::SceneParams LumioSdk::ResolveAdSceneParams(const std::string* sceneName) {
-    SceneParams out{sceneName ? *sceneName : std::string(), "{}"};
-    if (!sceneName || sceneName->empty() || IsBlank(*sceneName)) return out;
-    std::string trimmed = Trim(*sceneName);
-    if (trimmed.size() < 2 || trimmed.front() != '{' || trimmed.back() != '}') return out;
+    SceneParams out;
+    ResolveAdSceneParams(sceneName, out);
+    return out;
+}
+
+void LumioSdk::ResolveAdSceneParams(const std::string* sceneName, SceneParams& out) {
+    // The name itself as the scene, no extra parameters.
+    const auto plain = [&] {
+        if (sceneName)
+            out.scene.assign(*sceneName);
+        else
+            out.scene.clear();
+        out.extraJson.assign("{}");
+    };
+    if (!sceneName || sceneName->empty() || IsBlank(*sceneName)) return plain();
+    const std::string_view trimmed = TrimView(*sceneName);
+    if (trimmed.size() < 2 || trimmed.front() != '{' || trimmed.back() != '}') return plain();
     // The usual forms (a text, boolean or no scene) are read from a kept tape; the rest as below.
     using Kind = engine::JsonTape::Kind;
     constexpr uint32_t npos = engine::JsonTape::npos;
     engine::JsonTape& tape = SceneTape();
     if (tape.Parse(trimmed) == engine::JsonTape::Status::Ok && tape.at(0).kind == Kind::Object) {
-        if (tape.FirstKey(0) == npos) return out;
+        if (tape.FirstKey(0) == npos) return plain();
         uint32_t v = tape.Find(0, "ad_scene");
         if (v == npos || tape.at(v).kind == Kind::Null) v = tape.Find(0, "scene");
         const Kind kind = v == npos ? Kind::Null : tape.at(v).kind;
@@ -364,29 +400,29 @@ LumioSdk::SceneParams LumioSdk::ResolveAdSceneParams(const std::string* sceneNam
             if (kind == Kind::String)
                 tape.Text(v, out.scene);
             else if (kind == Kind::Boolean)
-                out.scene = tape.at(v).truth ? "True" : "False";
-            out.extraJson = std::move(trimmed);
-            return out;
+                out.scene.assign(tape.at(v).truth ? "True" : "False");
+            out.extraJson.assign(trimmed);
+            return;
         }
     }
     try {
-        const ValueMap map = LumioSdkEventRouter::Read<ValueMap>(trimmed);
+        const ValueMap map = LumioSdkEventRouter::Read<ValueMap>(std::string(trimmed));
         if (!map.is_object()) {
-            if (map.is_null()) return out;
+            if (map.is_null()) return plain();
             throw ZJsonError("ZJson: $: expected an object");
         }
-        if (map.empty()) return out;
-        out.scene.clear();
+        if (map.empty()) return plain();
+        std::string scene;
         if (auto it = map.find("ad_scene"); it != map.end() && !it->is_null())
-            out.scene = LumioSdkEventRouter::TextOf(*it);
+            scene = LumioSdkEventRouter::TextOf(*it);
         else if (auto s = map.find("scene"); s != map.end() && !s->is_null())
-            out.scene = LumioSdkEventRouter::TextOf(*s);
-        out.extraJson = trimmed;
+            scene = LumioSdkEventRouter::TextOf(*s);
+        out.scene = std::move(scene);
+        out.extraJson.assign(trimmed);
     } catch (const std::exception& e) {
         Log(std::string("ResolveAdSceneParams parse failed, use sceneName as scene: ") + e.what());
-        out = {*sceneName, "{}"};
+        plain();
     }
-    return out;
 }
 
 void LumioSdk::ResolveDisplaySize(int& width, int& height) {
@@ -637,7 +673,8 @@ void LumioSdk::OnRemoteFetchEvent(const std::string& payload) {
 }
 
 void LumioSdk::OnRemoteFailEvent(const LumioSdkErrorInfo& e) {
-    Log("remote.onFail: " + (e.message.empty() ? std::string("unknown") : e.message));
+    if (ZandroSdk::LOG_MODE.load())
+        Log("remote.onFail: " + (e.message.empty() ? std::string("unknown") : e.message));
     if (auto cb = Take(_remoteConfigResult)) cb("");
     if (_remoteConfigMultiResult) _remoteConfigMultiResult("");
 }

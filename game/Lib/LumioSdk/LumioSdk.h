@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/Object.h"
@@ -28,7 +29,7 @@ public:
     ~LumioSdk() override;
 
     // Verbose log with the prefix "[LumioSdk] ". Any thread.
-    static void Log(const std::string& content);
+    static void Log(std::string_view content);
 
     // Start-up
     void InitSdk(Action success, Action fail = {}) override;
@@ -91,6 +92,8 @@ public:
         std::string scene, extraJson;
     };
     static SceneParams ResolveAdSceneParams(const std::string* sceneName);
+    // The same into `out`, whose room is kept.
+    static void ResolveAdSceneParams(const std::string* sceneName, SceneParams& out);
     static void ResolveDisplaySize(int& width, int& height);
     static std::string BuildPatchExtraJson(PatchAdType type, float xNormalize, float yNormalize,
                                            float widthNormalize, float heightNormalize,

@@ -1,5 +1,7 @@
 #include "game/Runtime/Sdk/ADResultHandler.h"
 
+#include <string_view>
+
 #include "game/Runtime/Sdk/ZandroSdk.h"
 
 namespace Zandro {
@@ -35,20 +37,30 @@ bool SdkEvent::HasSubscribers() const {
     return !list_->empty();
 }
 
+namespace {
+// A hub's verbose line, built only while the SDK log is on.
+void HubLog(const std::string& hub, std::string_view what) {
+    if (!ZandroSdk::LOG_MODE.load()) return;
+    std::string line = hub;
+    line += what;
+    ZandroSdk::Log(line);
+}
+}  // namespace
+
 void ADResultHandler::InvokeOnShowSuccess() {
-    ZandroSdk::Log(_handlerName + " OnShowSuccess");
+    HubLog(_handlerName, " OnShowSuccess");
     OnShowSuccess.Invoke();
 }
 void ADResultHandler::InvokeOnShowFail() {
-    ZandroSdk::Log(_handlerName + " OnShowFail");
+    HubLog(_handlerName, " OnShowFail");
     OnShowFail.Invoke();
 }
 void ADResultHandler::InvokeOnAdClicked() {
-    ZandroSdk::Log(_handlerName + " OnAdClicked");
+    HubLog(_handlerName, " OnAdClicked");
     OnAdClicked.Invoke();
 }
 void ADResultHandler::InvokeOnAdClosed() {
-    ZandroSdk::Log(_handlerName + " OnAdClosed");
+    HubLog(_handlerName, " OnAdClosed");
     OnAdClosed.Invoke();
 }
 

@@ -81,8 +81,11 @@ void ZandroSdk::SetInstanceNull() {
     _instance.Reset();
 }
 
-void ZandroSdk::Log(const std::string& text) {
-    if (LOG_MODE.load()) engine::Log::Info("[ZANDRO_VESSA] " + text);
+void ZandroSdk::Log(std::string_view text) {
+    if (!LOG_MODE.load()) return;
+    std::string line = "[ZANDRO_VESSA] ";
+    line += text;
+    engine::Log::Info(line);
 }
 
 void ZandroSdk::InvokeOnCloudArchiveSyncBegin() {

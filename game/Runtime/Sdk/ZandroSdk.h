@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -54,7 +55,7 @@ public:
     static void SetInstanceNull();
     static AppChannel Channel() { return AppConfig::CHANNEL(); }
     // Verbose log: "[ZANDRO_VESSA] " + text at information level while LOG_MODE is on. Any thread.
-    static void Log(const std::string& text);
+    static void Log(std::string_view text);
 
     static inline std::atomic<bool> LOG_MODE{false};
     static inline bool UserPropertyIsEnable = true;

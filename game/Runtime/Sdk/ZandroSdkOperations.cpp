@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -455,15 +456,52 @@ void ZandroSdk::UploadUserRankData(const UpScore& upScore, Action success,
 
 // ---------------------------------------------------------------- remote configuration, HTTP, toast
 
+namespace {
+// Remote-configuration requests waiting for their reply or their time-out, whichever comes first
+// (main thread). A settled entry is reused; the adapter's callback and the timer hold only the
+// request's number, which fits a callback's own room.
+struct PendingRemoteConfig {
+    uint32_t serial = 0;  // 0: free
+    Callback<const std::string&> complete;
+};
+std::vector<PendingRemoteConfig>& PendingRemoteConfigs() {
+    static std::vector<PendingRemoteConfig> pending;
+    return pending;
+}
+uint32_t g_remoteConfigSerial = 0;
+
+void SettleRemoteConfig(uint32_t serial, const std::string& reply) {
+    for (PendingRemoteConfig& p : PendingRemoteConfigs()) {
+        if (p.serial != serial) continue;
+        Callback<const std::string&> complete = std::move(p.complete);
+        p.complete = nullptr;
+        p.serial = 0;
+        Fire(complete, reply);
+        return;
+    }
+}
+
+engine::Routine RemoteConfigTimeout(double seconds, uint32_t serial) {
+    co_await engine::WaitForSeconds(seconds);
+    static const std::string kNone;
+    SettleRemoteConfig(serial, kNone);
+}
+}  // namespace
+
 void ZandroSdk::RequestRemoteConfig(Callback<const std::string&> complete, float timeOut) {
     if (!_sdk) {
         Fire(complete, std::string());
         return;
     }
-    auto handler =
-        std::make_shared<ActionHandler<std::string>>([complete](std::string text) { Fire(complete, text); });
-    _sdk->RequestRemoteConfig([handler](const std::string& reply) { handler->Invoke(reply); });
-    StartCoroutine(WaitThen(timeOut, [handler] { handler->Invoke(std::string()); }));
+    if (++g_remoteConfigSerial == 0) ++g_remoteConfigSerial;
+    const uint32_t serial = g_remoteConfigSerial;
+    std::vector<PendingRemoteConfig>& pending = PendingRemoteConfigs();
+    auto slot = std::find_if(pending.begin(), pending.end(), [](const auto& p) { return p.serial == 0; });
+    if (slot == pending.end()) slot = pending.emplace(pending.end());
+    slot->serial = serial;
+    slot->complete = std::move(complete);
+    _sdk->RequestRemoteConfig([serial](const std::string& reply) { SettleRemoteConfig(serial, reply); });
+    StartCoroutine(RemoteConfigTimeout(timeOut, serial));
 }
 void ZandroSdk::RequestRemoteConfigMulti(Callback<const std::string&> complete) {
     if (!complete) return;

@@ -78,6 +78,34 @@ TEST_F(RemoteConfigTest, OlderOrderFormAndNeutralValues) {
     EXPECT_EQ(lm->VerticalModeUnlockLevel(), 10);  // unchanged
 }
 
+TEST_F(RemoteConfigTest, SuppressionPiecesAreReportedFromFour) {
+    struct Case {
+        const char* pingbi;
+        const char* pieces;  // the four reported pieces after "start_pingbi", or "" for none
+    };
+    const Case cases[] = {
+        {"1;2;3", ""},
+        {"1;2;3;",
+         R"(,"start_pingbi_level_enable":"1","start_pingbi_level_count":"2","start_pingbi_time_enable":"3","start_pingbi_time_minutes":"")"},
+        {";;;",
+         R"(,"start_pingbi_level_enable":"","start_pingbi_level_count":"","start_pingbi_time_enable":"","start_pingbi_time_minutes":"")"},
+        {"1;;30;45;x;",
+         R"(,"start_pingbi_level_enable":"1","start_pingbi_level_count":"","start_pingbi_time_enable":"30","start_pingbi_time_minutes":"45")"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pingbi);
+        sdk->userProperties.clear();
+        Reply(std::string("{\"start_pingbi\":\"") + c.pingbi + "\"}");
+        ASSERT_EQ(sdk->userProperties.size(), 1u);
+        EXPECT_EQ(
+            sdk->userProperties[0],
+            std::string(
+                R"({"load_remote_config":1,"inter_delay":0,"special_control":-1,"review_control":"","start_pingbi":")") +
+                c.pingbi + "\"" + c.pieces + "}");
+    }
+}
+
 TEST_F(RemoteConfigTest, EmptyNewOrderChangesNothing) {
     const auto before = Order();
     Reply("{\"new_game_sort\":{\"level_order_v2\":[]}}");

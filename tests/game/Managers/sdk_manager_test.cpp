@@ -31,19 +31,22 @@ TEST_F(SdkManagerTest, EventsBeforeStartUpLeaveInOrderBeforeTheBanner) {
     MySDKManager::Track("load", KVItems{{"load_action", std::string("load_start")}});
     MySDKManager::Track("level", KVItems::GameItems{{"lv_id", 1}, {"t", 1.5f}});
     MySDKManager::Track("ue", "panel", std::string("home"));
+    MySDKManager::Track("ue", {{"ue_action", "show"}, {"n", 2}, {"t", 0.25f}});
     EXPECT_TRUE(sdk->calls.empty());
-    EXPECT_EQ(MySDKManager::PendingTrackCount(), 3u);
+    EXPECT_EQ(MySDKManager::PendingTrackCount(), 4u);
 
     MySDKManager::SDKInitialize();
-    EXPECT_EQ(sdk->calls, (std::vector<std::string>{
-                              "InitSdk",
-                              "Track load {\"load_action\":\"load_start\",\"report_platform\":\"trelvox\"}",
-                              "Track level {\"lv_id\":1,\"t\":1.5,\"report_platform\":\"trelvox\"}",
-                              "Track ue {\"panel\":\"home\",\"report_platform\":\"trelvox\"}",
-                              "ShowBanner",
-                              "Login",
-                              "RequestRemoteConfig",
-                          }));
+    EXPECT_EQ(sdk->calls,
+              (std::vector<std::string>{
+                  "InitSdk",
+                  "Track load {\"load_action\":\"load_start\",\"report_platform\":\"trelvox\"}",
+                  "Track level {\"lv_id\":1,\"t\":1.5,\"report_platform\":\"trelvox\"}",
+                  "Track ue {\"panel\":\"home\",\"report_platform\":\"trelvox\"}",
+                  "Track ue {\"ue_action\":\"show\",\"n\":2,\"t\":0.25,\"report_platform\":\"trelvox\"}",
+                  "ShowBanner",
+                  "Login",
+                  "RequestRemoteConfig",
+              }));
     EXPECT_EQ(MySDKManager::PendingTrackCount(), 0u);
 
     // After start-up: sent at once; a null bag unchanged; a bag that already has the key is fixed.
@@ -52,9 +55,15 @@ TEST_F(SdkManagerTest, EventsBeforeStartUpLeaveInOrderBeforeTheBanner) {
     auto bag = std::make_shared<KVItems>(KVItems{{"report_platform", std::string("x")}, {"a", int32_t{1}}});
     MySDKManager::Track("dup", bag);
     MySDKManager::Track("key", "only");
-    EXPECT_EQ(sdk->events,
-              (std::vector<std::string>{"null null", "dup {\"a\":1,\"report_platform\":\"trelvox\"}",
-                                        "key {\"only\":\"\",\"report_platform\":\"trelvox\"}"}));
+    // The in-place form, refilled: each event carries only its own fields.
+    const std::string longText = "a text longer than the small-string room";
+    MySDKManager::Track("f", {{"a", longText}, {"report_platform", "x"}, {"b", 1}});
+    MySDKManager::Track("g", {{"c", "d"}});
+    EXPECT_EQ(sdk->events, (std::vector<std::string>{
+                               "null null", "dup {\"a\":1,\"report_platform\":\"trelvox\"}",
+                               "key {\"only\":\"\",\"report_platform\":\"trelvox\"}",
+                               "f {\"a\":\"" + longText + "\",\"b\":1,\"report_platform\":\"trelvox\"}",
+                               "g {\"c\":\"d\",\"report_platform\":\"trelvox\"}"}));
     EXPECT_TRUE(bag->ContainsKey("report_platform"));  // the caller's own bag was sent
 }
 
@@ -84,6 +93,13 @@ TEST_F(SdkManagerTest, PlacementText) {
         EXPECT_EQ(MySDKManager::GetAdSceneJsonString("skill_get"),
                   "{\"scene\":\"skill_get\",\"lv_mode\":\"normal\",\"lv_id\":" + std::to_string(c.id) + "}");
     }
+    // The interstitial writes the same text into kept room: a shorter one after a longer one.
+    for (const char* scene : {"a_rather_long_interstitial_scene", "s"}) MySDKManager::ShowInters(scene);
+    EXPECT_EQ(
+        Calls("ShowInters"),
+        (std::vector<std::string>{
+            "ShowInters {\"scene\":\"a_rather_long_interstitial_scene\",\"lv_mode\":\"normal\",\"lv_id\":1}",
+            "ShowInters {\"scene\":\"s\",\"lv_mode\":\"normal\",\"lv_id\":1}"}));
 }
 
 TEST_F(SdkManagerTest, RewardedVideoPausesOnceAndResumesBeforeTheCallback) {

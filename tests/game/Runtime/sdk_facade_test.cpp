@@ -212,6 +212,24 @@ TEST_F(FacadeTest, RemoteConfigTimesOutOnGameTime) {
     pending("{\"again\":1}");
     engine.RunSeconds(10);
     EXPECT_EQ(got, (std::vector<std::string>{"{\"a\":1}"}));
+
+    // Requests waiting together: each settles its own caller once, by reply or by time-out.
+    got.clear();
+    std::vector<Callback<const std::string&>> held;
+    sdk->remoteConfig = [&](Callback<const std::string&> c) { held.push_back(std::move(c)); };
+    auto tagged = [&](const char* tag) {
+        return [&got, tag](const std::string& t) { got.push_back(tag + (t.empty() ? "<empty>" : t)); };
+    };
+    f->RequestRemoteConfig(tagged("first:"));
+    engine.RunSeconds(4);
+    f->RequestRemoteConfig(tagged("second:"));
+    held[1]("{\"b\":2}");
+    engine.RunSeconds(4.1);  // the first one's time-out
+    held[0]("{\"late\":1}");
+    f->RequestRemoteConfig(tagged("third:"));
+    held[2]("{\"c\":3}");
+    engine.RunSeconds(10);
+    EXPECT_EQ(got, (std::vector<std::string>{"second:{\"b\":2}", "first:<empty>", "third:{\"c\":3}"}));
 }
 
 TEST_F(FacadeTest, ContractDefaults) {
@@ -350,6 +368,44 @@ TEST(KVItemsTest, OrderDuplicatesAndJson) {
     EXPECT_EQ(KVValueText(dict[3].second), "1");     // absent
     KVItems game(KVItems::GameItems{{"lv", 3}, {"name", std::string("x")}, {"t", 1.5f}});
     EXPECT_EQ(game.ToJson(), "{\"lv\":3,\"name\":\"x\",\"t\":1.5}");
+}
+
+TEST(KVItemsTest, RefilledBagHoldsOnlyItsNewEntries) {
+    KVItems bag{{"a_key_longer_than_sixteen", std::string("a text longer than sixteen")},
+                {"i", int32_t{1}},
+                {"t", std::string("x")},
+                {"gone", true}};
+    bag.Clear();
+    EXPECT_TRUE(bag.empty());
+    EXPECT_FALSE(bag.ContainsKey("i"));
+    EXPECT_EQ(bag.ToJson(), "{}");
+    // Kept entries of other kinds take the new ones; the old values show nowhere.
+    bag.Add("i", 2.5f);
+    bag.AddText("k", "another text longer than sixteen");
+    bag.AddText("t2", "y");
+    EXPECT_EQ(bag.ToJson(), "{\"i\":2.5,\"k\":\"another text longer than sixteen\",\"t2\":\"y\"}");
+    EXPECT_FALSE(bag.ContainsKey("gone"));
+    EXPECT_THROW(bag.AddText("k", "again"), std::invalid_argument);
+    bag.Set("i", std::string("z"));  // moved last among the live entries
+    bag.Set("gone", int32_t{7});     // a kept entry's key is not live: appended
+    bag.Set("new", KVValue{});       // past the kept room
+    const std::string json =
+        "{\"k\":\"another text longer than sixteen\",\"t2\":\"y\",\"i\":\"z\",\"gone\":7,\"new\":null}";
+    EXPECT_EQ(bag.ToJson(), json);
+    bag.Clear();
+    bag.AddText("only", "one");
+    bag.Reserve(8, 40);  // room past the live entry, which stays as it is
+    EXPECT_EQ(bag.size(), 1u);
+    EXPECT_EQ(bag.ToJson(), "{\"only\":\"one\"}");
+    KVItems copy = bag;
+    EXPECT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy.ToJson(), "{\"only\":\"one\"}");
+    KVItems moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());  // NOLINT: the moved-from bag reads as empty
+    EXPECT_EQ(moved.ToJson(), "{\"only\":\"one\"}");
+    copy = moved;
+    copy.Add("two", int32_t{2});
+    EXPECT_EQ(copy.ToJson(), "{\"only\":\"one\",\"two\":2}");
 }
 
 TEST(SessionItemTest, NumbersAndDelivery) {

@@ -14,8 +14,11 @@
 namespace Zandro {
 
 namespace {
-void L(const std::string& s) {
-    ZandroSdk::Log("[BaseSdk] " + s);
+void L(std::string_view s) {
+    if (!ZandroSdk::LOG_MODE.load()) return;
+    std::string line = "[BaseSdk] ";
+    line += s;
+    ZandroSdk::Log(line);
 }
 template <typename F, typename... A>
 void Fire(const F& f, A&&... a) {
@@ -445,7 +448,7 @@ void BaseSdk::HttpGet(const std::string& url, Callback<const HttpGetSuccessResul
     HttpClient()->Get(url, std::move(success), std::move(fail), header, timeOut);
 }
 int32_t BaseSdk::ShowToast(const std::string& text, bool, float duration) {
-    L("ShowToast text:" + text + " duration:" + F(duration));
+    if (ZandroSdk::LOG_MODE.load()) L("ShowToast text:" + text + " duration:" + F(duration));
     return ToastGUI::Instance()->ShowToast(text, duration);
 }
 void BaseSdk::CloudArchive_Initialize(Action success, Callback<const std::string&>) {

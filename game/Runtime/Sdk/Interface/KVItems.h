@@ -18,7 +18,8 @@ std::string KVValueText(const KVValue& v);
 // JSON form of a value (null, true/false, numbers, quoted text).
 std::string KVValueJson(const KVValue& v);
 
-// The analytics parameter bag: keys in insertion order, one value per key.
+// The analytics parameter bag: keys in insertion order, one value per key. A bag refilled after
+// Clear() reuses its entries' room: keys and texts no longer than before take no allocation.
 class KVItems {
 public:
     using Entry = std::pair<std::string, KVValue>;
@@ -28,25 +29,41 @@ public:
     KVItems() = default;
     KVItems(std::initializer_list<Entry> entries);
     KVItems(const GameItems& items);  // NOLINT: the game passes its own shape
+    KVItems(const KVItems& o) : entries_(o.begin(), o.end()), size_(o.size_) {}
+    KVItems(KVItems&& o) noexcept : entries_(std::move(o.entries_)), size_(std::exchange(o.size_, 0)) {}
+    KVItems& operator=(const KVItems& o);
+    KVItems& operator=(KVItems&& o) noexcept;
 
     // Appends; a key that is already present throws std::invalid_argument.
-    void Add(std::string key, KVValue value);
+    void Add(std::string_view key, KVValue value);
+    // Add with a text value, copied into the kept room.
+    void AddText(std::string_view key, std::string_view text);
     // Removes the key if present, then appends it (it becomes the last entry).
-    void Set(std::string key, KVValue value);
+    void Set(std::string_view key, KVValue value);
+    // Empties the bag; its entries' room is kept for the next fill.
+    void Clear() { size_ = 0; }
+    // Room for `entries` entries whose keys and texts have up to `room` characters, kept through
+    // Clear() (made now, for a bag refilled during play).
+    void Reserve(size_t entries, size_t room);
     bool ContainsKey(std::string_view key) const { return Find(key) != nullptr; }
     const KVValue* Find(std::string_view key) const;
 
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    using const_iterator = std::vector<Entry>::const_iterator;
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.begin() + static_cast<std::ptrdiff_t>(size_); }
     const Entry& operator[](size_t i) const { return entries_[i]; }
 
     // One compact JSON object, keys in order.
     std::string ToJson() const;
 
 private:
-    std::vector<Entry> entries_;
+    // The next entry, its key set (a kept one past the live entries when there is one).
+    Entry& Append(std::string_view key);
+
+    std::vector<Entry> entries_;  // the live entries first, then kept ones
+    size_t size_ = 0;
 };
 
 // Dictionary form for trackers: absent becomes 1, booleans "true"/"false", numbers unchanged,

@@ -302,6 +302,11 @@ TEST(LumioSdkHelpers, SceneParamsFromPlainNamesAndJson) {
         auto p = LumioSdk::ResolveAdSceneParams(&in);
         EXPECT_EQ(p.scene, c.scene);
         EXPECT_EQ(p.extraJson, c.extra);
+        // Into kept parameters holding another call's: the same.
+        LumioSdk::SceneParams kept{"a previous scene, longer", R"({"scene":"a previous scene, longer"})"};
+        LumioSdk::ResolveAdSceneParams(&in, kept);
+        EXPECT_EQ(kept.scene, c.scene);
+        EXPECT_EQ(kept.extraJson, c.extra);
     }
     auto n = LumioSdk::ResolveAdSceneParams(nullptr);
     EXPECT_EQ(n.scene, "");
