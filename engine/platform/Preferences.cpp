@@ -55,14 +55,18 @@ struct SqliteMemory {
 enum : int { kTypeInt = 0, kTypeFloat = 1, kTypeString = 2 };
 
 using Value = std::variant<int, float, std::string>;
-using Values = std::map<std::string, Value, std::less<>>;
+// Both maps take their nodes from the block pool: a key saved for the first time during play
+// takes nothing from the C library.
+using Values =
+    std::map<std::string, Value, std::less<>, pool::Allocator<std::pair<const std::string, Value>>>;
 // A key's unsaved change. Saved entries stay in the map (not dirty) so that setting the key
 // again takes no new node.
 struct Change {
     bool dirty = false;
     std::optional<Value> value;  // nullopt: delete
 };
-using Pending = std::map<std::string, Change, std::less<>>;
+using Pending =
+    std::map<std::string, Change, std::less<>, pool::Allocator<std::pair<const std::string, Change>>>;
 
 class Stmt {
 public:

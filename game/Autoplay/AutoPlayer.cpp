@@ -17,6 +17,7 @@
 #include <thread>
 #include <tuple>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -104,7 +105,9 @@ struct TargetList {
 // What the session hears from the game's events, and the level's targets it keeps.
 struct SessionState {
     bool heroDied = false;
-    std::set<const engine::GameObject*> deadEnemies;
+    // On the block pool: an enemy's death in play takes nothing from the C library.
+    std::set<const engine::GameObject*, std::less<>, engine::pool::Allocator<const engine::GameObject*>>
+        deadEnemies;
     engine::EventToken deathToken = 0, enemyToken = 0;
     TargetList targets;
 };
