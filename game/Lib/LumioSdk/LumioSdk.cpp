@@ -87,6 +87,7 @@ LumioSdk::LumioSdk() : _life(std::make_shared<Liveness>()) {
     SceneTape().Reserve(64);
     KeptSceneParams().scene.reserve(64);
     KeptSceneParams().extraJson.reserve(256);
+    _cachedGaid.reserve(64);  // the identifier arrives once, possibly during play
 }
 
 LumioSdk::~LumioSdk() {
@@ -159,7 +160,7 @@ void LumioSdk::BindRouter() {
     };
     _router.OnInstallGaid = [this](const LumioSdkGaidPayload& p) {
         _cachedGaid = p.gaid;
-        Log("install.onGaid gaid=" + _cachedGaid);
+        if (ZandroSdk::LOG_MODE.load()) Log("install.onGaid gaid=" + _cachedGaid);
     };
     _router.OnInstallFail = [](const LumioSdkErrorInfo& e) {
         Log("install.onFail: " + (e.message.empty() ? std::string("unknown") : e.message));
