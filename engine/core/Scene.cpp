@@ -49,8 +49,8 @@ uint64_t g_hierarchyVersion = 0;  // shared by all scenes so values never repeat
 // ---------------------------------------------------------------- Scene
 
 Scene::Scene(std::string name) : name_(std::move(name)) {
-    destroyTree_.reserve(256);
-    destroyRefs_.reserve(256);
+    destroyTree_.Value().reserve(256);
+    destroyRefs_.Value().reserve(256);
     g_activeScene = this;
     MarkHierarchyChanged();
 }
@@ -301,23 +301,18 @@ void Scene::DestroyObjectTree(GameObject* root) {
     watch::NoteStructure(root->transform_);
     if (root->transform_) watch::NoteStructure(root->transform_->parent_);
     // Collect the subtree, parents before children.
-    const bool outer = destroyDepth_ == 0;
-    PoolVector<GameObject*> ownTree;
-    PoolVector<Ref<GameObject>> ownRefs;
-    PoolVector<GameObject*>& tree = outer ? destroyTree_ : ownTree;
-    PoolVector<Ref<GameObject>>& refs = outer ? destroyRefs_ : ownRefs;
-    ++destroyDepth_;
+    Kept<PoolVector<GameObject*>>::Lease treeLease(destroyTree_);
+    Kept<PoolVector<Ref<GameObject>>>::Lease refsLease(destroyRefs_);
+    PoolVector<GameObject*>& tree = *treeLease;
+    PoolVector<Ref<GameObject>>& refs = *refsLease;
     struct Leave {
-        Scene& scene;
-        bool outer;
+        PoolVector<GameObject*>& tree;
+        PoolVector<Ref<GameObject>>& refs;
         ~Leave() {
-            --scene.destroyDepth_;
-            if (outer) {
-                scene.destroyTree_.clear();
-                scene.destroyRefs_.clear();
-            }
+            tree.clear();
+            refs.clear();
         }
-    } leave{*this, outer};
+    } leave{tree, refs};
     root->VisitImpl(true, [&](GameObject* g) {
         tree.push_back(g);
         return true;

@@ -9,6 +9,7 @@
 
 #include "engine/core/BlockPool.h"
 #include "engine/core/FunctionRef.h"
+#include "engine/core/Kept.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -99,11 +100,10 @@ private:
         double when;
     };
     PoolVector<Timed> timed_;
-    // The outermost destroy's subtree lists, kept with their room (a destroy from inside its
-    // callbacks has lists of its own).
-    PoolVector<GameObject*> destroyTree_;
-    PoolVector<Ref<GameObject>> destroyRefs_;
-    int destroyDepth_ = 0;
+    // A destroy's subtree lists, kept with their room (a destroy from inside its callbacks has
+    // lists of its own).
+    Kept<PoolVector<GameObject*>> destroyTree_;
+    Kept<PoolVector<Ref<GameObject>>> destroyRefs_;
     bool clearing_ = false;
     uint64_t version_ = 0;
 };

@@ -8,12 +8,17 @@
 
 namespace engine {
 
-// The text without leading and trailing white space (" \t\n\v\f\r").
-inline std::string Trim(std::string_view s) {
+// The text without leading and trailing white space (" \t\n\v\f\r"), as a view of `s`.
+inline std::string_view TrimView(std::string_view s) {
     constexpr std::string_view ws = " \t\n\v\f\r";
     const size_t b = s.find_first_not_of(ws);
     if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// The same, copied.
+inline std::string Trim(std::string_view s) {
+    return std::string(TrimView(s));
 }
 
 // Every piece between separators, empty ones included: "a,,b" gives "a", "", "b"; "" gives "".

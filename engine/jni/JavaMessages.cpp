@@ -1,10 +1,10 @@
 #include "engine/jni/JavaMessages.h"
 
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Kept.h"
 #include "engine/core/Log.h"
 #include "engine/jni/Jvm.h"
 
@@ -16,8 +16,8 @@ std::vector<JavaMessages::Message> g_queue;
 
 // The list a thread delivers from: cleared after each batch (its storage stays) and swapped
 // with the queue, so the two lists keep the room of the largest batch between them.
-std::vector<JavaMessages::Message>& Kept() {
-    static thread_local std::vector<JavaMessages::Message> kept;
+Kept<std::vector<JavaMessages::Message>>& Batch() {
+    static thread_local Kept<std::vector<JavaMessages::Message>> kept;
     return kept;
 }
 
@@ -64,20 +64,14 @@ size_t JavaMessages::Deliver() {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_queue.empty()) return 0;
     }
-    // Delivering takes nothing on this thread but the handlers' own.
-    static thread_local bool delivering = false;
-    std::optional<std::vector<Message>> own;  // only when delivering from inside a handler
-    std::vector<Message>& batch = delivering ? own.emplace() : Kept();
-    const bool outer = !delivering;
-    delivering = true;
+    // Delivering takes nothing on this thread but the handlers' own (a delivery from inside a
+    // handler has a list of its own).
+    Kept<std::vector<Message>>::Lease lease(Batch());
+    std::vector<Message>& batch = *lease;
     struct Done {
         std::vector<Message>& batch;
-        bool outer;
-        ~Done() {
-            batch.clear();
-            if (outer) delivering = false;
-        }
-    } done{batch, outer};
+        ~Done() { batch.clear(); }
+    } done{batch};
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         batch.swap(g_queue);
@@ -98,7 +92,7 @@ size_t JavaMessages::Deliver() {
 }
 
 void JavaMessages::EnsurePump() {
-    Kept();  // made here, not by the first message in play
+    Batch();  // made here, not by the first message in play
     if (Engine* e = Engine::Current()) e->GetModule<JavaMessageModule>();
 }
 

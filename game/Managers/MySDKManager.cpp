@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "engine/core/Kept.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Preferences.h"
@@ -42,26 +43,8 @@ SlowMotionManager* ExistingSlowMotion() {
 }
 // The kept room of the in-place events' bag and of the interstitial's placement text, made at
 // start-up (SDKInitialize).
-KVItems g_keptBag;
-bool g_keptBagInUse = false;
-std::string g_keptScene;
-bool g_keptSceneInUse = false;
-
-// Marks a kept buffer as in use for a scope; a nested use finds it taken and uses its own.
-class KeptUse {
-public:
-    explicit KeptUse(bool& inUse) : inUse_(inUse), held_(!inUse) { inUse = true; }
-    ~KeptUse() {
-        if (held_) inUse_ = false;
-    }
-    KeptUse(const KeptUse&) = delete;
-    KeptUse& operator=(const KeptUse&) = delete;
-    bool Held() const { return held_; }
-
-private:
-    bool& inUse_;
-    bool held_;
-};
+engine::Kept<KVItems> g_keptBag;
+engine::Kept<std::string> g_keptScene;
 void Toast(const std::string& text) {
     ZandroSdk::Instance()->ShowToast(text, false, 1.5f);
 }
@@ -70,8 +53,8 @@ void Toast(const std::string& text) {
 // ---------------------------------------------------------------- start-up chain
 
 void MySDKManager::SDKInitialize() {
-    g_keptBag.Reserve(16, 32);
-    g_keptScene.reserve(256);
+    g_keptBag.Value().Reserve(16, 32);
+    g_keptScene.Value().reserve(256);
     static const std::function<void()> onLoginSuccess = [] {
         if (TrackPoint* tp = TrackPoint::Instance()) tp->GetFireBase();
     };
@@ -121,9 +104,8 @@ void MySDKManager::Track(const std::string& eventName, KVItems items) {
 
 void MySDKManager::Track(const std::string& eventName, std::initializer_list<Field> fields) {
     // The kept bag; a report made while it is being sent (from a log listener) fills its own.
-    const KeptUse use(g_keptBagInUse);
-    KVItems own;
-    KVItems& bag = use.Held() ? g_keptBag : own;
+    engine::Kept<KVItems>::Lease lease(g_keptBag);
+    KVItems& bag = *lease;
     bag.Clear();
     for (const Field& f : fields) {
         if (const auto* text = std::get_if<std::string_view>(&f.value.value))
@@ -270,9 +252,8 @@ void MySDKManager::ShowInters(const std::string& SceneName) {
     ZandroSdk* sdk = ZandroSdk::Instance();
     if (!sdk->GetIntersFlag()) return;
     // The placement text in kept room; a request made from inside the call writes its own.
-    const KeptUse use(g_keptSceneInUse);
-    std::string own;
-    std::string& scene = use.Held() ? g_keptScene : own;
+    engine::Kept<std::string>::Lease lease(g_keptScene);
+    std::string& scene = *lease;
     WriteAdSceneJson(SceneName, scene);
     sdk->ShowInters(scene, {});
 }

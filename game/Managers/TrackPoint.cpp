@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberedSlots.h"
 #include "engine/core/Strings.h"
 #include "game/Framework/GameDebug.h"
 #include "game/Managers/AdBlockManager.h"
@@ -60,40 +61,24 @@ void TrackPoint::ParseLevelOrderV2(const std::vector<std::string>& source, std::
 }
 
 namespace {
-// The trackers waiting for a remote-configuration reply, by request number (entries reused, so
-// the request's callback holds only the number; never destroyed, as its handles outlive scenes).
-struct WaitingTracker {
-    uint32_t serial = 0;  // 0: free
-    engine::Ref<TrackPoint> asker;
-};
-std::vector<WaitingTracker>& WaitingTrackers() {
-    static auto* waiting = new std::vector<WaitingTracker>();
+// The trackers waiting for a remote-configuration reply, by request number (the request's
+// callback holds only the number; never destroyed, as its handles outlive scenes).
+engine::NumberedSlots<engine::Ref<TrackPoint>>& WaitingTrackers() {
+    static auto* waiting = new engine::NumberedSlots<engine::Ref<TrackPoint>>();
     return *waiting;
 }
-uint32_t g_requestSerial = 0;
 
 void DeliverRemoteConfig(uint32_t serial, const std::string& text) {
-    for (WaitingTracker& w : WaitingTrackers()) {
-        if (w.serial != serial) continue;
-        TrackPoint* tp = w.asker.Get();
-        w.serial = 0;
-        w.asker.Reset();
-        if (tp) tp->OnRemoteConfig(text);
-        return;
-    }
+    TrackPoint* tp = nullptr;
+    if (auto asker = WaitingTrackers().Take(serial)) tp = asker->Get();
+    if (tp) tp->OnRemoteConfig(text);
 }
 }  // namespace
 
 void TrackPoint::GetFireBase() {
     if (firebaseNum == 2 || isRequesting) return;
     isRequesting = true;
-    if (++g_requestSerial == 0) ++g_requestSerial;
-    const uint32_t serial = g_requestSerial;
-    std::vector<WaitingTracker>& waiting = WaitingTrackers();
-    auto slot = std::find_if(waiting.begin(), waiting.end(), [](const auto& w) { return w.serial == 0; });
-    if (slot == waiting.end()) slot = waiting.emplace(waiting.end());
-    slot->serial = serial;
-    slot->asker = this;
+    const uint32_t serial = WaitingTrackers().Put(engine::Ref<TrackPoint>(this));
     ZandroSdk::Instance()->RequestRemoteConfig(
         [serial](const std::string& text) { DeliverRemoteConfig(serial, text); }, 8.f);
 }

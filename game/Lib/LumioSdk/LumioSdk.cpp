@@ -37,14 +37,6 @@ bool IsBlank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-// The text without leading and trailing white space, as engine::Trim gives it.
-std::string_view TrimView(std::string_view s) {
-    constexpr std::string_view ws = " \t\n\v\f\r";
-    const size_t b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 // The scene parameters of the ad calls (main thread), kept: each call reads them before anything
 // it calls back can ask for another ad. The adapter gives them room when it starts.
 LumioSdk::SceneParams g_sceneParams;
@@ -385,7 +377,7 @@ void LumioSdk::ResolveAdSceneParams(const std::string* sceneName, SceneParams& o
         out.extraJson.assign("{}");
     };
     if (!sceneName || sceneName->empty() || IsBlank(*sceneName)) return plain();
-    const std::string_view trimmed = TrimView(*sceneName);
+    const std::string_view trimmed = engine::TrimView(*sceneName);
     if (trimmed.size() < 2 || trimmed.front() != '{' || trimmed.back() != '}') return plain();
     // The usual forms (a text, boolean or no scene) are read from a kept tape; the rest as below.
     using Kind = engine::JsonTape::Kind;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberedSlots.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "game/Runtime/Sdk/ActionHandler.h"
@@ -458,27 +459,14 @@ void ZandroSdk::UploadUserRankData(const UpScore& upScore, Action success,
 
 namespace {
 // Remote-configuration requests waiting for their reply or their time-out, whichever comes first
-// (main thread). A settled entry is reused; the adapter's callback and the timer hold only the
-// request's number, which fits a callback's own room.
-struct PendingRemoteConfig {
-    uint32_t serial = 0;  // 0: free
-    Callback<const std::string&> complete;
-};
-std::vector<PendingRemoteConfig>& PendingRemoteConfigs() {
-    static std::vector<PendingRemoteConfig> pending;
+// (main thread); the adapter's callback and the timer hold only the request's number.
+engine::NumberedSlots<Callback<const std::string&>>& PendingRemoteConfigs() {
+    static engine::NumberedSlots<Callback<const std::string&>> pending;
     return pending;
 }
-uint32_t g_remoteConfigSerial = 0;
 
 void SettleRemoteConfig(uint32_t serial, const std::string& reply) {
-    for (PendingRemoteConfig& p : PendingRemoteConfigs()) {
-        if (p.serial != serial) continue;
-        Callback<const std::string&> complete = std::move(p.complete);
-        p.complete = nullptr;
-        p.serial = 0;
-        Fire(complete, reply);
-        return;
-    }
+    if (auto complete = PendingRemoteConfigs().Take(serial)) Fire(*complete, reply);
 }
 
 engine::Routine RemoteConfigTimeout(double seconds, uint32_t serial) {
@@ -493,13 +481,7 @@ void ZandroSdk::RequestRemoteConfig(Callback<const std::string&> complete, float
         Fire(complete, std::string());
         return;
     }
-    if (++g_remoteConfigSerial == 0) ++g_remoteConfigSerial;
-    const uint32_t serial = g_remoteConfigSerial;
-    std::vector<PendingRemoteConfig>& pending = PendingRemoteConfigs();
-    auto slot = std::find_if(pending.begin(), pending.end(), [](const auto& p) { return p.serial == 0; });
-    if (slot == pending.end()) slot = pending.emplace(pending.end());
-    slot->serial = serial;
-    slot->complete = std::move(complete);
+    const uint32_t serial = PendingRemoteConfigs().Put(std::move(complete));
     _sdk->RequestRemoteConfig([serial](const std::string& reply) { SettleRemoteConfig(serial, reply); });
     StartCoroutine(RemoteConfigTimeout(timeOut, serial));
 }

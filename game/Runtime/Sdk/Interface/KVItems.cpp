@@ -102,17 +102,19 @@ void Assign(KVValue& slot, KVValue&& value) {
 }
 }  // namespace
 
-void KVItems::Add(std::string_view key, KVValue value) {
+void KVItems::RefuseDuplicate(std::string_view key) const {
     if (ContainsKey(key))
         throw std::invalid_argument("An item with the same key has already been added. Key: " +
                                     std::string(key));
+}
+
+void KVItems::Add(std::string_view key, KVValue value) {
+    RefuseDuplicate(key);
     Assign(Append(key).second, std::move(value));
 }
 
 void KVItems::AddText(std::string_view key, std::string_view text) {
-    if (ContainsKey(key))
-        throw std::invalid_argument("An item with the same key has already been added. Key: " +
-                                    std::string(key));
+    RefuseDuplicate(key);
     KVValue& slot = Append(key).second;
     if (auto* kept = std::get_if<std::string>(&slot))
         kept->assign(text);

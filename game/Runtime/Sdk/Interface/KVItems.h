@@ -61,6 +61,8 @@ public:
 private:
     // The next entry, its key set (a kept one past the live entries when there is one).
     Entry& Append(std::string_view key);
+    // Throws std::invalid_argument when the key is present.
+    void RefuseDuplicate(std::string_view key) const;
 
     std::vector<Entry> entries_;  // the live entries first, then kept ones
     size_t size_ = 0;
